@@ -1,0 +1,114 @@
+// DOS-style file services over POSIX.
+//
+// Paths come from the file name check (upper-cased 8.3 parts separated by
+// '/', relative to the current directory or absolute from the host root) or,
+// for the interpreter and the viewer, straight from a user. Lookup is
+// case-insensitive part by part: a part that exists exactly as written is
+// used as it stands; otherwise the directory entry that matches it ignoring
+// case; among several that differ only in case, the first in byte order.
+// The host's current directory itself is never looked up or changed.
+//
+// Every failure is a DosError: errno is read here and nowhere else.
+// ENOENT of the file "File not found"; ENOENT or ENOTDIR of a directory
+// "Path not found"; EEXIST "File already exists"; EROFS "Permission denied";
+// EACCES/EPERM "Path/File access error"; ENOSPC/EDQUOT "Disk full";
+// EMFILE/ENFILE "Too many files"; EXDEV "Rename across disks"; EIO "Device
+// I/O error"; ENAMETOOLONG "Bad file name"; anything else the default that
+// each operation names below.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos_error.h"
+
+namespace seq::dosfs {
+
+// The host path of an existing entry that `path` names ignoring case, or
+// nothing. Directories and files alike.
+std::optional<std::string> resolve(std::string_view path);
+
+// Where a new entry `path` would go: its directory resolved ignoring case,
+// its last part kept as given. Nothing when the directory does not exist
+// (error: path_not_found).
+struct NewName {
+    std::string host_path;                  // directory as found + last part
+    std::optional<std::string> existing;    // an entry that already has the name under any case
+};
+std::optional<NewName> resolve_new(std::string_view path, DosError* error = nullptr);
+
+// A file created (or cut to length 0) for writing, written through a buffer
+// of 512 bytes. Default error of create: too_many_files.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    ~OutputFile();  // closes, writing out the buffer; errors are lost here
+
+    static constexpr std::size_t buffer_size = 512;
+
+    DosError create(std::string_view path);
+    // Disk full when the file takes fewer bytes than written.
+    DosError write(std::string_view bytes);
+    DosError close();
+    bool is_open() const { return fd_ >= 0; }
+
+private:
+    DosError flush_buffer();
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+// Renames, never replacing: renameat2(RENAME_NOREPLACE), or link + unlink
+// where the file system lacks it. A target that exists under any case is
+// file_already_exists, unless it is the very file being renamed (a change of
+// case only). Missing source: file_not_found; missing directory:
+// path_not_found. Default: illegal_function_call.
+DosError rename_file(std::string_view old_path, std::string_view new_path);
+
+// DOS wildcard matching of an 8.3 host name against an 8.3 pattern, name and
+// extension apart: '?' matches one character (and at the end of a half also
+// nothing), '*' fills the rest of its half. A host name that is not a valid
+// 8.3 name never matches.
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+// Find first / find next over the ordinary files of a directory: hidden
+// (dot) files, directories and anything not a regular file are skipped.
+class FileSearch {
+public:
+    // pattern: a path whose last part may hold wildcards.
+    DosError first(std::string_view pattern);  // file_not_found when none
+    DosError next();                           // file_not_found when no more
+    const std::string& host_path() const { return host_path_; }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string directory_;
+    std::string pattern_;
+    std::vector<std::string> names_;
+    std::size_t index_ = 0;
+    std::string host_path_;
+    std::string name_;
+};
+
+// Erases every ordinary file matching the pattern: find first, erase, find
+// next, ... No match: file_not_found. A file without its owner's write
+// permission counts as read-only and is refused (path_file_access_error),
+// even for root. Default: file_not_found.
+DosError erase_matching(std::string_view pattern);
+
+// Copies one file: the bytes go to a temporary file beside the target
+// (copy_file_range, so reflinks where the file system has them), which is
+// then renamed into place, so a failed or interrupted copy leaves no half
+// file. Without `replace` an existing target is file_already_exists and is
+// kept; with it the target is replaced in one rename. Both are host paths.
+DosError copy_file(std::string_view source, std::string_view target, bool replace);
+
+// True when the two host paths name the same file (device and inode).
+bool same_file(std::string_view a, std::string_view b);
+
+}  // namespace seq::dosfs

@@ -1,0 +1,26 @@
+// Starting a program and waiting for it: posix_spawn with the caller's
+// environment.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace seq {
+
+struct SpawnResult {
+    enum class Outcome {
+        ran,            // the program ran to its end; exit_code holds its result
+        no_memory,      // ENOMEM or EAGAIN: too little memory or no process slot
+        cannot_start,   // no such program, not executable, any other refusal
+    } outcome = Outcome::cannot_start;
+    int exit_code = 0;  // 128 + signal number when it was ended by a signal
+};
+
+// argv[0] is the path started. envp: the environment handed on (the
+// caller's own when null).
+SpawnResult spawn_and_wait(const std::vector<std::string>& argv, char* const* envp = nullptr);
+
+// The directory of the running program's own executable ("" when unknown).
+std::string own_executable_directory();
+
+}  // namespace seq

@@ -1,0 +1,107 @@
+// The tools' console dialog.
+//
+// Screen rules kept here:
+// - The line width is the console's width (80 in the usual mode). The text
+//   area is every row but the last, which the tools never write: on a
+//   terminal a scroll region keeps it, so what a tool printed stays visible.
+// - After the last column of a row is written the row is full: the cursor
+//   stays logically behind its end; the next printable character goes to
+//   column 1 of the next row, while a line end in that state moves down
+//   only once, so no empty row appears.
+// - Fit rule for show_text and show_number (not for prompts): an item of L
+//   characters that does not fit in the W - c columns left, on a row that
+//   already holds c > 0 characters, starts on a new row; characters beyond
+//   column W continue on the next row.
+// - A question shows its prompt, then "? ", reads an answer line with the
+//   line editor, ends the line, and asks again after a blank row and
+//   "Redo from start" until the answer is acceptable.
+//
+// Stops. An error stop, a break stop or the end of input at a question is
+// recorded and from then on every output and question of the console does
+// nothing, so a tool's code needs no test after each call; the tool shape
+// checks stopped() between steps and finish() carries the stop out: report
+// line, closing prompt when on a terminal, exit code.
+//
+// Not on a terminal the answers are read line by line and echoed, no control
+// sequence is written and clear_screen writes a form feed.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console_device.h"
+#include "number.h"
+
+namespace seq {
+
+// Exit code of a break stop; an error stop exits with its error number.
+inline constexpr int break_exit_code = 130;
+
+class Console {
+public:
+    // module_name: the tool's name, padded to 8 characters in the report line.
+    Console(ConsoleDevice& device, std::string_view module_name);
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    void clear_screen();
+    void show_text(std::string_view text);
+    void show_number(Number x);
+    void end_line();
+    void show_line(std::string_view text);
+    std::string ask_text(std::string_view prompt);
+    Number ask_number(std::string_view prompt);
+
+    // Before each step of a tool: takes a pending Ctrl+Break as a break stop.
+    // True when a stop is pending (from this or an earlier call).
+    bool check_break();
+
+    // Records the run-time error stop for this error number (the first stop
+    // recorded wins). location identifies the failing step in the report.
+    void error_stop(int error_number, unsigned location = 0);
+    bool stopped() const { return stop_.has_value(); }
+
+    // Carries out the pending stop, or the program end when none is pending,
+    // and returns the process exit code: 0, the error number, or 130.
+    // close_files runs where a stop closes the tool's open files: after the
+    // report line, before the closing prompt (at once for the program end).
+    int finish(const std::function<void()>& close_files = {});
+
+    // Around a child program (the command interpreter): hands the terminal
+    // over with the cursor where the tool's stands, and afterwards takes it
+    // back with the cursor where the child left it (one line end when that
+    // is below the text area).
+    void hand_over();
+    void take_back();
+
+    int width() const { return width_; }
+    int row() const { return row_; }
+    int column() const { return column_; }  // columns used on the row: 0..width
+
+    ConsoleDevice& device() { return device_; }
+
+private:
+    struct Stop {
+        bool is_break = false;
+        int error_number = 0;
+        unsigned location = 0;
+    };
+
+    void write_chars(std::string_view text);
+    void new_row();
+    std::optional<std::string> read_answer(std::string_view prompt);
+    void closing_prompt();
+
+    ConsoleDevice& device_;
+    std::string module_name_;
+    int width_;
+    int text_rows_;
+    int row_ = 1;
+    int column_ = 0;
+    std::optional<Stop> stop_;
+};
+
+}  // namespace seq
