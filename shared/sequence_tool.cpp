@@ -45,14 +45,28 @@ int run_tool(SequenceTool& tool, ConsoleDevice& device) {
     if (failed_at(tool.prepare(console), dialog_location)) return finish();
 
     unsigned pass = 0;
-    for_each_frame(range.first, range.last, range.step, [&](Number n) {
+    const auto one_frame = [&](Number n) {
         if (console.check_break()) return false;
         ++pass;
         if (failed_at(tool.frame(console, n), loop_location + pass)) return false;
         if (console.stopped()) return false;  // a stop raised inside the step
         if (tool.clears_after_frame()) console.clear_screen();
         return !console.stopped();
-    });
+    };
+    if (tool.runs_backwards()) {
+        // The numbers come from the ascending loop itself, so that a range
+        // whose ends are not a whole number of steps apart yields the same
+        // frames in reverse.
+        std::vector<Number> frames;
+        for_each_frame(range.first, range.last, range.step, [&](Number n) {
+            frames.push_back(n);
+            return true;
+        });
+        for (auto n = frames.rbegin(); n != frames.rend(); ++n)
+            if (!one_frame(*n)) break;
+    } else {
+        for_each_frame(range.first, range.last, range.step, one_frame);
+    }
     if (console.stopped()) return finish();
 
     console.clear_screen();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "console.h"
 #include "dos_error.h"
@@ -47,6 +48,10 @@ public:
     // One pass of the frame loop. A failure ends the tool with the error
     // stop; the frames done before stay done.
     virtual DosError frame(Console& console, Number n) = 0;
+
+    // Whether the frames of the range are handled last first (the same frame
+    // numbers as the ascending loop, in reverse), decided after the dialog.
+    virtual bool runs_backwards() const { return false; }
 
     // Whether the screen is cleared after each frame.
     virtual bool clears_after_frame() const { return true; }
