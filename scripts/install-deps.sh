@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a step needs, when they are missing.
+# Usage: scripts/install-deps.sh build|test|bench
+# As root the missing packages are installed with apt-get; otherwise the
+# script names them and fails.
+set -euo pipefail
+
+build_packages=(cmake g++ make pkg-config libcpp-httplib-dev libspng-dev libpng-dev)
+test_packages=(libgtest-dev libvterm-dev imagemagick python3-pil chromium nodejs npm)
+bench_packages=(libbenchmark-dev libstb-dev hyperfine ffmpeg imagemagick gnuplot-nox time strace)
+
+wanted=("${build_packages[@]}")
+for step in "$@"; do
+  case "$step" in
+    build) ;;
+    test) wanted+=("${test_packages[@]}") ;;
+    bench) wanted+=("${bench_packages[@]}") ;;
+    *) echo "install-deps: unknown step '$step'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+  # node and npm often come from another source than Debian's packages.
+  case "$package" in
+    nodejs) command -v node >/dev/null && continue ;;
+    npm) command -v npm >/dev/null && continue ;;
+  esac
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
