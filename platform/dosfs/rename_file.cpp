@@ -1,0 +1,69 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "dosfs.h"
+#include "errno_mapping.h"
+#include "host_lookup.h"
+#include "move_noreplace.h"
+
+namespace seq::dosfs {
+
+namespace {
+
+using detail::dos_error_from_errno;
+
+constexpr DosError rename_default = DosError::illegal_function_call;
+
+// True when every entry of the target directory that carries the new name
+// under some case is the file being renamed itself, so the rename changes
+// only the case of its name.
+bool only_the_file_itself(const std::string& old_directory, std::string_view old_name,
+                          const std::string& new_directory, std::string_view new_name) {
+    const bool same_directory = same_file(detail::dir_for_syscall(old_directory),
+                                          detail::dir_for_syscall(new_directory));
+    for (const std::string& entry : detail::directory_entries(new_directory)) {
+        if (!detail::equal_ignoring_case(entry, new_name)) continue;
+        if (!same_directory || entry != old_name) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DosError rename_file(std::string_view old_path, std::string_view new_path) {
+    const auto old_split = detail::split_last(old_path);
+    const auto new_split = detail::split_last(new_path);
+    if (old_split.last.empty() || new_split.last.empty()) return DosError::bad_file_name;
+
+    DosError error = DosError::none;
+    const auto old_directory = detail::resolve_directory(old_split.directory, &error);
+    if (!old_directory) return error;
+    const auto old_host = detail::find_entry(*old_directory, old_split.last);
+    if (!old_host) return DosError::file_not_found;
+
+    const auto new_directory = detail::resolve_directory(new_split.directory, &error);
+    if (!new_directory) return error;
+    const std::string new_host = detail::join_path(*new_directory, new_split.last);
+
+    const auto existing = detail::find_entry(*new_directory, new_split.last);
+    if (existing) {
+        if (new_host == *old_host) return DosError::file_already_exists;  // the name it has
+        const std::string_view old_name = detail::split_last(*old_host).last;
+        if (!only_the_file_itself(*old_directory, old_name, *new_directory, new_split.last))
+            return DosError::file_already_exists;
+    }
+
+    const int result = detail::move_noreplace(*old_host, new_host);
+    if (result == 0) return DosError::none;
+    // On a host file system that ignores case the new name already is the
+    // file's own entry; renaming it onto itself cannot replace another file.
+    if (result == EEXIST && existing && same_file(*old_host, new_host)) {
+        if (std::rename(old_host->c_str(), new_host.c_str()) == 0) return DosError::none;
+        return detail::last_dos_error(rename_default);
+    }
+    return dos_error_from_errno(result, rename_default);
+}
+
+}  // namespace seq::dosfs

@@ -1,0 +1,122 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "file_name_check.h"
+
+namespace seq {
+namespace {
+
+struct Accepted {
+    std::string name;
+    NameUse use;
+    std::string path;
+    bool wildcard;
+};
+
+TEST(FileNameCheck, AcceptedNamesAndTheirPaths) {
+    const Accepted cases[] = {
+        {"abcd0007.tga", NameUse::rename, "ABCD0007.TGA", false},
+        {"anim.IFL", NameUse::create, "ANIM.IFL", false},
+        {"c:\\frames\\abcd0007.tga", NameUse::rename, "/FRAMES/ABCD0007.TGA", false},
+        {"C:/frames/x.tga", NameUse::rename, "/FRAMES/X.TGA", false},
+        {"\\x.tga", NameUse::create, "/X.TGA", false},
+        {"c:anim.ifl", NameUse::create, "ANIM.IFL", false},        // C: without "\": current directory
+        {"frames/sub\\a.tga", NameUse::create, "FRAMES/SUB/A.TGA", false},
+        {"..\\x.tga", NameUse::rename, "../X.TGA", false},           // above the current directory
+        {"a\\..\\..\\x.tga", NameUse::rename, "../X.TGA", false},
+        {"..\\..\\a\\..\\x.tga", NameUse::rename, "../../X.TGA", false},
+        {".\\a\\.\\b\\..\\x.tga", NameUse::rename, "A/X.TGA", false},
+        {"\\..\\x.tga", NameUse::rename, "/X.TGA", false},           // the root has no parent
+        {"ABCDEFGHIJ", NameUse::create, "ABCDEFGH.IJ", false},       // a ninth character starts the extension
+        {"abcdefghijklmn", NameUse::create, "ABCDEFGH.IJK", false},
+        {"ANIM.IFLX", NameUse::create, "ANIM.IFL", false},           // extension cut to three
+        {"ANIM.", NameUse::create, "ANIM", false},
+        {"ABCDEFGH.TGA", NameUse::create, "ABCDEFGH.TGA", false},
+        {"\xe9t\xe9.tga", NameUse::create, "\xe9T\xe9.TGA", false},  // only a-z change case
+        {"A B.TGA", NameUse::create, "A B.TGA", false},
+        {"AB??0001.TGA", NameUse::erase, "AB??0001.TGA", true},
+        {"frames\\*.tga", NameUse::erase, "FRAMES/*.TGA", true},
+        {"ANIM.IF*", NameUse::erase, "ANIM.IF*", true},
+    };
+    for (const auto& c : cases) {
+        auto result = check_file_name(c.name, c.use);
+        ASSERT_TRUE(std::holds_alternative<CheckedName>(result)) << c.name;
+        EXPECT_EQ(std::get<CheckedName>(result).path, c.path) << c.name;
+        EXPECT_EQ(std::get<CheckedName>(result).wildcard, c.wildcard) << c.name;
+    }
+}
+
+struct Refused {
+    std::string name;
+    NameUse use;
+    DosError error;
+};
+
+TEST(FileNameCheck, RefusedNamesAndTheirErrors) {
+    const Refused cases[] = {
+        {"ABCDE0007.TGA", NameUse::rename, DosError::bad_file_name},   // dot after the eighth, then ".TGA"
+        {"ABCD0002.5.TGA", NameUse::erase, DosError::bad_file_name},
+        {"LISTNAME.TXT.IFL", NameUse::create, DosError::bad_file_name},
+        {"ANIMATION1.IFL", NameUse::create, DosError::bad_file_name},
+        {"A+B.TGA", NameUse::rename, DosError::bad_file_name},
+        {"", NameUse::create, DosError::bad_file_name},
+        {".IFL", NameUse::create, DosError::bad_file_name},
+        {"FRAMES\\.IFL", NameUse::create, DosError::bad_file_name},
+        {"...", NameUse::create, DosError::bad_file_name},
+        {".", NameUse::create, DosError::bad_file_name},
+        {"..", NameUse::create, DosError::bad_file_name},
+        {"FRAMES\\..", NameUse::create, DosError::bad_file_name},
+        {"FRAMES\\", NameUse::create, DosError::bad_file_name},
+        {"C:\\", NameUse::create, DosError::bad_file_name},
+        {"C:", NameUse::create, DosError::bad_file_name},
+        {"A\\\\B.TGA", NameUse::create, DosError::bad_file_name},
+        {"AB:C.TGA", NameUse::create, DosError::bad_file_name},        // a colon past the drive
+        {"ABCD.TGA\x01", NameUse::create, DosError::bad_file_name},
+        {"AB\tC.TGA", NameUse::create, DosError::bad_file_name},
+        {"*.TGA", NameUse::create, DosError::bad_file_name},
+        {"ABCD000?.TGA", NameUse::rename, DosError::bad_file_name},
+        {"ANIM.IFL*", NameUse::create, DosError::bad_file_name},       // marked even where cut off
+        {"A?\\ABCD.TGA", NameUse::erase, DosError::bad_file_name},     // no wildcard directory
+        {"D:ABCD.TGA", NameUse::rename, DosError::device_unavailable},
+        {"d:\\frames\\abcd.tga", NameUse::erase, DosError::device_unavailable},
+        {"A:", NameUse::create, DosError::device_unavailable},
+        {"1:X.TGA", NameUse::create, DosError::device_unavailable},
+    };
+    for (const auto& c : cases) {
+        auto result = check_file_name(c.name, c.use);
+        ASSERT_TRUE(std::holds_alternative<DosError>(result)) << c.name;
+        EXPECT_EQ(std::get<DosError>(result), c.error) << c.name;
+    }
+    for (char c : std::string("\"+,:;<=>[]|")) {
+        const std::string name = std::string("AB") + c + "D.TGA";
+        auto result = check_file_name(name, NameUse::erase);
+        ASSERT_TRUE(std::holds_alternative<DosError>(result)) << name;
+        EXPECT_EQ(std::get<DosError>(result), DosError::bad_file_name) << name;
+    }
+}
+
+// "C:\" plus the name's own parts may come to 129 characters, no more.
+TEST(FileNameCheck, LengthLimitCountsTheNamesOwnParts) {
+    std::string directories;
+    for (int i = 0; i < 13; ++i) directories += "ABCDEFGH\\";  // 117 characters
+    const auto at_limit = check_file_name("C:\\" + directories + "ABCDE.TGA", NameUse::create);
+    ASSERT_TRUE(std::holds_alternative<CheckedName>(at_limit));
+    EXPECT_EQ(std::get<CheckedName>(at_limit).path.size(), 1 + 117 + 9u);
+
+    // The same length relative to the current directory: the host's own
+    // directory does not count.
+    EXPECT_TRUE(std::holds_alternative<CheckedName>(check_file_name(directories + "ABCDE.TGA", NameUse::create)));
+
+    const auto over = check_file_name("C:\\" + directories + "ABCDEF.TGA", NameUse::create);
+    ASSERT_TRUE(std::holds_alternative<DosError>(over));
+    EXPECT_EQ(std::get<DosError>(over), DosError::bad_file_name);
+
+    // Extension characters that are dropped never count.
+    const auto cut = check_file_name("ANIM.IFL" + std::string(300, 'X'), NameUse::create);
+    ASSERT_TRUE(std::holds_alternative<CheckedName>(cut));
+    EXPECT_EQ(std::get<CheckedName>(cut).path, "ANIM.IFL");
+}
+
+}  // namespace
+}  // namespace seq
