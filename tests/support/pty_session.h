@@ -59,6 +59,10 @@ public:
     void type(std::string_view bytes);
 
     // True once the screen shows `text` somewhere (deadline default 10 s).
+    // It is looked for in the rows as lines (trailing blanks removed, joined
+    // by '\n', so it may span rows) and as cells (full-width rows, so a
+    // prompt ending in a blank is found). False at once when the program's
+    // output has ended without it.
     bool wait_for_text(std::string_view text, std::chrono::milliseconds deadline = 10s);
     // True once the child has ended; exit_code() then holds its status
     // (128 + signal for a signal).
@@ -66,13 +70,16 @@ public:
     int exit_code() const;
 
     // The rendered screen: one string per row, trailing blanks removed.
+    // A cell below U+0100 is its Latin-1 byte (8-bit text reads back byte
+    // for byte), others are UTF-8; the terminal decodes its input as UTF-8.
     std::vector<std::string> screen_rows();
     // All rows joined with '\n' (trailing empty rows kept).
     std::string screen_text();
     // 1-based cursor position.
     int cursor_row();
     int cursor_column();
-    // Everything the child wrote, raw.
+    // Everything the child wrote, raw (a copy taken at the call; valid
+    // until the next call).
     const std::string& raw_output() const;
 
     struct Impl;
