@@ -20,6 +20,13 @@ struct SpawnResult {
 // caller's own when null).
 SpawnResult spawn_and_wait(const std::vector<std::string>& argv, char* const* envp = nullptr);
 
+// True when `path` names a regular file the caller may execute.
+bool can_start(const std::string& path);
+
+// Runs argv[0] in place of the calling process (exec), with its
+// environment and signal settings. Returns only when that fails.
+SpawnResult::Outcome replace_process(const std::vector<std::string>& argv);
+
 // The directory of the running program's own executable ("" when unknown).
 std::string own_executable_directory();
 

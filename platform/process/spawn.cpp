@@ -1,0 +1,123 @@
+#include "spawn.h"
+
+// Our own spawn.h sits on this library's include path and hides the C
+// library's header of the same name from <spawn.h>, so that one is named by
+// where it lives.
+#include </usr/include/spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+extern char** environ;
+
+namespace seq {
+
+namespace {
+
+SpawnResult::Outcome outcome_of_start_error(int error) {
+    return error == ENOMEM || error == EAGAIN ? SpawnResult::Outcome::no_memory
+                                              : SpawnResult::Outcome::cannot_start;
+}
+
+// posix_spawn reports a failed exec itself, but a name that is not a regular
+// executable file is refused here first, so that no child ever runs just to
+// report 127.
+int check_startable(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return EACCES;
+    if (::access(path.c_str(), X_OK) != 0) return errno;
+    return 0;
+}
+
+std::vector<char*> argv_pointers(const std::vector<std::string>& argv) {
+    std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
+    for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// The caller may ignore SIGINT and SIGQUIT while the child runs, as a
+// shell's system() does; the child must get them with their default
+// actions and with no signal blocked.
+class ChildSignals {
+public:
+    ChildSignals() {
+        ok_ = ::posix_spawnattr_init(&attr_) == 0;
+        if (!ok_) return;
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        sigaddset(&defaults, SIGQUIT);
+        sigset_t none;
+        sigemptyset(&none);
+        ::posix_spawnattr_setsigdefault(&attr_, &defaults);
+        ::posix_spawnattr_setsigmask(&attr_, &none);
+        ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    ~ChildSignals() {
+        if (ok_) ::posix_spawnattr_destroy(&attr_);
+    }
+    ChildSignals(const ChildSignals&) = delete;
+    ChildSignals& operator=(const ChildSignals&) = delete;
+    const posix_spawnattr_t* get() const { return ok_ ? &attr_ : nullptr; }
+
+private:
+    posix_spawnattr_t attr_;
+    bool ok_ = false;
+};
+
+}  // namespace
+
+bool can_start(const std::string& path) { return check_startable(path) == 0; }
+
+SpawnResult spawn_and_wait(const std::vector<std::string>& argv, char* const* envp) {
+    SpawnResult result;
+    if (argv.empty() || argv.front().empty()) return result;
+    if (const int error = check_startable(argv.front()); error != 0) {
+        result.outcome = outcome_of_start_error(error);
+        return result;
+    }
+
+    std::vector<char*> args = argv_pointers(argv);
+    ChildSignals attributes;
+    pid_t child = -1;
+    const int error = ::posix_spawn(&child, args[0], nullptr, attributes.get(), args.data(),
+                                    envp ? envp : environ);
+    if (error != 0) {
+        result.outcome = outcome_of_start_error(error);
+        return result;
+    }
+
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        // The caller's own signal handlers may interrupt the wait; the child
+        // is still ours to reap. Any other failure (SIGCHLD ignored, so the
+        // child was reaped for us) still means the child ran and ended.
+        if (errno != EINTR) {
+            result.outcome = SpawnResult::Outcome::ran;
+            return result;
+        }
+    }
+    result.outcome = SpawnResult::Outcome::ran;
+    if (WIFEXITED(status))
+        result.exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.exit_code = 128 + WTERMSIG(status);
+    return result;
+}
+
+SpawnResult::Outcome replace_process(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv.front().empty()) return SpawnResult::Outcome::cannot_start;
+    if (const int error = check_startable(argv.front()); error != 0)
+        return outcome_of_start_error(error);
+    std::vector<char*> args = argv_pointers(argv);
+    ::execv(args[0], args.data());
+    return outcome_of_start_error(errno);
+}
+
+}  // namespace seq

@@ -1,0 +1,24 @@
+// The interpreter's three commands. Each takes the words after the command
+// word, does its work, prints DOS-style messages and gives the exit code:
+// 0 when it did what was asked, 1 when it did not.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace seq::seqcmd {
+
+using Words = std::vector<std::string>;
+
+// COPY SRC DST [/Y | /-Y]: one file, never onto itself, never replacing an
+// existing target without leave (/Y, COPYCMD=/Y, or a Yes on a terminal).
+int copy_command(const Words& args);
+
+// REN OLD NEW: one rename in OLD's directory, never replacing.
+int rename_command(const Words& args);
+
+// Any other first word: a program from the interpreter's own directory or
+// PATH, run in place of the interpreter so its exit code is the result.
+int program_command(const Words& words);
+
+}  // namespace seq::seqcmd

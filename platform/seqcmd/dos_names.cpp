@@ -1,0 +1,72 @@
+#include "dos_names.h"
+
+namespace seq::seqcmd {
+
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Characters DOS accepts in a file name besides letters and digits.
+bool is_dos_name_char(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 128) return true;
+    if (is_letter(c) || (c >= '0' && c <= '9')) return true;
+    static constexpr std::string_view extra = "!#$%&'()-@^_`{}~";
+    return extra.find(c) != std::string_view::npos;
+}
+
+bool is_plain_dos_name(std::string_view name) {
+    const auto dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view ext =
+        dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    for (char c : base)
+        if (!is_dos_name_char(c)) return false;
+    for (char c : ext)
+        if (!is_dos_name_char(c)) return false;  // a second dot included
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> host_form(std::string_view typed) {
+    std::string_view rest = typed;
+    if (rest.size() >= 2 && rest[1] == ':' && is_letter(rest[0])) {
+        if (upper(rest[0]) != 'C') return std::nullopt;
+        rest.remove_prefix(2);
+    }
+    std::string path(rest);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+std::string new_name_form(std::string_view last) {
+    std::string name(last);
+    if (!is_plain_dos_name(last)) return name;
+    for (char& c : name) c = upper(c);
+    return name;
+}
+
+std::string_view directory_part(std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string_view::npos) return {};
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+std::string_view last_part(std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string join(std::string_view directory, std::string_view name) {
+    std::string out(directory);
+    if (!out.empty() && out.back() != '/') out += '/';
+    out += name;
+    return out;
+}
+
+}  // namespace seq::seqcmd

@@ -1,0 +1,26 @@
+// File names as typed at the command line, turned into the paths that the
+// DOS-style file services take.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace seq::seqcmd {
+
+// '\' separates parts as '/' does; a leading "C:" names the current drive
+// ("C:\" its root, the host root). Nothing for another drive.
+std::optional<std::string> host_form(std::string_view typed);
+
+// The name a new file gets: a plain DOS 8.3 name takes its upper-case form;
+// any other name (a long one, one with a blank or a character DOS refuses)
+// is kept exactly as typed, so it still names what the user meant.
+std::string new_name_form(std::string_view last_part);
+
+// The last part of a path (after the last '/') and what comes before it
+// ("" for none; "/" for the root).
+std::string_view directory_part(std::string_view path);
+std::string_view last_part(std::string_view path);
+std::string join(std::string_view directory, std::string_view name);
+
+}  // namespace seq::seqcmd

@@ -1,0 +1,72 @@
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "commands.h"
+#include "console_io.h"
+#include "dos_names.h"
+#include "dosfs.h"
+#include "spawn.h"
+
+namespace seq::seqcmd {
+
+namespace {
+
+std::optional<std::string> startable_in(std::string_view directory, std::string_view name) {
+    auto found = dosfs::resolve(join(directory, name));
+    if (found && can_start(*found)) return found;
+    return std::nullopt;
+}
+
+// A bare name is looked for in the interpreter's own directory, then along
+// PATH. Never in the current directory: a frame folder must not be able to
+// put a program of its own in the place of a tool. So empty and relative
+// PATH entries, which would mean it, are passed over.
+std::optional<std::string> find_program(std::string_view name) {
+    if (const std::string own = own_executable_directory(); !own.empty())
+        if (auto found = startable_in(own, name)) return found;
+
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::string_view entry = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+        if (entry.empty() || entry.front() != '/') continue;
+        if (auto found = startable_in(entry, name)) return found;
+    }
+    return std::nullopt;
+}
+
+// A name with a directory in it is the path the user chose.
+std::optional<std::string> find_named_path(std::string_view typed) {
+    const auto path = host_form(typed);
+    if (!path) return std::nullopt;
+    auto found = dosfs::resolve(*path);
+    if (found && can_start(*found)) return found;
+    return std::nullopt;
+}
+
+bool has_directory(std::string_view name) {
+    return name.find_first_of("/\\") != std::string_view::npos;
+}
+
+}  // namespace
+
+int program_command(const Words& words) {
+    const std::string& name = words.front();
+    const auto program = has_directory(name) ? find_named_path(name) : find_program(name);
+    if (!program) {
+        complain("Bad command or file name");
+        return 1;
+    }
+    Words argv = words;
+    argv.front() = *program;
+    if (replace_process(argv) == SpawnResult::Outcome::no_memory)
+        complain("Insufficient memory");
+    else
+        complain("Bad command or file name");
+    return 1;
+}
+
+}  // namespace seq::seqcmd

@@ -1,0 +1,67 @@
+#include "commands.h"
+#include "console_io.h"
+#include "dos_names.h"
+#include "dosfs.h"
+
+namespace seq::seqcmd {
+
+namespace {
+
+std::string directory_or_current(std::string_view path) {
+    const std::string_view directory = directory_part(path);
+    return directory.empty() ? std::string(".") : std::string(directory);
+}
+
+// REN gives a file a new name where it stands; a new name with a directory
+// of its own is accepted only when that is the same directory.
+bool same_directory(std::string_view old_path, std::string_view new_path) {
+    if (directory_part(new_path).empty()) return true;
+    const auto a = dosfs::resolve(directory_or_current(old_path));
+    const auto b = dosfs::resolve(directory_or_current(new_path));
+    return a && b && dosfs::same_file(*a, *b);
+}
+
+}  // namespace
+
+int rename_command(const Words& args) {
+    if (args.size() < 2) {
+        complain("Required parameter missing");
+        return 1;
+    }
+    if (args.size() > 2) {
+        complain("Too many parameters", args[2]);
+        return 1;
+    }
+    const auto old_path = host_form(args[0]);
+    const auto new_path = host_form(args[1]);
+    if (!old_path || !new_path) {
+        complain("Invalid drive specification");
+        return 1;
+    }
+    const std::string_view new_last = last_part(*new_path);
+    if (new_last.empty()) {
+        complain("Invalid file name", args[1]);
+        return 1;
+    }
+    if (!same_directory(*old_path, *new_path)) {
+        complain("Invalid parameter", args[1]);
+        return 1;
+    }
+
+    const std::string target = join(directory_part(*old_path), new_name_form(new_last));
+    switch (const DosError error = dosfs::rename_file(*old_path, target)) {
+    case DosError::none:
+        return 0;
+    case DosError::file_not_found:
+        complain("File not found", args[0]);
+        return 1;
+    case DosError::file_already_exists:
+        complain("Duplicate file name", args[1]);
+        return 1;
+    default:
+        complain(error_text(error), args[0]);
+        return 1;
+    }
+}
+
+}  // namespace seq::seqcmd

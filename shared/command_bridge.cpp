@@ -1,0 +1,94 @@
+#include "command_bridge.h"
+
+#include <vector>
+
+#include "dos_error.h"
+#include "spawn.h"
+
+extern char** environ;
+
+namespace seq {
+
+std::string CommandTail::bytes() const {
+    std::string out;
+    out.reserve(characters.size() + 2);
+    out += static_cast<char>(count);
+    out += characters;
+    out += '\r';
+    return out;
+}
+
+CommandTail make_command_tail(std::string_view command_line) {
+    CommandTail tail;
+    if (command_line.empty()) return tail;  // count 0, only the carriage return
+    tail.characters = "/C ";
+    tail.characters += command_line;
+    // Callers keep lines to 124 characters, so the count fits its byte and
+    // the DOS limit of 127.
+    tail.count = static_cast<std::uint8_t>(tail.characters.size());
+    return tail;
+}
+
+std::string find_interpreter(char* const* environment, std::string_view fallback) {
+    static constexpr std::string_view key = "COMSPEC=";
+    if (environment) {
+        for (char* const* entry = environment; *entry; ++entry) {
+            const std::string_view text = *entry;
+            if (text.substr(0, key.size()) == key) return std::string(text.substr(key.size()));
+        }
+    }
+    return std::string(fallback);
+}
+
+std::string default_interpreter() {
+    const std::string directory = own_executable_directory();
+    // Without a known directory of its own the tool names no interpreter at
+    // all rather than one in the current (frame) directory.
+    if (directory.empty()) return {};
+    return directory == "/" ? "/seqcmd" : directory + "/seqcmd";
+}
+
+namespace {
+
+// The interpreter's arguments as the tail gives them: "/C" and the line, or
+// nothing at all for the empty line.
+std::vector<std::string> interpreter_arguments(const std::string& path, const CommandTail& tail,
+                                               std::string_view command_line) {
+    std::vector<std::string> argv{path};
+    if (tail.count > 0) {
+        argv.emplace_back("/C");
+        argv.emplace_back(command_line);
+    }
+    return argv;
+}
+
+}  // namespace
+
+void run_command_line(Console& console, std::string_view command_line) {
+    if (console.check_break()) return;
+    if (command_line.size() > max_command_line) {
+        console.error_stop(error_number(DosError::illegal_function_call));
+        return;
+    }
+    const CommandTail tail = make_command_tail(command_line);
+    const std::string path = find_interpreter(environ, default_interpreter());
+
+    console.hand_over();
+    // The interpreter's own result is its business, never the tool's.
+    const SpawnResult result =
+        spawn_and_wait(interpreter_arguments(path, tail, command_line), environ);
+    console.take_back();
+
+    switch (result.outcome) {
+    case SpawnResult::Outcome::ran:
+        return;
+    case SpawnResult::Outcome::no_memory:
+        console.error_stop(error_number(DosError::out_of_memory));
+        return;
+    case SpawnResult::Outcome::cannot_start:
+        console.error_stop(error_number(DosError::illegal_function_call));
+        return;
+    }
+}
+
+}  // namespace seq
