@@ -1,0 +1,38 @@
+// What the monitor tells about the board's use: whether a client is
+// connected, how many frames (drawing sessions) were begun and how many a
+// second over the last seconds. Written by the client's thread, read by the
+// monitor's.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+namespace seq {
+
+class BoardActivity {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration rate_window = std::chrono::seconds(2);
+
+    void set_connected(bool connected) { connected_.store(connected, std::memory_order_relaxed); }
+    bool connected() const { return connected_.load(std::memory_order_relaxed); }
+
+    void count_frame(Clock::time_point now = Clock::now());
+
+    struct Reading {
+        std::uint64_t frames = 0;
+        double frames_per_second = 0;
+    };
+    Reading read(Clock::time_point now = Clock::now()) const;
+
+private:
+    std::atomic<bool> connected_{false};
+    mutable std::mutex mutex_;
+    std::uint64_t frames_ = 0;
+    mutable std::deque<Clock::time_point> recent_;
+};
+
+}  // namespace seq

@@ -1,0 +1,111 @@
+#include "board_session.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "board_state_block.h"
+
+namespace seq {
+
+namespace {
+
+constexpr std::uint16_t device_bit = 0x0080;
+constexpr std::uint16_t raw_bit = 0x0020;
+
+int signed_word(std::span<const std::uint8_t> block, std::size_t offset) {
+    return static_cast<std::int16_t>(wire::get_u16(&block[offset]));
+}
+
+void make_reply(std::vector<std::uint8_t>& reply, bool ok, std::span<const std::uint8_t> results = {}) {
+    const auto header = wire::make_header(wire::MessageType::reply,
+                                          static_cast<std::uint32_t>(1 + results.size()));
+    reply.assign(header.begin(), header.end());
+    reply.push_back(ok ? wire::status_ok : wire::status_failed);
+    reply.insert(reply.end(), results.begin(), results.end());
+}
+
+}  // namespace
+
+void BoardSession::handle(wire::MessageType type, std::span<const std::uint8_t> payload,
+                          std::vector<std::uint8_t>& reply) {
+    reply.clear();
+    switch (type) {
+    case wire::MessageType::get_info: {
+        std::uint8_t word[2];
+        wire::put_u16(word, device_info_);
+        make_reply(reply, true, word);
+        return;
+    }
+    case wire::MessageType::set_info: {
+        const std::uint16_t info = wire::get_u16(payload.data());
+        const bool ok = (info >> 8) == 0;
+        if (ok) device_info_ = static_cast<std::uint16_t>((device_info_ & ~raw_bit) | (info & raw_bit) | device_bit);
+        make_reply(reply, ok);
+        return;
+    }
+    case wire::MessageType::send_control:
+        make_reply(reply, send_command(payload.first(wire::block_size), payload.subspan(wire::block_size)));
+        return;
+    case wire::MessageType::receive_control: {
+        const std::uint16_t code = wire::get_u16(payload.data());
+        const std::size_t wanted = wire::get_u32(&payload[wire::block_size]);
+        if (code != 0 || wanted > wire::max_control_data) {
+            make_reply(reply, false);
+            return;
+        }
+        // A buffer larger than the state block gets zeros after it.
+        std::vector<std::uint8_t> data(wanted);
+        const auto block = make_state_block(screen_.mode());
+        std::copy_n(block.begin(), std::min(wanted, block.size()), data.begin());
+        make_reply(reply, true, data);
+        return;
+    }
+    case wire::MessageType::write:
+        write_row(payload);
+        return;
+    case wire::MessageType::reply:
+        make_reply(reply, false);
+        return;
+    }
+}
+
+bool BoardSession::send_command(std::span<const std::uint8_t> block, std::span<const std::uint8_t> data) {
+    switch (wire::get_u16(block.data())) {
+    case 0:
+        return is_own_state_block(screen_.mode(), data);
+    case 3: {
+        const int x0 = signed_word(block, 2);
+        const int x1 = signed_word(block, 4);
+        const int y0 = signed_word(block, 6);
+        const int y1 = signed_word(block, 8);
+        rect_.x0 = x0;
+        rect_.columns = std::max(0, x1 - x0 + 1);
+        rect_.next_row = y0;
+        rect_.step = y1 >= y0 ? 1 : -1;
+        rect_.rows_left = std::abs(y1 - y0) + 1;
+        return true;
+    }
+    case 5:
+        rect_ = Rectangle{};
+        activity_.count_frame();
+        return true;
+    case 9: {
+        const std::size_t count = std::min<std::size_t>(wire::get_u16(&block[26]), data.size());
+        screen_.load_colours(wire::get_u16(&block[22]), data.first(count));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void BoardSession::write_row(std::span<const std::uint8_t> bytes) {
+    if (rect_.rows_left <= 0) return;
+    const std::size_t row_bytes =
+        static_cast<std::size_t>(rect_.columns) * static_cast<std::size_t>(screen_.mode().write_pixel_bytes());
+    screen_.put_row(rect_.next_row, rect_.x0, bytes.first(std::min(bytes.size(), row_bytes)));
+    rect_.next_row += rect_.step;
+    --rect_.rows_left;
+}
+
+}  // namespace seq

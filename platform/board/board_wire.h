@@ -1,0 +1,101 @@
+// The wire format of the board device: what travels on the device socket
+// between the driver's client (the viewer's transport) and targplus.
+//
+// Every message is a frame: an 8-byte header, then `length` payload bytes.
+//
+//   offset  size  field
+//   0       1     type (below)
+//   1       3     zero
+//   4       4     payload length, little-endian
+//
+// Client to board (numbers are little-endian):
+//
+//   type  name             payload                                answered by
+//   1     get_info         none                                   reply: status, info word (2)
+//   2     set_info         info word (2)                          reply: status
+//   3     send_control     control block (30), addressed bytes    reply: status
+//   4     receive_control  control block (30), wanted bytes (4)   reply: status, the bytes
+//   5     write            the bytes of one write call            nothing
+//
+// Board to client:
+//
+//   128   reply            status (1: 0 success, 1 failure), results
+//
+// Opening the device is connecting, closing it is closing the socket. A
+// control block travels with the bytes it addresses: the state block for a
+// send of command 0, the colour data for command 9. For a receive the block
+// goes out with the size of the buffer it addresses, and the reply brings
+// back exactly that many bytes, or none when the board refused the call.
+//
+// Writes are never answered, so a client may pipeline them; the board keeps
+// the boundaries: every write message is one write call (one row).
+//
+// Each type has a fixed range of payload lengths (`payload_limits`); a header
+// outside it, of an unknown type or with reserved bytes set is malformed,
+// and the receiver ends the connection without reading the payload.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace seq::wire {
+
+enum class MessageType : std::uint8_t {
+    get_info = 1,
+    set_info = 2,
+    send_control = 3,
+    receive_control = 4,
+    write = 5,
+    reply = 128,
+};
+
+inline constexpr std::size_t header_size = 8;
+inline constexpr std::size_t block_size = 30;
+// A DOS write and a control call's byte count are 16-bit counts.
+inline constexpr std::size_t max_write_bytes = 65535;
+inline constexpr std::size_t max_control_data = 65535;
+inline constexpr std::size_t max_payload = block_size + max_control_data;
+
+inline constexpr std::uint8_t status_ok = 0;
+inline constexpr std::uint8_t status_failed = 1;
+
+struct PayloadLimits {
+    std::size_t min = 0;
+    std::size_t max = 0;
+};
+
+// The accepted payload lengths of a type; {1, 0} (nothing) for an unknown one.
+PayloadLimits payload_limits(std::uint8_t type);
+
+struct Header {
+    MessageType type = MessageType::reply;
+    std::uint32_t length = 0;
+};
+
+enum class HeaderCheck { ok, unknown_type, reserved_set, bad_length };
+
+HeaderCheck check_header(std::span<const std::uint8_t, header_size> bytes, Header& header);
+// One line saying what was wrong with a header, for a log.
+std::string describe(HeaderCheck check, std::span<const std::uint8_t, header_size> bytes);
+
+std::array<std::uint8_t, header_size> make_header(MessageType type, std::uint32_t length);
+
+inline std::uint16_t get_u16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t get_u32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline void put_u16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void put_u32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+}  // namespace seq::wire

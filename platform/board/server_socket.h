@@ -1,0 +1,43 @@
+// The listening side of the board device, and the server's waits.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "unix_socket.h"
+
+namespace seq {
+
+struct ListeningSocket {
+    Fd fd;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Creates the per-user directory (0700) when it is missing and checks that
+// it is safe to use (board_socket_path.h). The error text when not.
+std::optional<std::string> prepare_private_dir(const std::string& dir);
+
+// Listens at `path`, a socket of mode 0600. A path that exists is used only
+// when it is a stale socket (nobody answers there), which is replaced;
+// anything else is refused. The error text when refused or failed.
+std::optional<std::string> listen_unix(const std::string& path, ListeningSocket& socket);
+
+// Removes the socket file, unless something else has taken its place.
+void remove_socket(const std::string& path, const ListeningSocket& socket);
+
+// Blocks SIGINT and SIGTERM in the calling thread (and the threads it starts
+// later) and gives a descriptor that becomes readable when one arrives. Also
+// ignores SIGPIPE. Call before starting any thread.
+Fd make_stop_signal_fd();
+
+enum class Ready { readable, stop, timed_out, failed };
+// Waits until `fd` is readable or a stop signal arrives; timeout -1: forever.
+Ready wait_readable(int fd, int stop_fd, int timeout_ms);
+
+// The next waiting client; an empty Fd when the accept failed.
+Fd accept_client(int listen_fd);
+
+}  // namespace seq

@@ -1,0 +1,52 @@
+#include "snapshot_writer.h"
+
+#include <utility>
+#include <vector>
+
+#include "log_line.h"
+#include "png_image.h"
+
+namespace seq {
+
+SnapshotWriter::SnapshotWriter(std::string path) : path_(std::move(path)), thread_([this] { run(); }) {}
+
+SnapshotWriter::~SnapshotWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void SnapshotWriter::take(const BoardScreen& screen) {
+    {
+        std::lock_guard lock(mutex_);
+        screen.copy_to(pending_);
+        have_pending_ = true;
+    }
+    wake_.notify_one();
+}
+
+void SnapshotWriter::run() {
+    ScreenPicture picture;
+    std::vector<std::uint8_t> rgb;
+    std::vector<std::uint8_t> png;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return have_pending_ || stopping_; });
+            if (!have_pending_) return;
+            std::swap(picture, pending_);
+            have_pending_ = false;
+        }
+        render_rgb(picture, rgb);
+        if (!encode_png_rgb(picture.mode.width, picture.mode.height, rgb, false, png)) {
+            log_line("snapshot: the PNG encoder refused the picture");
+            continue;
+        }
+        if (auto error = write_file_atomically(path_, png)) log_line("snapshot: " + *error);
+    }
+}
+
+}  // namespace seq

@@ -1,0 +1,39 @@
+// The --snapshot picture: the screen as PNG after every client disconnects.
+//
+// The client's thread only copies the screen (take); a thread of its own
+// renders, encodes and writes, so the next client is not kept waiting. When
+// clients come and go faster than pictures can be written, only the newest
+// screen is written: it is the one a reader wants.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "board_screen.h"
+
+namespace seq {
+
+class SnapshotWriter {
+public:
+    explicit SnapshotWriter(std::string path);
+    ~SnapshotWriter();  // writes what is still pending, then ends the thread
+    SnapshotWriter(const SnapshotWriter&) = delete;
+    SnapshotWriter& operator=(const SnapshotWriter&) = delete;
+
+    void take(const BoardScreen& screen);
+
+private:
+    void run();
+
+    std::string path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    ScreenPicture pending_;
+    bool have_pending_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace seq

@@ -1,0 +1,142 @@
+// The client side of the board device: the six device operations as framed
+// messages on the board's Unix socket (see board_wire.h).
+//
+// Writes are queued, not sent one by one: a frame of a few hundred rows then
+// costs a few socket sends and no round trip per row. The queue goes out
+// when it fills, before every call that waits for an answer, and at the
+// close. A failed send breaks the connection; every later call then reports
+// failure, so a write error shows at the next call that returns a result.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "board_socket_path.h"
+#include "board_transport.h"
+#include "board_wire.h"
+#include "unix_socket.h"
+
+namespace seq {
+
+namespace {
+
+constexpr std::size_t queue_size = 64 * 1024;
+
+class SocketTransport final : public BoardTransport {
+public:
+    SocketTransport() { queue_.reserve(queue_size + wire::header_size + wire::max_payload); }
+
+    bool open() override {
+        if (fd_) return false;
+        const BoardSocketPath where = board_socket_path();
+        if (!where.private_dir.empty() && !private_dir_is_safe(where.private_dir)) return false;
+        fd_ = connect_unix(where.path);
+        broken_ = false;
+        queue_.clear();
+        return static_cast<bool>(fd_);
+    }
+
+    bool get_device_info(std::uint16_t& info) override {
+        if (!call(wire::MessageType::get_info, {}, {}) || reply_.size() != 3) return false;
+        info = wire::get_u16(&reply_[1]);
+        return true;
+    }
+
+    bool set_device_info(std::uint16_t info) override {
+        std::uint8_t word[2];
+        wire::put_u16(word, info);
+        return call(wire::MessageType::set_info, word, {}) && reply_.size() == 1;
+    }
+
+    bool send_control(std::span<const std::uint8_t, control_block_size> block,
+                      std::span<const std::uint8_t> data) override {
+        if (data.size() > wire::max_control_data) return false;
+        return call(wire::MessageType::send_control, block, data) && reply_.size() == 1;
+    }
+
+    bool receive_control(std::span<const std::uint8_t, control_block_size> block,
+                         std::span<std::uint8_t> data) override {
+        if (data.size() > wire::max_control_data) return false;
+        std::uint8_t wanted[4];
+        wire::put_u32(wanted, static_cast<std::uint32_t>(data.size()));
+        if (!call(wire::MessageType::receive_control, block, wanted)) return false;
+        if (reply_.size() != 1 + data.size()) {
+            // The board answered with a status of success but the wrong
+            // number of bytes: it does not speak our protocol.
+            broken_ = true;
+            return false;
+        }
+        std::copy(reply_.begin() + 1, reply_.end(), data.begin());
+        return true;
+    }
+
+    bool write(std::span<const std::uint8_t> bytes) override {
+        if (!fd_ || broken_ || bytes.size() > wire::max_write_bytes) return false;
+        queue(wire::MessageType::write, bytes, {});
+        if (queue_.size() >= queue_size) return flush();
+        return true;
+    }
+
+    bool close() override {
+        if (!fd_) return false;
+        const bool flushed = !broken_ && flush();
+        const bool closed = fd_.reset();
+        queue_.clear();
+        return flushed && closed;
+    }
+
+private:
+    void queue(wire::MessageType type, std::span<const std::uint8_t> a,
+               std::span<const std::uint8_t> b) {
+        const std::size_t length = a.size() + b.size();
+        if (!queue_.empty() && queue_.size() + wire::header_size + length > queue_size) flush();
+        const auto header = wire::make_header(type, static_cast<std::uint32_t>(length));
+        queue_.insert(queue_.end(), header.begin(), header.end());
+        queue_.insert(queue_.end(), a.begin(), a.end());
+        queue_.insert(queue_.end(), b.begin(), b.end());
+    }
+
+    bool flush() {
+        if (broken_) return false;
+        if (!queue_.empty() && send_all(fd_.get(), queue_) != Io::ok) broken_ = true;
+        queue_.clear();
+        return !broken_;
+    }
+
+    // Sends one request and waits for its reply; true when the board
+    // reported success. The reply's payload is left in reply_.
+    bool call(wire::MessageType type, std::span<const std::uint8_t> a,
+              std::span<const std::uint8_t> b) {
+        reply_.clear();
+        if (!fd_ || broken_) return false;
+        queue(type, a, b);
+        if (!flush()) return false;
+        std::array<std::uint8_t, wire::header_size> header_bytes{};
+        wire::Header header;
+        if (recv_exact(fd_.get(), header_bytes) != Io::ok ||
+            wire::check_header(header_bytes, header) != wire::HeaderCheck::ok ||
+            header.type != wire::MessageType::reply) {
+            broken_ = true;
+            return false;
+        }
+        reply_.resize(header.length);
+        if (recv_exact(fd_.get(), reply_) != Io::ok) {
+            broken_ = true;
+            reply_.clear();
+            return false;
+        }
+        return reply_[0] == wire::status_ok;
+    }
+
+    Fd fd_;
+    bool broken_ = false;
+    std::vector<std::uint8_t> queue_;
+    std::vector<std::uint8_t> reply_;
+};
+
+}  // namespace
+
+std::unique_ptr<BoardTransport> make_socket_transport() {
+    return std::make_unique<SocketTransport>();
+}
+
+}  // namespace seq

@@ -1,0 +1,87 @@
+// targplus: the display board and its driver in one process.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board_activity.h"
+#include "board_monitor.h"
+#include "board_screen.h"
+#include "board_server.h"
+#include "board_socket_path.h"
+#include "log_line.h"
+#include "server_socket.h"
+#include "snapshot_writer.h"
+#include "targplus_options.h"
+
+using namespace seq;
+
+namespace {
+
+std::string url_host(const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+int run(const TargplusOptions& options) {
+    // Before any thread starts, so that only the service loop sees the signals.
+    Fd stop = make_stop_signal_fd();
+    if (!stop) {
+        log_line("cannot watch for signals: " + last_error_text());
+        return 1;
+    }
+    const BoardSocketPath where = board_socket_path();
+    if (!where.private_dir.empty()) {
+        if (auto error = prepare_private_dir(where.private_dir)) {
+            log_line(*error);
+            return 1;
+        }
+    }
+    ListeningSocket socket;
+    if (auto error = listen_unix(where.path, socket)) {
+        log_line(*error);
+        return 1;
+    }
+
+    BoardScreen screen(options.mode);
+    BoardActivity activity;
+    std::unique_ptr<BoardMonitor> monitor;
+    if (options.http) {
+        monitor = std::make_unique<BoardMonitor>(screen, activity);
+        if (auto error = monitor->start(options.http_host, options.http_port)) {
+            log_line("monitor: " + *error);
+            remove_socket(where.path, socket);
+            return 1;
+        }
+    }
+    std::unique_ptr<SnapshotWriter> snapshot;
+    if (!options.snapshot.empty()) snapshot = std::make_unique<SnapshotWriter>(options.snapshot);
+
+    const BoardMode& mode = options.mode;
+    log_line("board " + std::to_string(mode.width) + " x " + std::to_string(mode.height) + " at " +
+             std::to_string(mode.bits) + " bits, listening at " + where.path);
+    if (monitor)
+        log_line("monitor at http://" + url_host(options.http_host) + ":" + std::to_string(monitor->port()) + "/");
+
+    serve_board({socket.fd.get(), stop.get(), options.idle_timeout_ms, &screen, &activity, snapshot.get()});
+
+    remove_socket(where.path, socket);
+    if (monitor) monitor->stop();
+    snapshot.reset();  // writes a pending picture first
+    log_line("stopped");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TargplusOptions options;
+    if (auto error = parse_targplus_options(std::vector<std::string>(argv + 1, argv + argc), options)) {
+        std::fprintf(stderr, "targplus: %s\nTry 'targplus --help'.\n", error->c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(targplus_help, stdout);
+        return 0;
+    }
+    return run(options);
+}

@@ -1,0 +1,100 @@
+#include "board_protocol.h"
+
+#include <algorithm>
+
+namespace seq {
+
+namespace {
+
+// Device information word: DH is the high byte; bit 5 of DL is raw mode, in
+// which DOS passes every byte written to the device through unchanged.
+constexpr std::uint16_t raw_mode_bit = 0x0020;
+
+int result(bool ok) { return ok ? 1 : 0; }
+
+// The common part of every command: words 0 and 28, then the control call of
+// the direction. A send only reads the bytes the block addresses.
+int control_call(BoardTransport& transport, std::uint16_t code, Direction direction,
+                 BoardControlBlock& block, std::span<const std::uint8_t> send_data,
+                 std::span<std::uint8_t> receive_data) {
+    block.set_word(0, code);
+    block.set_word(28, control_block_mark);
+    if (direction == Direction::send) return result(transport.send_control(block.bytes, send_data));
+    return result(transport.receive_control(block.bytes, receive_data));
+}
+
+}  // namespace
+
+void BoardControlBlock::set_word(std::size_t offset, std::uint16_t value) {
+    bytes[offset] = static_cast<std::uint8_t>(value);
+    bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::uint16_t BoardControlBlock::word(std::size_t offset) const {
+    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+std::uint16_t BoardState::width() const { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
+
+std::uint16_t BoardState::pixel_size() const {
+    return static_cast<std::uint16_t>(bytes[8] | (bytes[9] << 8));
+}
+
+BoardInfo board_info_from(const BoardState& state) {
+    BoardInfo info;
+    info.board_bits = static_cast<std::uint16_t>(state.pixel_size() * 8);
+    info.board_width = static_cast<std::int16_t>(state.width());
+    return info;
+}
+
+int Board::board_open(BoardState& state) {
+    if (!transport_.open()) return 0;
+
+    // What the driver reports after this point is not looked at: an open
+    // device counts as a board, and a state block it did not fill stays zero.
+    std::uint16_t info = 0;
+    transport_.get_device_info(info);
+    transport_.set_device_info(static_cast<std::uint16_t>((info & 0x00FF) | raw_mode_bit));
+
+    BoardControlBlock begin;
+    board_command(5, Direction::send, begin, {});
+
+    BoardControlBlock receive;
+    board_command(0, Direction::receive, receive, state.bytes);
+    return 1;
+}
+
+int Board::board_close(const BoardState& state) {
+    BoardControlBlock block;
+    control_call(transport_, 0, Direction::send, block, state.bytes, {});
+    return result(transport_.close());
+}
+
+int Board::board_set_rect(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1) {
+    BoardControlBlock block;
+    block.set_word(2, static_cast<std::uint16_t>(x0));
+    block.set_word(4, static_cast<std::uint16_t>(x1));
+    block.set_word(6, static_cast<std::uint16_t>(y0));
+    block.set_word(8, static_cast<std::uint16_t>(y1));
+    return board_command(3, Direction::send, block, {});
+}
+
+int Board::board_load_colours(std::span<const std::uint8_t> colours, std::uint16_t first_index,
+                              std::uint16_t byte_count) {
+    BoardControlBlock block;
+    block.set_word(22, first_index);
+    block.set_word(26, byte_count);
+    // The driver reads the byte count from the address given; only bytes that
+    // are really there travel, however large the count.
+    const auto data = colours.first(std::min<std::size_t>(byte_count, colours.size()));
+    return control_call(transport_, 9, Direction::send, block, data, {});
+}
+
+int Board::board_write(std::span<const std::uint8_t> bytes) { return result(transport_.write(bytes)); }
+
+int Board::board_command(std::uint16_t code, Direction direction, BoardControlBlock& block,
+                         std::span<std::uint8_t> data) {
+    return control_call(transport_, code, direction, block, data, data);
+}
+
+}  // namespace seq
