@@ -33,19 +33,28 @@ namespace {
 constexpr auto kQuietAfterExit = 300ms;
 // Upper bound for one sleep while polling for the child's end.
 constexpr auto kPollStep = 5ms;
+// How long typed keys may wait for the program to read them.
+constexpr auto kTypeDeadline = 10s;
+// The terminal's own answers are short; a program that asked reads them.
+constexpr auto kReplyDeadline = 1s;
 
-void write_all(int fd, std::string_view bytes) {
+// False when the program did not take the bytes within `deadline` (it is
+// not reading its input) or the terminal is gone.
+bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds deadline) {
+    const auto until = Clock::now() + deadline;
     while (!bytes.empty()) {
         ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<size_t>(n));
         } else if (n < 0 && errno == EAGAIN) {
+            if (Clock::now() >= until) return false;
             pollfd p{fd, POLLOUT, 0};
-            poll(&p, 1, 100);
+            poll(&p, 1, 20);
         } else if (!(n < 0 && errno == EINTR)) {
-            return;  // the terminal is gone: nothing more will be read anyway
+            return false;
         }
     }
+    return true;
 }
 
 std::string join_rows(const std::vector<std::string>& rows) {
@@ -113,7 +122,7 @@ bool PtySession::Impl::drain_locked() {
             std::string replies = screen.take_replies();
             if (!replies.empty()) {
                 std::lock_guard w(write_mutex);
-                write_all(master, replies);
+                write_all(master, replies, kReplyDeadline);
             }
             continue;
         }
@@ -224,8 +233,18 @@ PtySession::~PtySession() {
 }
 
 void PtySession::type(std::string_view bytes) {
-    std::lock_guard w(impl_->write_mutex);
-    write_all(impl_->master, bytes);
+    bool taken;
+    {
+        std::lock_guard w(impl_->write_mutex);
+        taken = write_all(impl_->master, bytes, kTypeDeadline);
+    }
+    if (!taken) {
+        std::lock_guard lock(impl_->mutex);
+        // After the end the keys are simply lost, as on a real terminal.
+        if (!impl_->output_ended)
+            ADD_FAILURE() << "the program did not read the typed keys within "
+                          << kTypeDeadline.count() << " s";
+    }
 }
 
 bool PtySession::wait_for_text(std::string_view text, std::chrono::milliseconds deadline) {
@@ -258,7 +277,7 @@ bool PtySession::wait_for_exit(std::chrono::milliseconds deadline) {
 
 int PtySession::exit_code() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->exited ? impl_->status : -1;
+    return impl_->reap() ? impl_->status : -1;
 }
 
 std::vector<std::string> PtySession::screen_rows() {

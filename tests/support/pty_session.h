@@ -67,7 +67,7 @@ public:
     // True once the child has ended; exit_code() then holds its status
     // (128 + signal for a signal).
     bool wait_for_exit(std::chrono::milliseconds deadline = 10s);
-    int exit_code() const;
+    int exit_code() const;  // -1 while it runs
 
     // The rendered screen: one string per row, trailing blanks removed.
     // A cell below U+0100 is its Latin-1 byte (8-bit text reads back byte
