@@ -105,31 +105,31 @@ struct PtySession::Impl {
     int status = -1;
 
     void read_loop();
-    bool drain_locked();
+    bool read_chunk_locked();
     bool reap();
 };
 
-// Reads what is there now; false once the terminal has no writer left.
-bool PtySession::Impl::drain_locked() {
+// Takes in one chunk of what is there; false once the terminal has no
+// writer left. One chunk at a time, so that a program writing without pause
+// does not keep the test from looking at the screen.
+bool PtySession::Impl::read_chunk_locked() {
     char buffer[65536];
-    for (;;) {
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n > 0) {
-            std::string_view chunk(buffer, static_cast<size_t>(n));
-            raw.append(chunk);
-            screen.feed(chunk);
-            last_output = Clock::now();
-            std::string replies = screen.take_replies();
-            if (!replies.empty()) {
-                std::lock_guard w(write_mutex);
-                write_all(master, replies, kReplyDeadline);
-            }
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) return true;
-        return false;  // EIO: every slave side is closed
+    ssize_t n;
+    do {
+        n = read(master, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && errno == EAGAIN) return true;
+    if (n <= 0) return false;  // EIO: every slave side is closed
+    std::string_view chunk(buffer, static_cast<size_t>(n));
+    raw.append(chunk);
+    screen.feed(chunk);
+    last_output = Clock::now();
+    std::string replies = screen.take_replies();
+    if (!replies.empty()) {
+        std::lock_guard w(write_mutex);
+        write_all(master, replies, kReplyDeadline);
     }
+    return true;
 }
 
 void PtySession::Impl::read_loop() {
@@ -143,7 +143,7 @@ void PtySession::Impl::read_loop() {
         if (fds[1].revents) return;
         if (fds[0].revents) {
             std::lock_guard lock(mutex);
-            bool open = drain_locked();
+            bool open = read_chunk_locked();
             if (!open) output_ended = true;
             changed.notify_all();
             if (!open) return;
