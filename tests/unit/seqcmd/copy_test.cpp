@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "seqcmd_fixture.h"
+
+namespace seq::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+using CopyTest = SeqcmdTest;
+
+TEST_F(CopyTest, CopiesALowerCaseSourceFoundByItsUpperCaseName) {
+    put("abcd0007.tga", "frame seven");
+    const PipedRun r = run("COPY ABCD0007.TGA WXYZ0007.TGA");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_THAT(r.output, HasSubstr("        1 file(s) copied"));
+    EXPECT_EQ(get("WXYZ0007.TGA"), "frame seven");
+    EXPECT_EQ(files(), sorted({"WXYZ0007.TGA", "abcd0007.tga"}));
+}
+
+TEST_F(CopyTest, NewTargetTakesTheUpperCaseFormOfAPlainDosName) {
+    put("ABCD0007.TGA", "x");
+    EXPECT_EQ(run("copy ABCD0007.TGA wxyz0007.tga").exit_code, 0);
+    EXPECT_EQ(files(), sorted({"ABCD0007.TGA", "WXYZ0007.TGA"}));
+}
+
+TEST_F(CopyTest, NeverCopiesAFileOntoItself) {
+    put("abcd0007.tga", "keep these bytes");
+    for (const char* line : {"COPY ABCD0007.TGA abcd0007.tga", "COPY abcd0007.tga ABCD0007.TGA /Y"}) {
+        SCOPED_TRACE(line);
+        const PipedRun r = run(line);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_THAT(r.output, HasSubstr("File cannot be copied onto itself"));
+        EXPECT_THAT(r.output, HasSubstr("0 file(s) copied"));
+        EXPECT_EQ(get("abcd0007.tga"), "keep these bytes");
+        EXPECT_EQ(files(), std::vector<std::string>{"abcd0007.tga"});  // no temporary left
+    }
+}
+
+TEST_F(CopyTest, AHardLinkToTheSourceIsTheSameFile) {
+    put("ABCD0007.TGA", "linked");
+    std::filesystem::create_hard_link(dir / "ABCD0007.TGA", dir / "WXYZ0007.TGA");
+    const PipedRun r = run("COPY ABCD0007.TGA WXYZ0007.TGA /Y");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(r.output, HasSubstr("File cannot be copied onto itself"));
+    EXPECT_EQ(get("ABCD0007.TGA"), "linked");
+}
+
+// Whether an existing target is replaced, away from a terminal.
+struct ReplaceCase {
+    const char* line;
+    const char* copycmd;  // null: unset
+    bool replaced;
+};
+
+class CopyReplaceTest : public SeqcmdTest, public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(CopyReplaceTest, ExistingTargetIsReplacedOnlyWithLeave) {
+    const ReplaceCase& c = GetParam();
+    put("ABCD0007.TGA", "new");
+    put("wxyz0007.tga", "old");
+    std::map<std::string, std::string> env;
+    if (c.copycmd) env["COPYCMD"] = c.copycmd;
+    const PipedRun r = run(c.line, env);
+    // The existing entry is the one written, under its own name: never a
+    // second file that differs only in case.
+    EXPECT_EQ(files(), sorted({"ABCD0007.TGA", "wxyz0007.tga"}));
+    if (c.replaced) {
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_THAT(r.output, HasSubstr("        1 file(s) copied"));
+        EXPECT_EQ(get("wxyz0007.tga"), "new");
+    } else {
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_THAT(r.output, HasSubstr("/Y"));
+        EXPECT_THAT(r.output, HasSubstr("0 file(s) copied"));
+        EXPECT_EQ(get("wxyz0007.tga"), "old");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leave, CopyReplaceTest,
+    ::testing::Values(ReplaceCase{"COPY ABCD0007.TGA WXYZ0007.TGA", nullptr, false},
+                      ReplaceCase{"COPY ABCD0007.TGA WXYZ0007.TGA /Y", nullptr, true},
+                      ReplaceCase{"COPY /y ABCD0007.TGA WXYZ0007.TGA", nullptr, true},
+                      ReplaceCase{"COPY ABCD0007.TGA WXYZ0007.TGA", "/Y", true},
+                      ReplaceCase{"COPY ABCD0007.TGA WXYZ0007.TGA", "/y", true},
+                      ReplaceCase{"COPY ABCD0007.TGA WXYZ0007.TGA /-Y", "/Y", false},
+                      ReplaceCase{"COPY ABCD0007.TGA WXYZ0007.TGA", "/-Y", false},
+                      ReplaceCase{"COPY ABCD0007.TGA WXYZ0007.TGA", "", false}));
+
+TEST_F(CopyTest, OnATerminalAsksBeforeReplacing) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        put("ABCD0007.TGA", "new");
+        put("WXYZ0007.TGA", "old");
+        LaunchOptions o = options();
+        o.args = {"/C", "COPY ABCD0007.TGA WXYZ0007.TGA"};
+        auto session = PtySession::start(program("seqcmd"), o);
+        ASSERT_TRUE(session->wait_for_text("Overwrite WXYZ0007.TGA (Yes/No)?"));
+        session->type(yes ? "y\r" : "n\r");
+        ASSERT_TRUE(session->wait_for_exit());
+        EXPECT_EQ(session->exit_code(), yes ? 0 : 1);
+        EXPECT_EQ(get("WXYZ0007.TGA"), yes ? "new" : "old");
+        EXPECT_THAT(session->screen_text(),
+                    HasSubstr(yes ? "1 file(s) copied" : "0 file(s) copied"));
+    }
+}
+
+TEST_F(CopyTest, MissingSourceCopiesNothing) {
+    const PipedRun r = run("COPY ABCD0007.TGA WXYZ0007.TGA");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(r.output, HasSubstr("File not found - ABCD0007.TGA"));
+    EXPECT_THAT(r.output, HasSubstr("        0 file(s) copied"));
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(CopyTest, IntoADirectoryKeepsTheSourceName) {
+    put("ABCD0007.TGA", "x");
+    std::filesystem::create_directory(dir / "backup");
+    EXPECT_EQ(run("COPY ABCD0007.TGA BACKUP").exit_code, 0);
+    EXPECT_EQ(read_file(dir / "backup" / "ABCD0007.TGA"), "x");
+}
+
+// Shell characters in a prefix are characters of the name and nothing more.
+TEST_F(CopyTest, ShellCharactersInNamesAreLiteral) {
+    for (const std::string prefix : {"A>B", "A|B", "A<B", "A&B", "A;B", "$HOME", "A`B", "A%B"}) {
+        SCOPED_TRACE(prefix);
+        const std::string source = prefix + "0001.TGA";
+        const std::string target = "N" + prefix + "0001.TGA";
+        put(source, prefix);
+        const PipedRun r = run("COPY " + source + " " + target);
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(get(target), prefix);
+        EXPECT_EQ(files(), sorted({source, target}));  // no "B0001.TGA" or the like
+        std::filesystem::remove(dir / source);
+        std::filesystem::remove(dir / target);
+    }
+}
+
+TEST_F(CopyTest, QuotesGroupANameWithBlanks) {
+    put("my frame.tga", "q");
+    EXPECT_EQ(run("COPY \"my frame.tga\" \"other frame.tga\"").exit_code, 0);
+    EXPECT_EQ(get("other frame.tga"), "q");  // not a DOS name: kept as typed
+}
+
+TEST_F(CopyTest, WrongParameters) {
+    put("A.TGA", "a");
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    for (const Case& c : {Case{"COPY", "Required parameter missing"},
+                          Case{"COPY A.TGA", "Required parameter missing"},
+                          Case{"COPY A.TGA B.TGA C.TGA", "Too many parameters - C.TGA"},
+                          Case{"COPY A.TGA B.TGA /Q", "Invalid switch - /Q"},
+                          Case{"COPY A.TGA D:B.TGA", "Invalid drive specification"}}) {
+        SCOPED_TRACE(c.line);
+        const PipedRun r = run(c.line);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_THAT(r.output, HasSubstr(c.message));
+        EXPECT_EQ(files(), std::vector<std::string>{"A.TGA"});
+    }
+}
+
+TEST_F(CopyTest, DosPathsWithBackslashAndDrive) {
+    std::filesystem::create_directory(dir / "sub");
+    put("sub/abcd0001.tga", "in sub");
+    const PipedRun r = run("COPY SUB\\ABCD0001.TGA c:SUB\\WXYZ0001.TGA");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(read_file(dir / "sub" / "WXYZ0001.TGA"), "in sub");
+}
+
+TEST(SeqcmdUsage, WithoutSlashCItPrintsUsage) {
+    TempDir dir;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"/K", "COPY A B"}, {"COPY", "A", "B"}}) {
+        LaunchOptions o;
+        o.cwd = dir.path();
+        o.args = args;
+        const PipedRun r = run_piped(program("seqcmd"), o, "");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_THAT(r.output, HasSubstr("Usage"));
+    }
+}
+
+}  // namespace
+}  // namespace seq::test
