@@ -1,0 +1,394 @@
+#include "load_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+#include "recording_transport.h"
+#include "test_allocator.h"
+#include "tga_bytes.h"
+
+namespace seq {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+using test::larger_than;
+using test::TestAllocator;
+using test::TgaFields;
+
+std::size_t open_descriptors() {
+    std::size_t n = 0;
+    for (auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+BoardInfo board_of(int bits, int width = 640) {
+    BoardInfo info;
+    info.board_bits = static_cast<std::uint16_t>(bits);
+    info.board_width = static_cast<std::int16_t>(width);
+    return info;
+}
+
+// Distinct pixel bytes: byte i of the data is i * 7 + 3 (mod 256).
+std::string pixel_data(std::size_t bytes) {
+    std::string out(bytes, '\0');
+    for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<char>(i * 7 + 3);
+    return out;
+}
+
+// 24-bit pixels (b, g, r) widened to the board's 4 bytes.
+Bytes widened(const std::string& bgr) {
+    Bytes out;
+    for (std::size_t i = 0; i + 2 < bgr.size(); i += 3) {
+        out.insert(out.end(), {std::uint8_t(bgr[i]), std::uint8_t(bgr[i + 1]), std::uint8_t(bgr[i + 2]), 0});
+    }
+    return out;
+}
+
+Lines repeated(const std::string& line, int times) { return Lines(times, line); }
+
+Lines joined(std::initializer_list<Lines> parts) {
+    Lines out;
+    for (const Lines& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// One run of load_picture on a file written to a fresh folder, against a
+// recording board; checks that nothing is left held or open afterwards.
+struct Shown {
+    int result = 0;
+    test::RecordingTransport transport;
+    Lines lines() const { return transport.lines(); }
+    Bytes written() const { return transport.written(); }
+};
+
+class LoadPicture : public testing::Test {
+protected:
+    Shown show(const std::string& file_bytes, BoardInfo info, bool use_position = false,
+             std::int16_t x = 0, std::int16_t y = 0, TestAllocator* memory = nullptr) {
+        test::write_file(dir_ / "PIC.TGA", file_bytes);
+        return show_name((dir_ / "PIC.TGA").string(), info, use_position, x, y, memory);
+    }
+    Shown show_name(const std::string& name, BoardInfo info, bool use_position = false,
+                  std::int16_t x = 0, std::int16_t y = 0, TestAllocator* memory = nullptr) {
+        TestAllocator fallback;
+        TestAllocator& alloc = memory ? *memory : fallback;
+        std::size_t descriptors = open_descriptors();
+        Shown run;
+        Board board(run.transport);
+        run.result = load_picture(board, info, name, use_position, x, y, alloc);
+        EXPECT_EQ(alloc.held(), 0u) << "memory still held";
+        EXPECT_EQ(open_descriptors(), descriptors) << "file left open";
+        return run;
+    }
+
+    test::TempDir dir_;
+};
+
+TgaFields true_colour(std::uint16_t width, std::int16_t height, std::uint8_t bits = 24) {
+    TgaFields f;
+    f.image_type = 2;
+    f.width = width;
+    f.height = height;
+    f.pixel_bits = bits;
+    return f;
+}
+
+TEST_F(LoadPicture, BottomUpImageGoesInStripsOfWholeLines) {
+    TgaFields f = true_colour(40, 30);
+    const std::string data = pixel_data(40 * 30 * 3);
+    const std::string file = test::tga_header_bytes(f) + data;
+
+    // 32,767 bytes hold 204 lines of 160: one rectangle covering 204 rows.
+    Shown whole = show(file, board_of(32), true, 5, 7);
+    EXPECT_EQ(whole.result, 0);
+    EXPECT_EQ(whole.lines(), joined({{"rect 5 7 44 210"}, repeated("write 160", 30)}));
+    EXPECT_EQ(whole.written(), widened(data));
+
+    // Short of memory the strip halves to 2,048 bytes: 12 lines a strip.
+    TestAllocator memory(larger_than(2048));
+    Shown halved = show(file, board_of(32), true, 5, 7, &memory);
+    EXPECT_EQ(halved.result, 0);
+    EXPECT_EQ(memory.requests, (std::vector<std::size_t>{32767, 16384, 8192, 4096, 2048}));
+    EXPECT_EQ(halved.lines(), joined({{"rect 5 7 44 18"}, repeated("write 160", 12),
+                                      {"rect 5 19 44 30"}, repeated("write 160", 12),
+                                      {"rect 5 31 44 42"}, repeated("write 160", 6)}));
+    EXPECT_EQ(halved.written(), widened(data));
+}
+
+TEST_F(LoadPicture, TopDownImageGoesOneRowPerLineFromTheTop) {
+    TgaFields f;
+    f.image_type = 3;
+    f.pixel_bits = 8;
+    f.width = 4;
+    f.height = 3;
+    f.x_origin = 10;
+    f.y_origin = 20;
+    f.descriptor = 0x20 | 0x08;  // origin upper left; attribute bits are no matter
+    Shown run = show(test::tga_header_bytes(f) + "AAAABBBBCCCC", board_of(8));
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.lines(), (Lines{"rect 10 22 13 22", "write 4", "rect 10 21 13 21", "write 4",
+                                  "rect 10 20 13 20", "write 4"}));
+    EXPECT_EQ(run.transport.calls[1].data, test::as_bytes("AAAA"));
+}
+
+TEST_F(LoadPicture, RightHandOriginsAreSentLikeLowerLeft) {
+    for (std::uint8_t descriptor : {0x10, 0x30}) {
+        TgaFields f = true_colour(2, 2, 32);
+        f.descriptor = descriptor;
+        Shown run = show(test::tga_header_bytes(f) + pixel_data(16), board_of(32), true, 0, 0);
+        EXPECT_EQ(run.lines(), (Lines{"rect 0 0 1 4094", "write 8", "write 8"})) << int{descriptor};
+    }
+}
+
+// A colour-mapped image: entries 16 to 16 + length - 1, 24 bits each, the
+// entry for index i being (b, g, r) = (i, i + 1, i + 2).
+std::string mapped_image(std::uint16_t first, std::uint16_t length, const std::string& indexes) {
+    TgaFields f;
+    f.cmap_type = 1;
+    f.image_type = 1;
+    f.cmap_first = first;
+    f.cmap_length = length;
+    f.cmap_entry_bits = 24;
+    f.width = static_cast<std::uint16_t>(indexes.size());
+    f.height = 1;
+    f.pixel_bits = 8;
+    std::string map;
+    for (unsigned i = first; i < first + length; ++i) map += {char(i), char(i + 1), char(i + 2)};
+    return test::tga_header_bytes(f) + map + indexes;
+}
+
+TEST_F(LoadPicture, ColourMapGoesToTheBoardsTableWhenItFits) {
+    const std::string indexes = {char(16), char(17), char(255), char(3)};
+    Shown run = show(mapped_image(16, 240, indexes), board_of(8));
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.lines(), (Lines{"colours 16 720", "rect 0 0 3 8190", "write 4"}));
+    const Bytes& colours = run.transport.calls[0].data;
+    ASSERT_EQ(colours.size(), 720u);
+    EXPECT_EQ(Bytes(colours.begin(), colours.begin() + 6), (Bytes{18, 17, 16, 19, 18, 17}));  // red first
+    EXPECT_EQ(Bytes(colours.end() - 3, colours.end()), (Bytes{1, 0, 255}));  // entry 255: r = 257 mod 256
+    EXPECT_EQ(run.written(), test::as_bytes(indexes));
+}
+
+TEST_F(LoadPicture, ColourMapBeyondEntry255IsLookedUpAsGreyInstead) {
+    const std::string indexes = {char(16), char(100), char(0)};
+    Shown run = show(mapped_image(16, 241, indexes), board_of(8));
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.lines(), (Lines{"rect 0 0 2 10921", "write 3"}));
+    // (b + g + r + 2) / 3 of entry i is i + 1; entries below cmap_first are zero.
+    EXPECT_EQ(run.written(), (Bytes{17, 101, 0}));
+}
+
+TEST_F(LoadPicture, ColourMapIsConvertedOnceToBoardPixelsForLookup) {
+    std::string indexes;
+    for (int i = 0; i < 256; ++i) indexes += char(255 - i);
+    Shown run = show(mapped_image(0, 256, indexes), board_of(16));
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.lines(), (Lines{"rect 0 0 255 62", "write 512"}));
+    Bytes expected;
+    for (int i = 0; i < 256; ++i) {
+        unsigned index = 255 - i, b = index & 255, g = (index + 1) & 255, r = (index + 2) & 255;
+        unsigned word = (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+        expected.push_back(static_cast<std::uint8_t>(word));
+        expected.push_back(static_cast<std::uint8_t>(word >> 8));
+    }
+    EXPECT_EQ(run.written(), expected);
+}
+
+TEST_F(LoadPicture, TrueColourImageSkipsItsMap) {
+    TgaFields f = true_colour(2, 1);
+    f.cmap_type = 1;
+    f.cmap_first = 3;
+    f.cmap_length = 5;
+    f.cmap_entry_bits = 32;
+    const std::string data = pixel_data(6);
+    Shown run = show(test::tga_header_bytes(f) + std::string(20, '\x77') + data, board_of(32));
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.written(), widened(data));
+}
+
+TEST_F(LoadPicture, MappedImageWithoutEntriesIsShownAsGrey) {
+    TgaFields f;
+    f.cmap_type = 1;
+    f.image_type = 1;
+    f.cmap_entry_bits = 24;
+    f.width = 2;
+    f.height = 1;
+    f.pixel_bits = 8;
+    Shown run = show(test::tga_header_bytes(f) + "\x10\x20", board_of(32));
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.written(), (Bytes{0x10, 0x10, 0x10, 0, 0x20, 0x20, 0x20, 0}));
+}
+
+TEST_F(LoadPicture, RunLengthImageGoesLineByLineWithPacketsAcrossLines) {
+    TgaFields f = true_colour(3, 2);
+    f.image_type = 10;
+    // A run of 4 over the line end, then 2 raw pixels.
+    std::string packets = "\x83\x01\x02\x03" "\x01\x04\x05\x06\x07\x08\x09";
+    Shown run = show(test::tga_header_bytes(f) + packets, board_of(32), true, 1, 2);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.lines(), (Lines{"rect 1 2 3 2", "write 12", "rect 1 3 3 3", "write 12"}));
+    EXPECT_EQ(run.written(), (Bytes{1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0,
+                                    1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0}));
+}
+
+TEST_F(LoadPicture, LinesAreCutAtTheBoardsRightEdge) {
+    TgaFields f = true_colour(40, 2);
+    const std::string file = test::tga_header_bytes(f) + pixel_data(40 * 2 * 3);
+    Shown cut = show(file, board_of(32, 30), true, 10, 0);
+    EXPECT_EQ(cut.lines(), (Lines{"rect 10 0 29 203", "write 80", "write 80"}));
+    const Bytes board_pixels = widened(pixel_data(240));
+    EXPECT_EQ(cut.transport.calls[2].data, Bytes(board_pixels.begin() + 160, board_pixels.begin() + 240));
+    for (std::int16_t x : {30, 31, 32767}) {
+        Shown beyond = show(file, board_of(32, 30), true, x, 0);
+        EXPECT_EQ(beyond.result, 0);
+        EXPECT_EQ(beyond.lines(), Lines{}) << x;
+    }
+    Shown left = show(file, board_of(32, 30), true, -5, 0);
+    EXPECT_EQ(left.lines(), (Lines{"rect -5 0 29 203", "write 140", "write 140"}));
+}
+
+TEST_F(LoadPicture, EmptyImagesShowNothing) {
+    TgaFields no_width = true_colour(0, 5);
+    TgaFields no_height = true_colour(5, 0);
+    TgaFields negative = true_colour(5, -3);
+    for (const TgaFields& f : {no_width, no_height, negative}) {
+        Shown run = show(test::tga_header_bytes(f) + pixel_data(100), board_of(32));
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.lines(), Lines{});
+    }
+}
+
+// What a cut file does not supply goes to the board as zero pixels.
+TEST_F(LoadPicture, ShortFileSendsZerosForWhatIsMissing) {
+    TgaFields f = true_colour(4, 2, 8);
+    f.image_type = 3;
+    Shown raw = show(test::tga_header_bytes(f) + "\x01\x02\x03", board_of(8));
+    EXPECT_EQ(raw.written(), (Bytes{1, 2, 3, 0, 0, 0, 0, 0}));
+    f.image_type = 11;
+    Shown rle = show(test::tga_header_bytes(f) + "\x82\x09", board_of(8));
+    EXPECT_EQ(rle.written(), (Bytes{9, 9, 9, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(LoadPicture, MissingFileIsMinusOne) {
+    EXPECT_EQ(show_name((dir_ / "NOFILE").string(), board_of(32)).result, -1);
+    EXPECT_EQ(show_name((dir_ / "NO*.TGA").string(), board_of(32)).result, -1);
+}
+
+TEST_F(LoadPicture, NameWithoutADotGetsTheExtensionAndIsFoundIgnoringCase) {
+    test::write_file(dir_ / "ABCD0007.TGA", test::tga_header_bytes(true_colour(1, 1)) + "abc");
+    Shown run = show_name((dir_ / "ABCD0007").string(), board_of(32));
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.written(), (Bytes{'a', 'b', 'c', 0}));
+
+    EXPECT_EQ(complete_file_name("ABCD0007"), "ABCD0007.tga");
+    EXPECT_EQ(complete_file_name("ABCD0007.TGA"), "ABCD0007.TGA");
+    EXPECT_EQ(complete_file_name("..\\ABCD0007"), "..\\ABCD0007");
+    EXPECT_EQ(complete_file_name("v1.2/ABCD0007"), "v1.2/ABCD0007");
+    EXPECT_EQ(complete_file_name(std::string(300, 'A')), std::string(300, 'A') + ".tga");
+}
+
+TEST_F(LoadPicture, HeadersTheViewerCannotShowAreMinusTwo) {
+    struct Case {
+        const char* what;
+        TgaFields fields;
+        BoardInfo board;
+    };
+    TgaFields no_type = true_colour(2, 2);
+    no_type.image_type = 0;
+    TgaFields wide_pixels = true_colour(2, 2, 40);
+    TgaFields wide_index = true_colour(2, 2, 16);
+    wide_index.image_type = 1;
+    wide_index.cmap_type = 1;
+    wide_index.cmap_length = 2;
+    wide_index.cmap_entry_bits = 24;
+    TgaFields big_map = wide_index;  // 700 entries of 3 bytes: beyond 2,048
+    big_map.pixel_bits = 8;
+    big_map.cmap_first = 600;
+    big_map.cmap_length = 100;
+    TgaFields big_after = big_map;  // 600 entries fit at 3 bytes, not at 4
+    big_after.cmap_first = 0;
+    big_after.cmap_length = 600;
+    const Case cases[] = {
+        {"image type 0", no_type, board_of(32)},
+        {"40 bits per pixel", wide_pixels, board_of(32)},
+        {"16-bit indexes", wide_index, board_of(16)},
+        {"map beyond the table", big_map, board_of(16)},
+        {"map too big once widened", big_after, board_of(32)},
+    };
+    for (const Case& c : cases) {
+        Shown run = show(test::tga_header_bytes(c.fields) + pixel_data(4000), c.board);
+        EXPECT_EQ(run.result, -2) << c.what;
+        EXPECT_EQ(run.lines(), Lines{}) << c.what;
+    }
+    big_after.cmap_length = 512;  // 512 * 4 = 2,048 fits exactly
+    EXPECT_EQ(show(test::tga_header_bytes(big_after) + pixel_data(4000), board_of(32)).result, 0);
+}
+
+TEST_F(LoadPicture, ShortOfMemoryIsMinusThreeWithEverythingReleased) {
+    const std::string mapped = mapped_image(0, 4, "\x01\x02");
+    {
+        TestAllocator memory(larger_than(2047));  // no colour table
+        EXPECT_EQ(show(mapped, board_of(16), false, 0, 0, &memory).result, -3);
+    }
+    {
+        int granted = 0;  // the colour table, then nothing
+        TestAllocator memory([&granted](std::size_t) { return granted++ > 0; });
+        EXPECT_EQ(show(mapped, board_of(16), false, 0, 0, &memory).result, -3);
+    }
+    const std::string raw = test::tga_header_bytes(true_colour(40, 2)) + pixel_data(240);
+    {
+        TestAllocator memory(larger_than(100));  // a line needs 160
+        EXPECT_EQ(show(raw, board_of(32), false, 0, 0, &memory).result, -3);
+        EXPECT_EQ(memory.requests,
+                  (std::vector<std::size_t>{32767, 16384, 8192, 4096, 2048, 1024, 512, 256}));
+    }
+    {
+        TgaFields one = true_colour(1, 1, 8);
+        one.image_type = 3;
+        TestAllocator memory([](std::size_t) { return true; });
+        EXPECT_EQ(show(test::tga_header_bytes(one) + "x", board_of(8), false, 0, 0, &memory).result, -3);
+        EXPECT_EQ(memory.requests.back(), 1u);
+    }
+    TgaFields rle_fields = true_colour(40, 2, 32);
+    rle_fields.image_type = 10;
+    const std::string rle = test::tga_header_bytes(rle_fields) + "\xFF" + std::string(4, '\x05');
+    {
+        TestAllocator memory(larger_than(100));  // no line buffer
+        EXPECT_EQ(show(rle, board_of(32), false, 0, 0, &memory).result, -3);
+    }
+    {
+        TestAllocator memory([](std::size_t size) { return size != 160; });  // no read buffer
+        EXPECT_EQ(show(rle, board_of(32), false, 0, 0, &memory).result, -3);
+        EXPECT_EQ(memory.requests.back(), 128u);
+    }
+    {
+        TestAllocator memory([](std::size_t size) { return size > 512 && size != 160; });
+        Shown run = show(rle, board_of(32), false, 0, 0, &memory);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(memory.requests, (std::vector<std::size_t>{160, 8192, 4096, 2048, 1024, 512}));
+        EXPECT_EQ(run.written(), Bytes(2 * 40 * 4, 5));
+    }
+}
+
+TEST_F(LoadPicture, LinesTooLongAreMinusThree) {
+    // Uncompressed: more than 32,767 bytes a line. Shown-length: 65,536 or more.
+    EXPECT_EQ(show(test::tga_header_bytes(true_colour(8192, 1, 32)), board_of(32)).result, -3);
+    TgaFields rle = true_colour(16384, 1, 32);
+    rle.image_type = 10;
+    EXPECT_EQ(show(test::tga_header_bytes(rle), board_of(32)).result, -3);
+    rle.width = 16383;
+    Shown run = show(test::tga_header_bytes(rle) + std::string(16383 / 128 * 5 + 5, '\xFF'), board_of(32));
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.lines(), (Lines{"rect 0 0 639 0", "write 2560"}));
+}
+
+}  // namespace
+}  // namespace seq

@@ -1,0 +1,203 @@
+#include "rle_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "test_allocator.h"
+
+namespace seq {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::larger_than;
+using test::TestAllocator;
+
+class MemoryReader final : public ByteReader {
+public:
+    explicit MemoryReader(Bytes bytes) : bytes_(std::move(bytes)) {}
+    std::size_t read(std::span<std::uint8_t> into) override {
+        std::size_t n = std::min(into.size(), bytes_.size() - at_);
+        std::memcpy(into.data(), bytes_.data() + at_, n);
+        at_ += n;
+        return n;
+    }
+
+private:
+    Bytes bytes_;
+    std::size_t at_ = 0;
+};
+
+// Packets and the pixels they decode to, written side by side.
+struct Packets {
+    int pixel = 1;
+    Bytes encoded;
+    Bytes decoded;
+
+    // A pixel value that differs from its neighbours.
+    Bytes value(std::size_t seed) const {
+        Bytes v(pixel);
+        for (int b = 0; b < pixel; ++b) v[b] = static_cast<std::uint8_t>(seed * 31 + b * 7 + 1);
+        return v;
+    }
+    Packets& run(int count, std::size_t seed) {
+        encoded.push_back(static_cast<std::uint8_t>(0x80 | (count - 1)));
+        Bytes v = value(seed);
+        encoded.insert(encoded.end(), v.begin(), v.end());
+        for (int i = 0; i < count; ++i) decoded.insert(decoded.end(), v.begin(), v.end());
+        return *this;
+    }
+    Packets& raw(int count, std::size_t seed) {
+        encoded.push_back(static_cast<std::uint8_t>(count - 1));
+        for (int i = 0; i < count; ++i) {
+            Bytes v = value(seed + i);
+            encoded.insert(encoded.end(), v.begin(), v.end());
+            decoded.insert(decoded.end(), v.begin(), v.end());
+        }
+        return *this;
+    }
+    // Packets up to exactly `offset` encoded bytes, so that the next packet
+    // header lands there.
+    Packets& pad_to(std::size_t offset) {
+        std::size_t seed = 100;
+        while (encoded.size() < offset) {
+            std::size_t left = offset - encoded.size();
+            if ((left - 1) % pixel == 0 && (left - 1) / pixel <= 128 && left > 1) {
+                raw(static_cast<int>((left - 1) / pixel), seed);
+            } else {
+                EXPECT_GE(left, std::size_t(pixel) + 1) << "cannot pad";
+                run(3, seed++);
+            }
+        }
+        EXPECT_EQ(encoded.size(), offset);
+        return *this;
+    }
+    std::size_t pixels() const { return decoded.size() / pixel; }
+};
+
+// Decodes all pixels, asking for `per_call` pixels at a time through a read
+// buffer of `buffer_size` bytes.
+Bytes decode(const Packets& p, std::size_t per_call, std::size_t buffer_size) {
+    MemoryReader reader(p.encoded);
+    TestAllocator memory(larger_than(buffer_size));
+    RleReader rle;
+    EXPECT_EQ(rle.rle_open(reader, p.pixel, memory), 0);
+    EXPECT_EQ(rle.buffer_size(), buffer_size);
+    Bytes out(p.decoded.size() + per_call * p.pixel, 0xEE);
+    std::size_t done = 0;
+    while (done < p.pixels()) {
+        std::size_t n = std::min(per_call, p.pixels() - done);
+        rle.rle_read(out.data() + done * p.pixel, n);
+        done += n;
+    }
+    out.resize(p.decoded.size());
+    rle.rle_close();
+    return out;
+}
+
+struct StreamCase {
+    const char* what;
+    Packets packets;
+};
+
+std::vector<StreamCase> stream_cases() {
+    std::vector<StreamCase> cases;
+    auto add = [&](const char* what, int pixel, auto build) {
+        Packets p;
+        p.pixel = pixel;
+        build(p);
+        cases.push_back({what, p});
+    };
+    add("header 0xFF, 0x7F, 0x80, 0x00", 3, [](Packets& p) { p.run(128, 1).raw(128, 2).run(1, 3).raw(1, 4); });
+    add("run of 128 over lines of 100", 1, [](Packets& p) { p.run(128, 5).run(72, 6).raw(100, 7); });
+    add("raw of 128 3-byte pixels 10 bytes before the load's end", 3,
+        [](Packets& p) { p.pad_to(128 - 11).raw(128, 8).run(5, 9); });
+    add("run header the last byte of a load", 2, [](Packets& p) { p.pad_to(127).run(40, 10).raw(3, 11); });
+    add("raw header the last byte of a load", 4, [](Packets& p) { p.pad_to(127).raw(40, 12).run(3, 13); });
+    add("4-byte run value split 1 + 3", 4, [](Packets& p) { p.pad_to(126).run(9, 14).raw(2, 15); });
+    add("raw packet ending exactly at a load's end", 1, [](Packets& p) { p.pad_to(100).raw(27, 16).run(2, 17); });
+    add("many packets over many loads", 3, [](Packets& p) {
+        for (int i = 0; i < 40; ++i) i % 3 ? p.raw(1 + i * 3, i) : p.run(1 + i * 3 % 128, i);
+    });
+    return cases;
+}
+
+TEST(RleReader, PacketsAcrossLinesAndLoadsDecodeExactly) {
+    for (const StreamCase& c : stream_cases()) {
+        for (std::size_t buffer : {std::size_t{128}, std::size_t{8192}}) {
+            for (std::size_t per_call : {1, 7, 100, 128, 1000}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", buffer " << buffer << ", "
+                                                << per_call << " pixels per call");
+                EXPECT_EQ(decode(c.packets, per_call, buffer), c.packets.decoded);
+            }
+        }
+    }
+}
+
+TEST(RleReader, RunCarriesItsValueIntoTheNextLine) {
+    Packets p;
+    p.run(128, 42);
+    MemoryReader reader(p.encoded);
+    RleReader rle;
+    ASSERT_EQ(rle.rle_open(reader, 1), 0);
+    Bytes first(100), second(28);
+    rle.rle_read(first.data(), 100);
+    rle.rle_read(second.data(), 28);
+    EXPECT_EQ(first, Bytes(100, p.value(42)[0]));
+    EXPECT_EQ(second, Bytes(28, p.value(42)[0]));
+}
+
+// What a cut file does not supply is zero, never what the buffer held.
+TEST(RleReader, FileEndingEarlyGivesZeroPixels) {
+    struct Cut {
+        const char* what;
+        std::size_t keep;  // encoded bytes kept of the packets below
+    };
+    Packets p;
+    p.pixel = 3;
+    p.raw(10, 1).run(50, 2);
+    for (Cut cut : {Cut{"inside a raw packet", 1 + 3 * 4}, Cut{"at a packet's end", 31},
+                    Cut{"after a run header", 32}, Cut{"nothing at all", 0}}) {
+        SCOPED_TRACE(cut.what);
+        Bytes encoded(p.encoded.begin(), p.encoded.begin() + cut.keep);
+        MemoryReader reader(encoded);
+        TestAllocator memory(larger_than(128));
+        RleReader rle;
+        ASSERT_EQ(rle.rle_open(reader, 3, memory), 0);
+        Bytes out(400 * 3, 0xEE);
+        rle.rle_read(out.data(), 400);
+        Bytes expected(400 * 3, 0);
+        std::size_t supplied = cut.keep > 1 ? (cut.keep - 1) / 3 * 3 : 0;
+        std::copy(p.decoded.begin(), p.decoded.begin() + supplied, expected.begin());
+        EXPECT_EQ(out, expected);
+    }
+}
+
+TEST(RleReader, ReadBufferHalvesWhileMemoryIsShort) {
+    MemoryReader reader({});
+    {
+        TestAllocator memory(larger_than(1023));
+        RleReader rle;
+        ASSERT_EQ(rle.rle_open(reader, 1, memory), 0);
+        EXPECT_EQ(rle.buffer_size(), 512u);
+        EXPECT_EQ(memory.requests, (std::vector<std::size_t>{8192, 4096, 2048, 1024, 512}));
+    }
+    {
+        TestAllocator memory(larger_than(127));
+        RleReader rle;
+        EXPECT_EQ(rle.rle_open(reader, 1, memory), -1);
+        EXPECT_EQ(memory.requests.back(), 128u);
+        EXPECT_EQ(memory.held(), 0u);
+        EXPECT_EQ(rle.buffer_size(), 0u);
+    }
+    {
+        RleReader rle;
+        EXPECT_EQ(rle.rle_open(reader, 5), -1);  // pixels above 32 bits
+    }
+}
+
+}  // namespace
+}  // namespace seq

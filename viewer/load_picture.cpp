@@ -1,0 +1,268 @@
+#include "load_picture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "image_file.h"
+#include "pixel_convert.h"
+#include "rle_reader.h"
+#include "tga_header.h"
+
+namespace seq {
+
+namespace {
+
+constexpr std::size_t colour_table_size = 2048;
+constexpr std::size_t largest_strip = 32767;
+// A line's byte count travels as a 16-bit value.
+constexpr std::uint64_t largest_line = 65535;
+constexpr int largest_row = std::numeric_limits<std::int16_t>::max();
+
+enum class ColourPath {
+    none,         // pixels are grey or true colour (or a map without entries)
+    lookup,       // indexes looked up in the colour table, converted to board pixels
+    board_table,  // the map goes to the board's own colour table; indexes sent as they are
+};
+
+// What the header and the board decide, worked out once. Sizes are wide so
+// that no header can make them wrap.
+struct Layout {
+    int board_size = 0;  // B: bytes per board pixel (a 24-bit board takes 4)
+    int file_size = 0;   // F: bytes per file pixel
+    int map_size = 0;    // M: bytes per colour map entry
+    int x = 0, y = 0;    // board column and row of the lower-left corner
+    std::uint32_t map_entries = 0;  // cmap_first + cmap_length
+    std::uint64_t map_bytes = 0;    // M * cmap_length, as stored in the file
+    std::uint64_t line_bytes = 0;   // L: room for one line before and after conversion
+    int sent_width = 0;             // W: the columns that reach the board
+    ColourPath colours = ColourPath::none;
+    bool run_length = false;
+};
+
+Layout work_out_layout(const TgaHeader& h, const BoardInfo& info, bool use_position,
+                       std::int16_t x, std::int16_t y) {
+    Layout l;
+    l.board_size = info.board_bits / 8;
+    if (l.board_size == 3) l.board_size = 4;
+    l.file_size = (h.pixel_bits + 7) / 8;
+    l.map_size = (h.cmap_entry_bits + 7) / 8;
+    l.x = use_position ? x : h.x_origin;
+    l.y = use_position ? y : h.y_origin;
+    l.map_entries = std::uint32_t{h.cmap_first} + h.cmap_length;
+    l.map_bytes = std::uint64_t(l.map_size) * h.cmap_length;
+    l.line_bytes = std::uint64_t{h.width} * std::max(l.file_size, l.board_size);
+    l.run_length = h.image_type > 8;
+    l.sent_width = std::min(int{h.width}, info.board_width - l.x);
+
+    bool mapped_type = h.image_type == 1 || h.image_type == 9;
+    // A colour-mapped image without map entries is shown like a grey one.
+    if (mapped_type && h.cmap_type == 1 && h.cmap_length != 0) {
+        bool board_table = l.map_size != l.board_size && info.board_bits == 8 && l.map_entries <= 256;
+        l.colours = board_table ? ColourPath::board_table : ColourPath::lookup;
+    }
+    return l;
+}
+
+// The size the colour table's entries end up with.
+int table_entry_size(const Layout& l) {
+    return l.colours == ColourPath::board_table ? 3 : l.board_size;
+}
+
+// Images the conversions cannot handle: pixels above 32 bits, indexes above
+// 8 bits (one index byte is read per pixel), and a map that does not fit
+// the colour table before or after its conversion.
+bool showable(const TgaHeader& h, const Layout& l) {
+    if (l.file_size > 4) return false;
+    bool mapped_type = h.image_type == 1 || h.image_type == 9;
+    if (mapped_type && h.pixel_bits > 8) return false;
+    if (l.colours != ColourPath::none) {
+        auto widest = static_cast<std::uint64_t>(std::max(l.map_size, table_entry_size(l)));
+        if (l.map_entries * widest > colour_table_size) return false;
+    }
+    return true;
+}
+
+// One image on its way to the board. Members are released in reverse
+// order of declaration: run-length reader, colour table, strip buffer, file.
+class Transfer {
+public:
+    Transfer(Board& board, Allocator& allocator, ImageFile file, const TgaHeader& header,
+             const Layout& layout)
+        : board_(board), allocator_(allocator), header_(header), layout_(layout),
+          file_(std::move(file)) {}
+
+    int prepare_colours();
+    int get_strip_buffer();
+    void send_strips();
+
+private:
+    void fill_strip();
+    void send_lines(int done);
+
+    Board& board_;
+    Allocator& allocator_;
+    const TgaHeader& header_;
+    Layout layout_;
+    bool mapped_ = false;
+    bool convert_ = false;
+    std::size_t lines_per_strip_ = 0;  // N
+
+    ImageFile file_;
+    Buffer strip_;
+    Buffer table_;
+    RleReader rle_;
+};
+
+// Reads the colour map into the colour table (each entry at its own index)
+// or skips it, and readies the table for the board. 0, 1 after loading the
+// board's colour table, or -3.
+int Transfer::prepare_colours() {
+    const TgaHeader& h = header_;
+    const Layout& l = layout_;
+    bool mapped_type = h.image_type == 1 || h.image_type == 9;
+    if (mapped_type) {
+        table_ = Buffer::allocate(allocator_, colour_table_size);
+        if (!table_) return picture_out_of_memory;
+        std::memset(table_.data(), 0, table_.size());
+    }
+    if (h.cmap_type == 1 && h.cmap_length != 0) {
+        if (l.colours == ColourPath::none)
+            file_.skip(l.map_bytes);
+        else
+            file_.read(table_.bytes().subspan(std::size_t{h.cmap_first} * l.map_size, l.map_bytes));
+    }
+
+    int result = picture_shown;
+    switch (l.colours) {
+    case ColourPath::none:
+        convert_ = l.file_size != l.board_size;
+        break;
+    case ColourPath::lookup:
+        mapped_ = true;
+        convert_pixels(table_.bytes(), l.map_entries, l.map_size, l.board_size);
+        break;
+    case ColourPath::board_table: {
+        // The board takes red, green, blue; the converted table holds blue,
+        // green, red.
+        convert_pixels(table_.bytes(), l.map_entries, l.map_size, 3);
+        std::span<std::uint8_t> used = table_.bytes().subspan(std::size_t{h.cmap_first} * 3,
+                                                             std::size_t{h.cmap_length} * 3);
+        for (std::size_t i = 0; i < used.size(); i += 3) std::swap(used[i], used[i + 2]);
+        board_.board_load_colours(used, h.cmap_first, static_cast<std::uint16_t>(used.size()));
+        result = picture_shown_with_colours;
+        break;
+    }
+    }
+    return result;
+}
+
+// A run-length image gets room for one line; an uncompressed one as many
+// lines as fit in 32,767 bytes, halving while memory is short.
+int Transfer::get_strip_buffer() {
+    std::size_t line = layout_.line_bytes;
+    if (layout_.run_length) {
+        strip_ = Buffer::allocate(allocator_, line);
+        if (!strip_) return picture_out_of_memory;
+        if (rle_.rle_open(file_, layout_.file_size, allocator_) != 0) return picture_out_of_memory;
+    } else {
+        for (std::size_t size = largest_strip; line <= size; size = (size + 1) / 2) {
+            strip_ = Buffer::allocate(allocator_, size);
+            if (strip_ || size == 1) break;
+        }
+        if (!strip_) return picture_out_of_memory;
+    }
+    lines_per_strip_ = strip_.size() / line;
+    return picture_shown;
+}
+
+// Only the bytes the file supplies are used: the rest of a strip is zero,
+// never what the buffer held before.
+void Transfer::fill_strip() {
+    std::size_t pixels = lines_per_strip_ * header_.width;
+    if (layout_.run_length) {
+        rle_.rle_read(strip_.data(), pixels);
+        return;
+    }
+    std::size_t want = pixels * static_cast<std::size_t>(layout_.file_size);
+    std::size_t got = file_.read(strip_.bytes().first(want));
+    std::memset(strip_.data() + got, 0, want - got);
+}
+
+void Transfer::send_strips() {
+    // A placement at or beyond the board's right edge leaves no column to send.
+    if (layout_.sent_width <= 0) return;
+    const auto lines = static_cast<int>(lines_per_strip_);
+    for (int done = 0; done < header_.height; done += lines) {
+        fill_strip();
+        std::size_t pixels = lines_per_strip_ * header_.width;
+        if (mapped_) map_pixels(strip_.bytes(), table_.bytes(), pixels, layout_.board_size);
+        if (convert_) convert_pixels(strip_.bytes(), pixels, layout_.file_size, layout_.board_size);
+        send_lines(done);
+    }
+}
+
+// Rows grow upwards on the board, so for both left-hand origins the image's
+// bottom line lands on row y. The right-hand origins are not mirrored. Rows
+// that a 16-bit row number cannot reach are not sent.
+void Transfer::send_lines(int done) {
+    const Layout& l = layout_;
+    const int lines = std::min(static_cast<int>(lines_per_strip_), header_.height - done);
+    const std::size_t stride = std::size_t{header_.width} * l.board_size;
+    const std::size_t line_bytes = static_cast<std::size_t>(l.sent_width) * l.board_size;
+    const auto x0 = static_cast<std::int16_t>(l.x);
+    const auto x1 = static_cast<std::int16_t>(l.x + l.sent_width - 1);
+    auto line = [&](int i) { return std::span<const std::uint8_t>(strip_.data() + i * stride, line_bytes); };
+
+    if ((header_.descriptor & (origin_top | origin_right)) == origin_top) {
+        // Stored top to bottom: one rectangle of one row per line, going down.
+        int row = l.y + header_.height - 1 - done;
+        for (int i = 0; i < lines; ++i, --row) {
+            if (row > largest_row) continue;
+            auto r = static_cast<std::int16_t>(row);
+            board_.board_set_rect(x0, r, x1, r);
+            board_.board_write(line(i));
+        }
+        return;
+    }
+    // Stored bottom to top: one rectangle per strip, covering the strip's
+    // whole height even when fewer lines are left.
+    int row = l.y + done;
+    if (row > largest_row) return;
+    int last_row = std::min(row + static_cast<int>(lines_per_strip_) - 1, largest_row);
+    board_.board_set_rect(x0, static_cast<std::int16_t>(row), x1, static_cast<std::int16_t>(last_row));
+    for (int i = 0; i < lines && row + i <= last_row; ++i) board_.board_write(line(i));
+}
+
+}  // namespace
+
+std::string complete_file_name(std::string_view name) {
+    std::string completed(name);
+    if (completed.find('.') == std::string::npos) completed += ".tga";
+    return completed;
+}
+
+int load_picture(Board& board, const BoardInfo& info, std::string_view file_name,
+                 bool use_position, std::int16_t x, std::int16_t y, Allocator& allocator) {
+    std::string name = complete_file_name(file_name);
+    TgaHeader header{};
+    std::optional<ImageFile> file = tga_open_header(name, header);
+    if (!file) return picture_not_opened;
+    if (tga_check_header(header) != 0) return picture_rejected;
+
+    Layout layout = work_out_layout(header, info, use_position, x, y);
+    if (!showable(header, layout)) return picture_rejected;
+    if (header.width == 0) return picture_shown;
+    if (layout.line_bytes > largest_line) return picture_out_of_memory;
+
+    Transfer transfer(board, allocator, std::move(*file), header, layout);
+    int result = transfer.prepare_colours();
+    if (result < 0) return result;
+    if (int strip = transfer.get_strip_buffer(); strip < 0) return strip;
+    transfer.send_strips();
+    return result;
+}
+
+}  // namespace seq

@@ -1,0 +1,42 @@
+// Shows one Targa image on the board.
+//
+// The stages, in order: complete the name (".tga" when it holds no "."),
+// read and check the header, prepare the colour table, get the strip
+// buffer, send the strips, release. Everything acquired is released on
+// every way out, in the order run-length reader, colour table, strip
+// buffer, file.
+//
+// Uncompressed images go through one strip buffer of at most 32,767 bytes
+// (halved while memory is short, down to one line); run-length images go
+// one line at a time. Pixels are converted to the board's pixel size in
+// that same buffer, which is sized for the larger of the file's and the
+// board's pixel size. The image's lower-left corner goes to (x, y) when a
+// position is given, else to the origin stored in the file; lines are cut
+// at the board's right edge.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "allocator.h"
+#include "board_protocol.h"
+
+namespace seq {
+
+// Results of load_picture.
+inline constexpr int picture_shown = 0;
+inline constexpr int picture_shown_with_colours = 1;  // after loading the board's colour table
+inline constexpr int picture_not_opened = -1;         // no such file, or not readable
+inline constexpr int picture_rejected = -2;           // a header the viewer cannot show
+inline constexpr int picture_out_of_memory = -3;      // buffers cannot be had, or a line too long
+
+int load_picture(Board& board, const BoardInfo& info, std::string_view file_name,
+                 bool use_position, std::int16_t x, std::int16_t y,
+                 Allocator& allocator = heap_allocator());
+
+// The name as given, with ".tga" appended when it holds no "." anywhere
+// (a dot in a directory part counts too).
+std::string complete_file_name(std::string_view name);
+
+}  // namespace seq

@@ -1,0 +1,72 @@
+#include "rle_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace seq {
+
+int RleReader::rle_open(ByteReader& file, int pixel_bytes, Allocator& allocator) {
+    rle_close();
+    if (pixel_bytes < 0 || pixel_bytes > largest_pixel) return -1;
+    for (std::size_t size = largest_buffer; size >= smallest_buffer; size /= 2) {
+        buffer_ = Buffer::allocate(allocator, size);
+        if (buffer_) break;
+    }
+    if (!buffer_) return -1;
+    file_ = &file;
+    pixel_bytes_ = static_cast<std::size_t>(pixel_bytes);
+    cursor_ = buffer_.size();  // the first access loads the buffer
+    packet_left_ = 0;
+    packet_is_run_ = false;
+    return 0;
+}
+
+void RleReader::rle_close() {
+    buffer_.reset();
+    file_ = nullptr;
+}
+
+void RleReader::refill() {
+    std::size_t got = file_->read(buffer_.bytes());
+    std::memset(buffer_.data() + got, 0, buffer_.size() - got);
+    cursor_ = 0;
+}
+
+std::uint8_t RleReader::next_byte() {
+    if (cursor_ >= buffer_.size()) refill();
+    return buffer_.data()[cursor_++];
+}
+
+void RleReader::rle_read(std::uint8_t* destination, std::size_t count) {
+    if (!buffer_) return;
+    while (count > 0) {
+        if (packet_left_ == 0) {
+            std::uint8_t header = next_byte();
+            packet_is_run_ = (header & 0x80) != 0;
+            packet_left_ = (header & 0x7Fu) + 1;
+            // A run value may straddle two buffer loads.
+            if (packet_is_run_)
+                for (std::size_t i = 0; i < pixel_bytes_; ++i) run_value_[i] = next_byte();
+        }
+        std::size_t n = std::min(packet_left_, count);
+        packet_left_ -= n;
+        count -= n;
+        if (packet_is_run_) {
+            for (std::size_t i = 0; i < n; ++i, destination += pixel_bytes_)
+                std::memcpy(destination, run_value_.data(), pixel_bytes_);
+        } else {
+            // As few block copies as the buffer boundaries allow.
+            std::size_t remaining = n * pixel_bytes_;
+            while (remaining > 0) {
+                if (cursor_ >= buffer_.size()) refill();
+                std::size_t part = std::min(remaining, buffer_.size() - cursor_);
+                std::memcpy(destination, buffer_.data() + cursor_, part);
+                cursor_ += part;
+                destination += part;
+                remaining -= part;
+            }
+        }
+    }
+}
+
+}  // namespace seq

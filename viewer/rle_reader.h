@@ -1,0 +1,65 @@
+// The Targa run-length packet decoder.
+//
+// Packets, from where the image data begins:
+//
+//   header  1 byte    bit 7: 1 run packet, 0 raw packet
+//                     bits 6-0: pixel count - 1 (so 1 to 128 pixels)
+//   run     1 pixel   one value, repeated count times
+//   raw     count pixels, in order
+//
+// NOTE: packets need not end at a line's end, nor at the end of a buffer
+// load. The reader keeps its packet state from one rle_read to the next, so
+// a packet may run across a line end, across buffer loads, and across both.
+//
+// The file is read in blocks of buffer_size bytes (8,192, or half of that
+// again and again down to 128 when memory is short). A file that ends early
+// decodes as zero pixels for everything missing: the part of a load that the
+// file did not supply is zero, which reads as raw packets of one zero pixel.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "allocator.h"
+#include "image_file.h"
+
+namespace seq {
+
+class RleReader {
+public:
+    static constexpr std::size_t largest_buffer = 8192;
+    static constexpr std::size_t smallest_buffer = 128;
+    static constexpr int largest_pixel = 4;
+
+    RleReader() = default;
+    RleReader(const RleReader&) = delete;
+    RleReader& operator=(const RleReader&) = delete;
+    ~RleReader() { rle_close(); }
+
+    // Sets the reader up on `file` at the first byte of the packets, for
+    // pixels of `pixel_bytes` (up to 4). 0, or -1 when no read buffer can be
+    // had (or the pixel size is not one it decodes); then it holds nothing.
+    int rle_open(ByteReader& file, int pixel_bytes, Allocator& allocator = heap_allocator());
+    // Writes exactly `count` decoded pixels (count * pixel_bytes bytes),
+    // packed, to `destination`.
+    void rle_read(std::uint8_t* destination, std::size_t count);
+    // Releases the read buffer.
+    void rle_close();
+
+    std::size_t buffer_size() const { return buffer_.size(); }
+
+private:
+    void refill();
+    std::uint8_t next_byte();
+
+    ByteReader* file_ = nullptr;
+    std::size_t pixel_bytes_ = 0;
+    Buffer buffer_;
+    std::size_t cursor_ = 0;  // next byte to decode; buffer_size() when used up
+    std::size_t packet_left_ = 0;  // 0: the next byte is a packet header
+    bool packet_is_run_ = false;
+    std::array<std::uint8_t, largest_pixel> run_value_{};
+};
+
+}  // namespace seq
