@@ -1,0 +1,174 @@
+// LISTSEQ run for real: in a pseudo-terminal with its screen rendered by a
+// terminal emulator, and on pipes.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "pty_session.h"
+
+namespace seq::test {
+namespace {
+
+const std::vector<std::string> kTitle = {
+    "                             LISTSEQ",
+    "",
+    "           Creates IFL File for Sequential Targa Images.",
+    "",
+    "                 Frame Sequence Utilities for Targa Animators",
+    "                 Version 1.0",
+    "                 Written by the Frame Tools Team",
+    "                 Free software: copy it and pass it on",
+    "                 Questions and fixes: see the README",
+    "",
+    "",
+    "",
+    "",
+};
+
+std::vector<std::string> with_title(std::vector<std::string> rows) {
+    std::vector<std::string> all = kTitle;
+    all.insert(all.end(), rows.begin(), rows.end());
+    return all;
+}
+
+class ListseqTest : public ::testing::Test {
+protected:
+    std::unique_ptr<PtySession> start() {
+        LaunchOptions options;
+        options.cwd = dir.path();
+        return PtySession::start(program("listseq"), options);
+    }
+
+    // Answers one question once its prompt is on the screen.
+    static void answer(PtySession& s, std::string_view prompt, std::string_view text) {
+        ASSERT_TRUE(s.wait_for_text(prompt)) << s.screen_text();
+        s.type(text);
+        s.type("\r");
+    }
+
+    TempDir dir;
+};
+
+TEST_F(ListseqTest, WritesTheListAndReportsIt) {
+    auto s = start();
+    answer(*s, "Created ?", "anim");
+    answer(*s, "(Four Letters) ?", "ABCD");
+    answer(*s, "Starting #?", "1");
+    ASSERT_TRUE(s->wait_for_text("Ending #?"));
+    EXPECT_EQ(s->screen_rows(), expected_screen(with_title({
+                                    "     Enter Name for IFL File You Want Created ? anim",
+                                    "     Enter Targa Image Name (Four Letters) ? ABCD",
+                                    "",
+                                    "     Enter Image Starting #? 1",
+                                    "     Enter Image Ending #?",
+                                })));
+    s->type("3\r");
+    ASSERT_TRUE(s->wait_for_exit());
+    EXPECT_EQ(s->exit_code(), 0);
+    // The list name shows as typed; the file takes the upper-case name.
+    EXPECT_EQ(s->screen_rows(), expected_screen({"", "                   FILE: anim.IFL CREATED"}));
+    EXPECT_EQ(read_file(dir / "ANIM.IFL"), "ABCD0001.TGA\r\nABCD0002.TGA\r\nABCD0003.TGA\r\n");
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"ANIM.IFL"});
+}
+
+TEST_F(ListseqTest, AnswerThatIsNoNumberIsAskedAgain) {
+    auto s = start();
+    answer(*s, "Created ?", "ANIM");
+    answer(*s, "(Four Letters) ?", "ABCD");
+    answer(*s, "Starting #?", "12abc");
+    ASSERT_TRUE(s->wait_for_text("Redo from start"));
+    ASSERT_TRUE(s->wait_for_text("Redo from start\n     Enter Image Starting #?"));
+    EXPECT_EQ(s->screen_rows(), expected_screen(with_title({
+                                    "     Enter Name for IFL File You Want Created ? ANIM",
+                                    "     Enter Targa Image Name (Four Letters) ? ABCD",
+                                    "",
+                                    "     Enter Image Starting #? 12abc",
+                                    "",
+                                    "Redo from start",
+                                    "     Enter Image Starting #?",
+                                })));
+    s->type("998\r");
+    answer(*s, "Ending #?", "1001");
+    ASSERT_TRUE(s->wait_for_exit());
+    EXPECT_EQ(s->exit_code(), 0);
+    EXPECT_EQ(read_file(dir / "ANIM.IFL"), "ABCD0998.TGA\r\nABCD0999.TGA\r\nABCD1000.TGA\r\nABCD1001.TGA\r\n");
+}
+
+TEST_F(ListseqTest, UnusableListNameStopsWithBadFileName) {
+    auto s = start();
+    answer(*s, "Created ?", "ANIMATION1");
+    answer(*s, "(Four Letters) ?", "ABCD");
+    answer(*s, "Starting #?", "1");
+    answer(*s, "Ending #?", "3");
+    ASSERT_TRUE(s->wait_for_text("Hit any key to return to system"));
+    auto rows = s->screen_rows();
+    const std::regex report("Bad file name in line No line number in module LISTSEQ  at address [0-9A-F]{4}:[0-9A-F]{4}");
+    EXPECT_TRUE(std::regex_match(rows[20], report)) << rows[20];
+    rows[20] = "REPORT";
+    EXPECT_EQ(rows, expected_screen(with_title({
+                        "     Enter Name for IFL File You Want Created ? ANIMATION1",
+                        "     Enter Targa Image Name (Four Letters) ? ABCD",
+                        "",
+                        "     Enter Image Starting #? 1",
+                        "     Enter Image Ending #? 3",
+                        "",
+                        "",
+                        "REPORT",
+                        "",
+                        "Hit any key to return to system",
+                    })));
+    s->type("x");
+    ASSERT_TRUE(s->wait_for_exit());
+    EXPECT_EQ(s->exit_code(), 64);
+    EXPECT_TRUE(list_dir(dir.path()).empty());
+}
+
+// Piped answers: the answers are echoed, each screen clearing is a form
+// feed, and the exit code tells a failed run from a good one.
+TEST_F(ListseqTest, PipedRunsEchoAnswersAndReportByExitCode) {
+    LaunchOptions options;
+    options.cwd = dir.path();
+    write_file(dir / "ANIM.IFL", "old contents\r\n");
+    PipedRun good = run_piped(program("listseq"), options, "anim\nABCD\n5\n3\n");
+    EXPECT_EQ(good.exit_code, 0);
+    EXPECT_EQ(good.output.find('\x1b'), std::string::npos);
+    EXPECT_EQ(good.output.front(), '\f');
+    EXPECT_NE(good.output.find("     Enter Image Starting #? 5\n"), std::string::npos) << good.output;
+    EXPECT_TRUE(good.output.ends_with("\f\n                   FILE: anim.IFL CREATED \n")) << good.output;
+    // A range without passes still empties an older list.
+    EXPECT_EQ(read_file(dir / "ANIM.IFL"), "");
+
+    PipedRun bad = run_piped(program("listseq"), options, "ANIM.TXT\nABCD\n1\n3\n");
+    EXPECT_EQ(bad.exit_code, 64);
+    EXPECT_NE(bad.output.find("Bad file name in line No line number in module LISTSEQ  at address "),
+              std::string::npos);
+    EXPECT_EQ(bad.output.find("Hit any key"), std::string::npos);
+
+    PipedRun cut = run_piped(program("listseq"), options, "ANIM\nABCD\n");
+    EXPECT_EQ(cut.exit_code, 62);
+    EXPECT_NE(cut.output.find("Input past end of file in line No line number in module LISTSEQ  at address "),
+              std::string::npos);
+}
+
+// Frame names as they stand: fractions, negative numbers and a prefix kept
+// in its case go into the list unchanged.
+TEST_F(ListseqTest, ListHoldsFrameNamesAsComputed) {
+    LaunchOptions options;
+    options.cwd = dir.path();
+    struct Case {
+        std::string answers;
+        std::string list;
+    } cases[] = {
+        {"A\nabcd\n1.5\n3\n", "abcd0001.5.TGA\r\nabcd0002.5.TGA\r\n"},
+        {"A\nABCD\n-2\n0\n", "ABCD000-2.TGA\r\nABCD000-1.TGA\r\nABCD0000.TGA\r\n"},
+        {"A\nABCDE\n7\n7\n", "ABCDE0007.TGA\r\n"},
+    };
+    for (const Case& c : cases) {
+        PipedRun run = run_piped(program("listseq"), options, c.answers);
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        EXPECT_EQ(read_file(dir / "A.IFL"), c.list) << c.answers;
+    }
+}
+
+}  // namespace
+}  // namespace seq::test
