@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "child_launch.h"
+#include "input_wait.h"
 #include "screen_model.h"
 
 namespace seq::test {
@@ -33,6 +34,8 @@ namespace {
 constexpr auto kQuietAfterExit = 300ms;
 // Upper bound for one sleep while polling for the child's end.
 constexpr auto kPollStep = 5ms;
+// Between two looks at what the program's processes are doing.
+constexpr auto kReadingPollStep = 2ms;
 // How long typed keys may wait for the program to read them.
 constexpr auto kTypeDeadline = 10s;
 // The terminal's own answers are short; a program that asked reads them.
@@ -255,6 +258,18 @@ bool PtySession::wait_for_text(std::string_view text, std::chrono::milliseconds 
         // Nothing more can appear once the terminal has no writer left.
         if (impl_->output_ended || Clock::now() >= until) return false;
         impl_->changed.wait_until(lock, until);
+    }
+}
+
+bool PtySession::wait_until_reading(std::chrono::milliseconds deadline) {
+    const auto until = Clock::now() + deadline;
+    for (;;) {
+        if (foreground_waits_for_input(impl_->master)) return true;
+        std::unique_lock lock(impl_->mutex);
+        if (impl_->output_ended || Clock::now() >= until) return false;
+        // Keep polling even when nothing is written: going to sleep in a
+        // read shows on no screen.
+        impl_->changed.wait_until(lock, std::min(until, Clock::now() + kReadingPollStep));
     }
 }
 

@@ -64,6 +64,10 @@ public:
     // prompt ending in a blank is found). False at once when the program's
     // output has ended without it.
     bool wait_for_text(std::string_view text, std::chrono::milliseconds deadline = 10s);
+    // True once the program waits for a key (a process of the terminal's
+    // foreground group sleeps reading or polling). Type after it where the
+    // program throws away keys typed ahead, as before a closing prompt.
+    bool wait_until_reading(std::chrono::milliseconds deadline = 10s);
     // True once the child has ended; exit_code() then holds its status
     // (128 + signal for a signal).
     bool wait_for_exit(std::chrono::milliseconds deadline = 10s);

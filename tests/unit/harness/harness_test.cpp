@@ -72,6 +72,19 @@ TEST(PtySessionTest, AnswersCursorPositionRequest) {
     EXPECT_EQ(s->exit_code(), 0);
 }
 
+// Keys typed before the program threw away what was typed ahead are lost;
+// once it waits for a key, a key typed arrives.
+TEST(PtySessionTest, KeyTypedOnceProgramWaitsArrives) {
+    auto s = probe({"flush"});
+    ASSERT_TRUE(s->wait_for_text("Hit a key"));
+    s->type("early\n");
+    ASSERT_TRUE(s->wait_until_reading());
+    s->type("x\n");
+    ASSERT_TRUE(s->wait_for_text("key x")) << s->screen_text();
+    ASSERT_TRUE(s->wait_for_exit());
+    EXPECT_EQ(s->exit_code(), 0);
+}
+
 TEST(PtySessionTest, ChildGetsSizeDirectoryEnvironmentAndOwnTerminal) {
     TempDir dir;
     LaunchOptions options;
@@ -102,6 +115,7 @@ TEST(PtySessionTest, RunningProgramIsNotEndedAndDeadlineHolds) {
     auto s = probe({"hang"});
     ASSERT_TRUE(s->wait_for_text("waiting"));
     EXPECT_FALSE(s->wait_for_exit(100ms));
+    EXPECT_FALSE(s->wait_until_reading(100ms));
     EXPECT_EQ(s->exit_code(), -1);
 }
 

@@ -5,6 +5,7 @@
 //   where          raw mode, ESC[6n, prints the answer it got
 //   env NAME...    prints the size, the current directory and NAME=value lines
 //   family FILE    starts a child, writes both pids to FILE, then waits
+//   flush          a prompt, a pause, keys typed ahead dropped, one key read
 //   signal         ends by SIGTERM
 //   hang           waits forever
 #include <sys/ioctl.h>
@@ -63,6 +64,15 @@ int main(int argc, char** argv) {
         return 3;
     }
     if (mode == "where") return where();
+    if (mode == "flush") {
+        put("Hit a key\n");
+        usleep(300 * 1000);
+        tcflush(STDIN_FILENO, TCIFLUSH);
+        char c = 0;
+        if (read(STDIN_FILENO, &c, 1) != 1) return 1;
+        put(std::string("key ") + c + "\n");
+        return 0;
+    }
     if (mode == "env") {
         winsize size{};
         ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
