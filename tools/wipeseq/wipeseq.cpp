@@ -1,0 +1,85 @@
+// WIPESEQ: erases the frame files of a range, with no confirmation once the
+// last frame has been typed. A prefix with wildcards erases, at each frame
+// number, every ordinary file that matches.
+#include <string>
+#include <variant>
+
+#include "dosfs.h"
+#include "file_name_check.h"
+#include "frame_files.h"
+#include "sequence_tool.h"
+
+namespace {
+
+using namespace seq;
+
+// An erase reports only that nothing matched, that a match is protected,
+// and the name's own faults; whatever else keeps a file from going (a
+// folder in the prefix that is missing, one that cannot be read) is "File
+// not found", as it was for DOS's search-and-delete.
+DosError as_erase_failure(DosError error) {
+    switch (error) {
+    case DosError::none:
+    case DosError::file_not_found:
+    case DosError::path_file_access_error:
+    case DosError::bad_file_name:
+    case DosError::device_unavailable:
+        return error;
+    default:
+        return is_disk_error(error) ? error : DosError::file_not_found;
+    }
+}
+
+class Wipeseq final : public SequenceTool {
+public:
+    std::string_view module_name() const override { return "WIPESEQ"; }
+
+    TitleBlock title() const override {
+        return {"                            WIPESEQ",
+                "      This Program ERASES a sequence of 3DS Targa Images.", 2};
+    }
+
+    FrameRange dialog(Console& console) override {
+        console.show_line("        **** WARNING - THIS PROGRAM ERASES FILES **** ");
+        console.show_line("");
+        console.show_line("");
+        prefix_ = console.ask_text("        Enter the First Four Letters of the File ");
+        console.show_line("");
+        range_.first = console.ask_number("        Enter the First Frame to ERASE ");
+        range_.last = console.ask_number("        Enter the Last Frame to ERASE ");
+        range_.step = 1;
+        console.show_line("");
+        return range_;
+    }
+
+    // The name is a search pattern: a wildcard passes the check for an erase.
+    DosError frame(Console&, Number n) override {
+        auto checked = check_file_name(frame_name(prefix_, n), NameUse::erase);
+        if (auto* error = std::get_if<DosError>(&checked)) return *error;
+        return as_erase_failure(dosfs::erase_matching(std::get<CheckedName>(checked).path));
+    }
+
+    DosError summary(Console& console) override {
+        console.show_line("");
+        console.show_text("   DELETION OF ");
+        console.show_text(prefix_);
+        console.show_text(" IMAGE FILES  ");
+        console.show_number(range_.first);
+        console.show_text(" TO ");
+        console.show_number(range_.last);
+        console.show_text(" COMPLETED.");
+        console.end_line();
+        return DosError::none;
+    }
+
+private:
+    std::string prefix_;
+    FrameRange range_;
+};
+
+}  // namespace
+
+int main() {
+    Wipeseq tool;
+    return run_tool(tool);
+}
