@@ -90,17 +90,42 @@ private:
         unsigned location = 0;
     };
 
+    // The answer line as drawn on a terminal: where it starts and what of it
+    // is on the screen.
+    struct AnswerView {
+        int start_row = 1;
+        int start_column = 0;  // columns used before the answer: 0..width
+        long scrolls_at_start = 0;
+        std::string shown;       // the answer's characters on the screen
+        std::size_t extent = 0;  // cells ever drawn, blanked ones included
+    };
+
     void write_chars(std::string_view text);
     void new_row();
+    void advance_row();
+    void move_to(int row, int column);
+    void claim_text_area();
+    void release_text_area();
+    void record_break();
     std::optional<std::string> read_answer(std::string_view prompt);
+    std::optional<std::string> read_piped_answer();
+    std::optional<std::string> edit_answer();
+    void redraw(AnswerView& view, const std::string& text, std::size_t cursor);
+    void place_cursor(const AnswerView& view, std::size_t offset, bool at_end);
+    void redo_from_start(bool overflow);
+    std::string report_line() const;
     void closing_prompt();
 
     ConsoleDevice& device_;
     std::string module_name_;
     int width_;
     int text_rows_;
+    bool interactive_;
     int row_ = 1;
     int column_ = 0;
+    long scrolls_ = 0;  // how often the text area has scrolled up
+    bool finished_ = false;
+    int exit_code_ = 0;
     std::optional<Stop> stop_;
 };
 

@@ -1,0 +1,232 @@
+// The console device on the process's standard input and output.
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+
+#include "console_device.h"
+#include "key_decoder.h"
+#include "terminal_state.h"
+
+namespace seq {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int input_fd = 0;
+constexpr int output_fd = 1;
+
+// Output is written in one piece per flush; a long run without a read is
+// still sent along in pieces of about this size.
+constexpr std::size_t output_flush_size = 16 * 1024;
+// A piped line is kept up to this length; the rest of it is read and
+// dropped, so that endless input without a line end cannot fill memory.
+constexpr std::size_t max_piped_line = 64 * 1024;
+// How long the terminal may take to answer a cursor-position request.
+constexpr milliseconds cursor_report_wait{300};
+constexpr milliseconds closing_pause{400};
+
+class StandardConsole final : public ConsoleDevice, private ByteSource {
+public:
+    StandardConsole() {
+        interactive_ = ::isatty(input_fd) == 1 && ::isatty(output_fd) == 1;
+        if (interactive_) {
+            winsize size{};
+            if (::ioctl(output_fd, TIOCGWINSZ, &size) == 0) {
+                if (size.ws_col > 0) columns_ = size.ws_col;
+                if (size.ws_row > 0) rows_ = size.ws_row;
+            }
+        }
+        terminal::attach(input_fd, output_fd, interactive_);
+        terminal::enter_raw_mode();
+    }
+
+    ~StandardConsole() override {
+        flush();
+        terminal::detach();
+    }
+
+    bool interactive() const override { return interactive_; }
+    int columns() const override { return columns_; }
+    int rows() const override { return rows_; }
+
+    void write(std::string_view bytes) override {
+        out_.append(bytes);
+        if (out_.size() >= output_flush_size) flush();
+    }
+
+    void flush() override {
+        std::size_t done = 0;
+        while (done < out_.size()) {
+            const ssize_t n = ::write(output_fd, out_.data() + done, out_.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;  // the output is gone; what is left cannot be shown
+            }
+        }
+        out_.clear();
+    }
+
+    KeyEvent read_key() override {
+        flush();
+        if (terminal::take_break()) return {Key::ctrl_c, 0};
+        KeyEvent key = decode_key(*this);
+        // A Ctrl+C read as a byte and its signal are one key press.
+        if (key.key == Key::ctrl_c) terminal::take_break();
+        return key;
+    }
+
+    std::optional<std::string> read_line() override {
+        flush();
+        std::string line;
+        bool started = false;  // some byte of this line has been read
+        for (;;) {
+            if (pending_begin_ < pending_.size()) {
+                started = true;
+                const auto end = pending_.find('\n', pending_begin_);
+                const auto stop = end == std::string::npos ? pending_.size() : end;
+                const auto room = max_piped_line - std::min(line.size(), max_piped_line);
+                line.append(pending_, pending_begin_, std::min(stop - pending_begin_, room));
+                pending_begin_ = stop;
+                if (end != std::string::npos) {
+                    ++pending_begin_;
+                    return without_carriage_return(std::move(line));
+                }
+            }
+            switch (fill(milliseconds{-1}, true)) {
+            case Fill::data:
+            case Fill::timeout: continue;
+            case Fill::interrupted: return std::nullopt;  // the console takes the break
+            case Fill::closed:
+                if (!started) return std::nullopt;
+                return without_carriage_return(std::move(line));
+            }
+        }
+    }
+
+    bool take_break() override { return terminal::take_break(); }
+
+    void pause_briefly() override {
+        flush();
+        timespec rest{0, static_cast<long>(closing_pause.count()) * 1'000'000};
+        while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+        }
+    }
+
+    void discard_typeahead() override {
+        if (!interactive_) return;
+        ::tcflush(input_fd, TCIFLUSH);
+        pending_.clear();
+        pending_begin_ = 0;
+    }
+
+    void release() override {
+        flush();
+        terminal::leave_raw_mode();
+        terminal::ignore_interrupts();
+    }
+
+    std::optional<CursorPosition> reclaim() override {
+        terminal::catch_interrupts();
+        if (!interactive_) return std::nullopt;
+        terminal::enter_raw_mode();
+        write("\033[6n");
+        flush();
+        const auto deadline = Clock::now() + cursor_report_wait;
+        for (;;) {
+            compact();
+            if (auto position = take_cursor_report(pending_)) return position;
+            const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            if (fill(left, false) == Fill::closed) return std::nullopt;
+        }
+    }
+
+private:
+    enum class Fill { data, timeout, interrupted, closed };
+
+    static std::string without_carriage_return(std::string line) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+    }
+
+    void compact() {
+        pending_.erase(0, pending_begin_);
+        pending_begin_ = 0;
+    }
+
+    // Reads what is there (waiting at most `timeout`, forever when negative)
+    // onto the pending input; a pending break ends the wait when
+    // `break_ends_wait`.
+    Fill fill(milliseconds timeout, bool break_ends_wait) {
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            if (break_ends_wait && terminal::break_pending()) return Fill::interrupted;
+            int wait = -1;
+            if (timeout.count() >= 0) {
+                const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+                wait = static_cast<int>(std::max<long long>(0, left.count()));
+            }
+            pollfd p{input_fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, wait);
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                return Fill::closed;
+            }
+            if (ready == 0) return Fill::timeout;
+            char buffer[4096];
+            const ssize_t n = ::read(input_fd, buffer, sizeof buffer);
+            if (n > 0) {
+                if (pending_begin_ == pending_.size()) compact();
+                pending_.append(buffer, static_cast<std::size_t>(n));
+                return Fill::data;
+            }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            return Fill::closed;  // end of input, or the terminal hung up (EIO)
+        }
+    }
+
+    // ByteSource, for the key decoder.
+    Result next(milliseconds timeout) override {
+        for (;;) {
+            if (pending_begin_ < pending_.size())
+                return {Status::byte, static_cast<unsigned char>(pending_[pending_begin_++])};
+            switch (fill(timeout, true)) {
+            case Fill::data: continue;
+            case Fill::timeout: return {Status::timeout, 0};
+            case Fill::interrupted: return {Status::interrupted, 0};
+            case Fill::closed: return {Status::closed, 0};
+            }
+        }
+    }
+
+    void push_back(unsigned char byte) override {
+        if (pending_begin_ > 0) {
+            pending_[--pending_begin_] = static_cast<char>(byte);
+        } else {
+            pending_.insert(pending_.begin(), static_cast<char>(byte));
+        }
+    }
+
+    bool interactive_ = false;
+    int columns_ = 80;
+    int rows_ = 25;
+    std::string out_;
+    std::string pending_;          // input read, not yet taken
+    std::size_t pending_begin_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleDevice> open_standard_console() { return std::make_unique<StandardConsole>(); }
+
+}  // namespace seq

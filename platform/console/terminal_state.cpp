@@ -1,0 +1,138 @@
+#include "terminal_state.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <termios.h>
+#include <unistd.h>
+
+namespace seq::terminal {
+
+namespace {
+
+// Resets the scroll region without moving the cursor (setting the region
+// homes it, so the cursor is saved and restored around it).
+constexpr char reset_scroll_region[] = "\0337\033[r\0338";
+
+struct Saved {
+    int input_fd = -1;
+    int output_fd = -1;
+    bool interactive = false;
+    bool attached = false;
+    termios original{};
+    struct sigaction old_int{}, old_quit{}, old_term{}, old_hup{};
+};
+
+Saved saved;
+std::atomic<bool> break_flag{false};
+// Set from the first raw mode until the terminal is put back for good (the
+// scroll region stays set while a child runs); read by the handlers, so it
+// is lock-free.
+std::atomic<bool> needs_restore{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Async-signal-safe: write() and tcsetattr() only.
+void restore_terminal() {
+    if (!needs_restore.exchange(false)) return;
+    const char* p = reset_scroll_region;
+    ssize_t left = sizeof reset_scroll_region - 1;
+    while (left > 0) {
+        const ssize_t n = ::write(saved.output_fd, p, static_cast<size_t>(left));
+        if (n <= 0) break;
+        p += n;
+        left -= n;
+    }
+    ::tcsetattr(saved.input_fd, TCSADRAIN, &saved.original);
+}
+
+extern "C" void on_interrupt(int) { break_flag.store(true); }
+
+extern "C" void on_ignored(int) {}
+
+extern "C" void on_terminate(int sig) {
+    // SA_RESETHAND has put the default action back; SA_NODEFER lets the
+    // raised signal through at once.
+    restore_terminal();
+    ::raise(sig);
+}
+
+void install(int sig, void (*handler)(int), int flags, struct sigaction* old) {
+    struct sigaction action{};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(sig, &action, old);
+}
+
+void restore_at_exit() { restore_terminal(); }
+
+}  // namespace
+
+void attach(int input_fd, int output_fd, bool interactive) {
+    saved.input_fd = input_fd;
+    saved.output_fd = output_fd;
+    saved.interactive = interactive;
+    break_flag.store(false);
+    // No SA_RESTART: Ctrl+C must end a read that waits for a key or a line.
+    install(SIGINT, on_interrupt, 0, &saved.old_int);
+    if (interactive) {
+        ::tcgetattr(input_fd, &saved.original);
+        install(SIGQUIT, on_terminate, SA_RESETHAND | SA_NODEFER, &saved.old_quit);
+        install(SIGTERM, on_terminate, SA_RESETHAND | SA_NODEFER, &saved.old_term);
+        install(SIGHUP, on_terminate, SA_RESETHAND | SA_NODEFER, &saved.old_hup);
+        static bool exit_hook = false;
+        if (!exit_hook) exit_hook = std::atexit(restore_at_exit) == 0;
+    }
+    saved.attached = true;
+}
+
+void detach() {
+    if (!saved.attached) return;
+    if (saved.interactive) restore_terminal();
+    ::sigaction(SIGINT, &saved.old_int, nullptr);
+    if (saved.interactive) {
+        ::sigaction(SIGQUIT, &saved.old_quit, nullptr);
+        ::sigaction(SIGTERM, &saved.old_term, nullptr);
+        ::sigaction(SIGHUP, &saved.old_hup, nullptr);
+    }
+    saved.attached = false;
+}
+
+void enter_raw_mode() {
+    if (!saved.interactive) return;
+    termios raw = saved.original;
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    // ISIG stays: Ctrl+C raises SIGINT even while no key is read. NOFLSH keeps
+    // the output already written when it does.
+    raw.c_lflag |= ISIG | NOFLSH;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    // TCSADRAIN, not TCSAFLUSH: keys typed ahead are kept.
+    ::tcsetattr(saved.input_fd, TCSADRAIN, &raw);
+    needs_restore.store(true);
+}
+
+void leave_raw_mode() {
+    if (saved.interactive) ::tcsetattr(saved.input_fd, TCSADRAIN, &saved.original);
+}
+
+void ignore_interrupts() {
+    // A handler that does nothing rather than SIG_IGN: an ignored signal
+    // would stay ignored in the child across exec. SA_RESTART keeps the
+    // wait for the child going.
+    install(SIGINT, on_ignored, SA_RESTART, nullptr);
+    if (saved.interactive) install(SIGQUIT, on_ignored, SA_RESTART, nullptr);
+}
+
+void catch_interrupts() {
+    install(SIGINT, on_interrupt, 0, nullptr);
+    if (saved.interactive) install(SIGQUIT, on_terminate, SA_RESETHAND | SA_NODEFER, nullptr);
+}
+
+bool break_pending() { return break_flag.load(); }
+bool take_break() { return break_flag.exchange(false); }
+
+}  // namespace seq::terminal
