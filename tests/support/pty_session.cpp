@@ -77,7 +77,10 @@ bool shows(const std::vector<std::string>& rows, std::string_view text, int colu
     std::string cells;
     for (const std::string& row : rows) {
         cells += row;
-        if (static_cast<int>(row.size()) < columns) cells.append(columns - row.size(), ' ');
+        // Width in characters: UTF-8 continuation bytes take no cell.
+        int width = 0;
+        for (unsigned char c : row) width += (c & 0xC0) != 0x80;
+        if (width < columns) cells.append(static_cast<size_t>(columns - width), ' ');
         cells += '\n';
     }
     return cells.find(text) != std::string::npos;

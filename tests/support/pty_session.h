@@ -74,8 +74,10 @@ public:
     int exit_code() const;  // -1 while it runs
 
     // The rendered screen: one string per row, trailing blanks removed.
-    // A cell below U+0100 is its Latin-1 byte (8-bit text reads back byte
-    // for byte), others are UTF-8; the terminal decodes its input as UTF-8.
+    // The terminal decodes the program's output as UTF-8, as an xterm does,
+    // and the rows hold UTF-8: ASCII and UTF-8 text read back byte for
+    // byte; a lone byte above 0x7F shows as U+FFFD (once the next
+    // character tells it is no sequence).
     std::vector<std::string> screen_rows();
     // All rows joined with '\n' (trailing empty rows kept).
     std::string screen_text();

@@ -6,7 +6,7 @@ namespace seq::test {
 namespace {
 
 void append_code_point(std::string& out, uint32_t c) {
-    if (c < 0x100) {
+    if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
         out += static_cast<char>(0xC0 | (c >> 6));

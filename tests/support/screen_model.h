@@ -24,8 +24,8 @@ public:
     // The terminal's answers produced since the last call.
     std::string take_replies();
 
-    // Each cell as one byte where it can be (below U+0100, as Latin-1, so
-    // 8-bit text reads back byte for byte), else UTF-8; trailing blanks off.
+    // Each cell's characters in UTF-8, so that what the program wrote in
+    // ASCII or UTF-8 reads back byte for byte; trailing blanks off.
     std::vector<std::string> rows() const;
     // 1-based.
     int cursor_row() const;

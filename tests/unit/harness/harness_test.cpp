@@ -41,13 +41,14 @@ TEST(PtySessionTest, RendersWholeScreenAndCursor) {
     auto s = probe({"paint"});
     ASSERT_TRUE(s->wait_for_exit());
     EXPECT_EQ(s->exit_code(), 0);
-    // Trailing blanks go; a character past ASCII comes back as its Latin-1 byte.
-    auto expected = expected_screen({"first line", "", "    at row 3", "caf\xe9"});
+    // Trailing blanks go; UTF-8 text comes back as written, a lone 8-bit
+    // byte as the replacement character.
+    auto expected = expected_screen({"first line", "", "    at row 3", "caf\xc3\xa9 \xef\xbf\xbd!"});
     expected[24] = "last row";
     EXPECT_EQ(s->screen_rows(), expected);
     EXPECT_EQ(s->cursor_row(), 5);
     EXPECT_EQ(s->cursor_column(), 10);
-    EXPECT_TRUE(s->screen_text().starts_with("first line\n\n    at row 3\ncaf\xe9\n"));
+    EXPECT_TRUE(s->screen_text().starts_with("first line\n\n    at row 3\ncaf\xc3\xa9 \xef\xbf\xbd!\n"));
     EXPECT_TRUE(s->screen_text().ends_with("\n\nlast row"));
     EXPECT_NE(s->raw_output().find("\x1b[3;5Hat row 3"), std::string::npos);
 }

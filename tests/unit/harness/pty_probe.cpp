@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     if (mode == "paint") {
         put("\x1b[2J\x1b[H" "first line   \r\n");
         put("\x1b[3;5Hat row 3\x1b[25;1Hlast row");
-        put("\x1b[4;1H" "caf\xc3\xa9");
+        put("\x1b[4;1H" "caf\xc3\xa9 \xe9!");
         put("\x1b[5;10H");
         return 0;
     }
