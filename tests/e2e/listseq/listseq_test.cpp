@@ -117,6 +117,8 @@ TEST_F(ListseqTest, UnusableListNameStopsWithBadFileName) {
                         "",
                         "Hit any key to return to system",
                     })));
+    // Keys typed before the prompt waits are discarded on purpose.
+    ASSERT_TRUE(s->wait_until_reading());
     s->type("x");
     ASSERT_TRUE(s->wait_for_exit());
     EXPECT_EQ(s->exit_code(), 64);
