@@ -1,0 +1,93 @@
+// What the tools that copy and rename frames through the command interpreter
+// (DUPESEQ, NAMESEQ, BUMPSEQ, DUMMY) have in common beyond the tool shape:
+// the range questions, the "old prefix, new prefix, range" dialog, the file
+// command handed over for a frame and the lines of their summaries.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "command_bridge.h"
+#include "console.h"
+#include "dos_error.h"
+#include "sequence_tool.h"
+
+namespace seq {
+
+// The first and the last frame, one question each; the step is 1.
+inline FrameRange ask_frame_range(Console& console, std::string_view first_prompt,
+                                  std::string_view last_prompt) {
+    FrameRange range;
+    range.first = console.ask_number(first_prompt);
+    range.last = console.ask_number(last_prompt);
+    range.step = 1;
+    return range;
+}
+
+struct TwoPrefixQuestions {
+    std::string_view old_prefix;
+    std::string_view new_prefix;
+    std::string_view first_frame;
+    std::string_view last_frame;
+};
+
+struct TwoPrefixAnswers {
+    std::string old_prefix;
+    std::string new_prefix;
+    FrameRange range;
+};
+
+// The old prefix, the new prefix, one blank line, the first frame and the
+// last frame. The prefixes are taken as typed: nothing checks their length,
+// their letters or that they differ.
+inline TwoPrefixAnswers ask_two_prefixes_and_range(Console& console,
+                                                   const TwoPrefixQuestions& questions) {
+    TwoPrefixAnswers answers;
+    answers.old_prefix = console.ask_text(questions.old_prefix);
+    answers.new_prefix = console.ask_text(questions.new_prefix);
+    console.show_line("");
+    answers.range = ask_frame_range(console, questions.first_frame, questions.last_frame);
+    return answers;
+}
+
+// command word with its blank ("COPY ", "REN ") + source + " " + target.
+inline std::string file_command_line(std::string_view command_word, std::string_view source,
+                                     std::string_view target) {
+    std::string line;
+    line.reserve(command_word.size() + source.size() + 1 + target.size());
+    line += command_word;
+    line += source;
+    line += ' ';
+    line += target;
+    return line;
+}
+
+// Hands one frame's file command to the interpreter. Whether the copy or the
+// rename worked is the interpreter's to say on the console, never the tool's
+// to look at; a line too long or an interpreter that cannot start is a stop
+// that the bridge records on the console.
+inline DosError run_file_command(Console& console, std::string_view command_word,
+                                 std::string_view source, std::string_view target) {
+    run_command_line(console, file_command_line(command_word, source, target));
+    return DosError::none;
+}
+
+// A console line of text items, each under the fit rule, so a long prefix
+// moves to the next row whole instead of being split.
+inline void show_text_line(Console& console, std::initializer_list<std::string_view> items) {
+    for (std::string_view item : items) console.show_text(item);
+    console.end_line();
+}
+
+// "              FRAMES ", the first frame, "TO ", the last frame: the values
+// typed at the two frame questions, never where the loop stopped.
+inline void show_frames_line(Console& console, const FrameRange& range) {
+    console.show_text("              FRAMES ");
+    console.show_number(range.first);
+    console.show_text("TO ");
+    console.show_number(range.last);
+    console.end_line();
+}
+
+}  // namespace seq

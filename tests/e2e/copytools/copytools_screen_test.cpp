@@ -1,0 +1,317 @@
+// DUPESEQ, NAMESEQ, BUMPSEQ and DUMMY run for real in a pseudo-terminal, with
+// the default interpreter beside them doing the copies and renames; their
+// screens rendered by a terminal emulator and compared whole, the frames on
+// disk compared name by name and byte by byte.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "frame_folder.h"
+#include "pty_session.h"
+
+namespace seq::test {
+namespace {
+
+std::vector<std::string> title_block(std::string title, std::string description) {
+    return {
+        std::move(title),
+        "",
+        std::move(description),
+        "",
+        "                 Frame Sequence Utilities for Targa Animators",
+        "                 Version 1.0",
+        "                 Written by the Frame Tools Team",
+        "                 Free software: copy it and pass it on",
+        "                 Questions and fixes: see the README",
+        "",
+        "",
+        "",
+    };
+}
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const auto dupeseq_title = [] {
+    return title_block("                         DUPESEQ",
+                       "              Copies 3D Studio Targa Images.");
+};
+const auto nameseq_title = [] {
+    return title_block("                         NAMESEQ",
+                       "              Renames 3D Studio Targa Images.");
+};
+const auto bumpseq_title = [] {
+    return title_block("                          BUMPSEQ",
+                       "      Shifts the Frame Number of 3D Studio Targa Images.");
+};
+const auto dummy_title = [] {
+    return title_block("                          DUMMY",
+                       "          Creates Sequential Numbered DUMMY Frames.");
+};
+
+class CopyToolsScreenTest : public ::testing::Test {
+protected:
+    // COMSPEC and COPYCMD are taken out so that the interpreter beside the
+    // tool runs and asks before it replaces, unless a test says otherwise.
+    std::unique_ptr<PtySession> start(std::string_view tool,
+                                      std::map<std::string, std::string> env = {}) {
+        LaunchOptions options;
+        options.cwd = dir.path();
+        options.unset_env = {"COMSPEC", "COPYCMD"};
+        options.env = std::move(env);
+        return PtySession::start(program(tool), options);
+    }
+
+    // Answers one question once its prompt, question mark and blank show.
+    static void answer(PtySession& s, std::string_view prompt, std::string_view text) {
+        ASSERT_TRUE(s.wait_for_text(prompt)) << prompt << "\n" << s.screen_text();
+        s.type(text);
+        s.type("\r");
+    }
+
+    // The closing prompt drops keys typed before its short pause is over,
+    // so a key is pressed again until the tool has ended.
+    static void press_key_until_exit(PtySession& s) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        do {
+            s.type("x");
+            if (s.wait_for_exit(100ms)) return;
+        } while (std::chrono::steady_clock::now() < deadline);
+        FAIL() << "the tool did not end after a key\n" << s.screen_text();
+    }
+
+    static void expect_clean_end(PtySession& s) {
+        ASSERT_TRUE(s.wait_for_exit(30s)) << s.screen_text();
+        EXPECT_EQ(s.exit_code(), 0);
+    }
+
+    TempDir dir;
+};
+
+// Frames 8 to 12 cross the pad limit at 10, and frame 10 is missing: its
+// copy fails in the interpreter and the tool goes on with 11 and 12.
+TEST_F(CopyToolsScreenTest, DupeseqCopiesTheRangeAndGoesOnPastAMissingFrame) {
+    put_frames(dir.path(), "ABCD", 8, 9);
+    put_frames(dir.path(), "ABCD", 11, 12);
+    const FolderContents before = folder_contents(dir.path());
+
+    auto s = start("dupeseq");
+    answer(*s, "of File to Copy ? ", "ABCD");
+    answer(*s, "of New File ? ", "WXYZ");
+    answer(*s, "First Frame to Copy ? ", "8");
+    ASSERT_TRUE(s->wait_for_text("Last Frame to Copy ? "));
+    EXPECT_EQ(s->screen_rows(), expected_screen(concat(dupeseq_title(), {
+                                    "       Enter First Four Letters of File to Copy ? ABCD",
+                                    "       Enter First Four Letters of New File ? WXYZ",
+                                    "",
+                                    "       Enter the First Frame to Copy ? 8",
+                                    "       Enter the Last Frame to Copy ?",
+                                })));
+    s->type("12\r");
+    expect_clean_end(*s);
+    EXPECT_EQ(s->screen_rows(), expected_screen({
+                                    "",
+                                    "",
+                                    "              FILE SEQUENCE ABCD COPIED TO WXYZ",
+                                    "              FRAMES  8 TO  12",
+                                }));
+    FolderContents expected = before;
+    for (const char* n : {"0008", "0009", "0011", "0012"})
+        expected[std::string("WXYZ") + n + ".TGA"] = before.at(std::string("ABCD") + n + ".TGA");
+    EXPECT_EQ(folder_contents(dir.path()), expected);
+}
+
+TEST_F(CopyToolsScreenTest, NameseqRenamesTheRangeAcrossTheLastPadLimit) {
+    put_frames(dir.path(), "ABCD", 998, 1001);
+    const FolderContents before = folder_contents(dir.path());
+
+    auto s = start("nameseq");
+    answer(*s, "of File to Rename ? ", "ABCD");
+    answer(*s, "of New File ? ", "WXYZ");
+    answer(*s, "First Frame to Rename ? ", "998");
+    ASSERT_TRUE(s->wait_for_text("Last Frame to Rename ? "));
+    EXPECT_EQ(s->screen_rows(), expected_screen(concat(nameseq_title(), {
+                                    "       Enter First Four Letters of File to Rename ? ABCD",
+                                    "       Enter First Four Letters of New File ? WXYZ",
+                                    "",
+                                    "       Enter the First Frame to Rename ? 998",
+                                    "       Enter the Last Frame to Rename ?",
+                                })));
+    s->type("1001\r");
+    expect_clean_end(*s);
+    EXPECT_EQ(s->screen_rows(), expected_screen({
+                                    "",
+                                    "",
+                                    "              FILE SEQUENCE ABCD RENAMED WXYZ",
+                                    "              FRAMES  998 TO  1001",
+                                }));
+    FolderContents expected;
+    for (const char* n : {"0998", "0999", "1000", "1001"})
+        expected[std::string("WXYZ") + n + ".TGA"] = before.at(std::string("ABCD") + n + ".TGA");
+    EXPECT_EQ(folder_contents(dir.path()), expected);
+}
+
+// Each target is padded for its own number: 8 + 90 = 98 and 12 + 90 = 102.
+TEST_F(CopyToolsScreenTest, BumpseqCopiesEachFrameToItsShiftedNumber) {
+    put_frames(dir.path(), "ABCD", 8, 12);
+    const FolderContents before = folder_contents(dir.path());
+
+    auto s = start("bumpseq");
+    answer(*s, "Images to Shift ? ", "ABCD");
+    answer(*s, "New Shifted Images ? ", "WXYZ");
+    answer(*s, "First Frame to be Shifted ? ", "8");
+    answer(*s, "Last Frame to Shifted ? ", "12");
+    ASSERT_TRUE(s->wait_for_text("for the Frames ? "));
+    EXPECT_EQ(s->screen_rows(), expected_screen(concat(bumpseq_title(), {
+                                    "     Enter First Four Letters of the Images to Shift ? ABCD",
+                                    "     Enter First Four Letters for the New Shifted Images ? WXYZ",
+                                    "",
+                                    "     Enter the First Frame to be Shifted ? 8",
+                                    "     Enter the Last Frame to Shifted ? 12",
+                                    "     Enter the Shift Value for the Frames ?",
+                                })));
+    s->type("90\r");
+    expect_clean_end(*s);
+    EXPECT_EQ(s->screen_rows(), expected_screen({
+                                    "",
+                                    "",
+                                    "       FILE ABCD FRAME SHIFTED BY  90 TO FILE WXYZ",
+                                }));
+    FolderContents expected = before;
+    expected["WXYZ0098.TGA"] = before.at("ABCD0008.TGA");
+    expected["WXYZ0099.TGA"] = before.at("ABCD0009.TGA");
+    expected["WXYZ0100.TGA"] = before.at("ABCD0010.TGA");
+    expected["WXYZ0101.TGA"] = before.at("ABCD0011.TGA");
+    expected["WXYZ0102.TGA"] = before.at("ABCD0012.TGA");
+    EXPECT_EQ(folder_contents(dir.path()), expected);
+}
+
+// Onto its own prefix each frame must be copied before the frame below it
+// replaces it: six distinct frames, none lost to a copy of a copy.
+TEST_F(CopyToolsScreenTest, BumpseqOntoItsOwnPrefixLosesNoFrame) {
+    put_frames(dir.path(), "ABCD", 1, 5);
+    const FolderContents before = folder_contents(dir.path());
+
+    auto s = start("bumpseq", {{"COPYCMD", "/Y"}});
+    answer(*s, "Images to Shift ? ", "ABCD");
+    answer(*s, "New Shifted Images ? ", "ABCD");
+    answer(*s, "First Frame to be Shifted ? ", "1");
+    answer(*s, "Last Frame to Shifted ? ", "5");
+    answer(*s, "for the Frames ? ", "1");
+    expect_clean_end(*s);
+    EXPECT_EQ(s->screen_rows(), expected_screen({
+                                    "",
+                                    "",
+                                    "       FILE ABCD FRAME SHIFTED BY  1 TO FILE ABCD",
+                                }));
+    EXPECT_EQ(folder_contents(dir.path()), (FolderContents{
+                                               {"ABCD0001.TGA", before.at("ABCD0001.TGA")},
+                                               {"ABCD0002.TGA", before.at("ABCD0001.TGA")},
+                                               {"ABCD0003.TGA", before.at("ABCD0002.TGA")},
+                                               {"ABCD0004.TGA", before.at("ABCD0003.TGA")},
+                                               {"ABCD0005.TGA", before.at("ABCD0004.TGA")},
+                                               {"ABCD0006.TGA", before.at("ABCD0005.TGA")},
+                                           }));
+}
+
+TEST_F(CopyToolsScreenTest, DummyFillsTheRangeWithTheTemplate) {
+    const std::string black = frame_bytes("BLACK.TGA");
+    write_file(dir / "BLACK.TGA", black);
+
+    auto s = start("dummy");
+    answer(*s, "for Dummy File ? ", "ABCD");
+    answer(*s, "First Dummy Frame ? ", "8");
+    ASSERT_TRUE(s->wait_for_text("Last Dummy Frame ? "));
+    EXPECT_EQ(s->screen_rows(), expected_screen(concat(dummy_title(), {
+                                    "       Enter First Four Letters for Dummy File ? ABCD",
+                                    "",
+                                    "       Enter the First Dummy Frame ? 8",
+                                    "       Enter the Last Dummy Frame ?",
+                                })));
+    s->type("12\r");
+    expect_clean_end(*s);
+    EXPECT_EQ(s->screen_rows(), expected_screen({
+                                    "",
+                                    "",
+                                    "              DUMMY FILE SEQUENCE ABCD CREATED",
+                                    "              FRAMES  8 TO  12",
+                                }));
+    EXPECT_EQ(folder_contents(dir.path()), (FolderContents{
+                                               {"ABCD0008.TGA", black},
+                                               {"ABCD0009.TGA", black},
+                                               {"ABCD0010.TGA", black},
+                                               {"ABCD0011.TGA", black},
+                                               {"ABCD0012.TGA", black},
+                                               {"BLACK.TGA", black},
+                                           }));
+}
+
+// A last frame below the first runs no command (an interpreter that cannot
+// start would stop the tool) and still shows the typed numbers. The 50
+// letters of the prefix do not fit behind the 34 columns of the opening
+// text, so the prefix starts a row of its own, whole.
+TEST_F(CopyToolsScreenTest, LongPrefixMovesToTheNextRowAndAnEmptyRangeRunsNothing) {
+    const std::string prefix = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx";
+    ASSERT_EQ(prefix.size(), 50u);
+    write_file(dir / "BLACK.TGA", "template");
+
+    auto s = start("dummy", {{"COMSPEC", (dir / "no-such-interpreter").string()}});
+    answer(*s, "for Dummy File ? ", prefix);
+    answer(*s, "First Dummy Frame ? ", "5");
+    answer(*s, "Last Dummy Frame ? ", "3");
+    expect_clean_end(*s);
+    EXPECT_EQ(s->screen_rows(), expected_screen({
+                                    "",
+                                    "",
+                                    "              DUMMY FILE SEQUENCE",
+                                    prefix + " CREATED",
+                                    "              FRAMES  5 TO  3",
+                                }));
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"BLACK.TGA"});
+}
+
+// An interpreter that cannot be started stops the tool at its first frame
+// with the report line and the closing prompt; nothing has been renamed.
+TEST_F(CopyToolsScreenTest, MissingInterpreterIsAnIllegalFunctionCall) {
+    put_frames(dir.path(), "ABCD", 1, 3);
+    const FolderContents before = folder_contents(dir.path());
+
+    auto s = start("nameseq", {{"COMSPEC", (dir / "no-such-interpreter").string()}});
+    answer(*s, "of File to Rename ? ", "ABCD");
+    answer(*s, "of New File ? ", "WXYZ");
+    answer(*s, "First Frame to Rename ? ", "1");
+    answer(*s, "Last Frame to Rename ? ", "3");
+    ASSERT_TRUE(s->wait_for_text("Hit any key to return to system")) << s->screen_text();
+    auto rows = s->screen_rows();
+    const std::regex report(
+        "Illegal function call in line No line number in module NAMESEQ  at address "
+        "[0-9A-F]{4}:[0-9A-F]{4}");
+    ASSERT_EQ(rows.size(), 25u);
+    // The report line has more than 80 characters: its location goes on
+    // to the next row.
+    EXPECT_EQ(rows[19].size(), 80u);
+    EXPECT_TRUE(std::regex_match(rows[19] + rows[20], report)) << rows[19] << rows[20];
+    rows[19] = "REPORT";
+    rows[20] = "REPORT CONTINUED";
+    EXPECT_EQ(rows, expected_screen(concat(nameseq_title(), {
+                        "       Enter First Four Letters of File to Rename ? ABCD",
+                        "       Enter First Four Letters of New File ? WXYZ",
+                        "",
+                        "       Enter the First Frame to Rename ? 1",
+                        "       Enter the Last Frame to Rename ? 3",
+                        "",
+                        "",
+                        "REPORT",
+                        "REPORT CONTINUED",
+                        "",
+                        "Hit any key to return to system",
+                    })));
+    press_key_until_exit(*s);
+    EXPECT_EQ(s->exit_code(), 5);
+    EXPECT_EQ(folder_contents(dir.path()), before);
+}
+
+}  // namespace
+}  // namespace seq::test

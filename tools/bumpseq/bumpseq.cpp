@@ -1,0 +1,112 @@
+// BUMPSEQ: copies a range of frames to a new prefix with every frame number
+// moved by a shift value, one COPY through the command interpreter per frame.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "copy_dialog.h"
+
+namespace {
+
+using namespace seq;
+
+// The target's number: a single-precision sum, so a tiny fraction of a
+// shift can vanish into a whole number.
+Number shifted(Number n, Number shift) {
+    const volatile Number sum = n + shift;
+    return sum;
+}
+
+// DOS names ignore the case of a to z.
+bool same_prefix(std::string_view a, std::string_view b) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+// Whether, copying first frame first, some frame's target is the source of
+// a frame the loop has yet to reach, which would then be copied already
+// replaced. That happens only onto the same prefix with a shift that moves
+// a frame onto a later one: a whole positive shift, or a fraction that the
+// sum or the seven printed digits round away. Names are compared as they
+// are built, so a fraction that lands between the frames keeps the order.
+bool targets_overtake_sources(const TwoPrefixAnswers& answers, Number shift) {
+    if (!same_prefix(answers.old_prefix, answers.new_prefix)) return false;
+    std::vector<Number> sources;
+    for_each_frame(answers.range.first, answers.range.last, answers.range.step, [&](Number n) {
+        sources.push_back(n);
+        return true;
+    });
+    // With the prefix alike the names differ only in zero pad and number
+    // text, and numbers that print alike lie next to each other in the
+    // ascending list, around where the target would sort.
+    const auto number_part = [](Number n) { return frame_base_name("", n); };
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const Number target = shifted(sources[i], shift);
+        const std::string name = number_part(target);
+        const std::size_t at =
+            std::lower_bound(sources.begin(), sources.end(), target) - sources.begin();
+        for (std::size_t j = at; j < sources.size() && number_part(sources[j]) == name; ++j)
+            if (j > i) return true;
+        if (at > i + 1 && number_part(sources[at - 1]) == name) return true;
+    }
+    return false;
+}
+
+class Bumpseq final : public SequenceTool {
+public:
+    std::string_view module_name() const override { return "BUMPSEQ"; }
+
+    TitleBlock title() const override {
+        return {"                          BUMPSEQ",
+                "      Shifts the Frame Number of 3D Studio Targa Images.", 3};
+    }
+
+    FrameRange dialog(Console& console) override {
+        answers_ = ask_two_prefixes_and_range(console, {
+            "     Enter First Four Letters of the Images to Shift ",
+            "     Enter First Four Letters for the New Shifted Images ",
+            "     Enter the First Frame to be Shifted ",
+            "     Enter the Last Frame to Shifted ",
+        });
+        shift_ = console.ask_number("     Enter the Shift Value for the Frames ");
+        console.show_line("");
+        console.show_line("");
+        return answers_.range;
+    }
+
+    // Onto its own frames the copy runs last frame first, so that every
+    // frame is copied before a shifted one replaces it.
+    bool runs_backwards() const override { return targets_overtake_sources(answers_, shift_); }
+
+    // Each name is padded for its own number: 5 + 10 gives a four-digit 0015.
+    DosError frame(Console& console, Number n) override {
+        return run_file_command(console, "COPY ", frame_name(answers_.old_prefix, n),
+                                frame_name(answers_.new_prefix, shifted(n, shift_)));
+    }
+
+    DosError summary(Console& console) override {
+        console.show_line("");
+        console.show_line("");
+        console.show_text("       FILE ");
+        console.show_text(answers_.old_prefix);
+        console.show_text(" FRAME SHIFTED BY ");
+        console.show_number(shift_);
+        console.show_text("TO FILE ");
+        console.show_text(answers_.new_prefix);
+        console.end_line();
+        return DosError::none;
+    }
+
+private:
+    TwoPrefixAnswers answers_;
+    Number shift_ = 0;
+};
+
+}  // namespace
+
+int main() {
+    Bumpseq tool;
+    return run_tool(tool);
+}
