@@ -1,0 +1,299 @@
+// targplus as a program: its socket, its robustness against clients that
+// misbehave, its options, and the monitor's HTTP side.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <regex>
+#include <thread>
+
+#include "board_protocol.h"
+#include "board_test_support.h"
+
+namespace seq::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Client {
+    std::unique_ptr<BoardTransport> transport = make_socket_transport();
+    Board board{*transport};
+    BoardState state;
+    int open() { return board.board_open(state); }
+    int close() { return board.board_close(state); }
+    // One row of 4-byte pixels of one colour at row y.
+    void paint_row(int y, int width, std::uint8_t red) {
+        board.board_set_rect(0, static_cast<std::int16_t>(y), static_cast<std::int16_t>(width - 1),
+                             static_cast<std::int16_t>(y));
+        std::vector<std::uint8_t> row;
+        for (int x = 0; x < width; ++x) row.insert(row.end(), {0, 0, red, 0});
+        board.board_write(row);
+    }
+};
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST(Targplus, MisbehavingClientsAreDroppedWithOneLogLineAndTheBoardCarriesOn) {
+    TempDir dir;
+    Targplus board(dir, {"--width", "4", "--height", "2", "--bits", "32"});
+    {
+        Client first;
+        ASSERT_EQ(first.open(), 1);
+        first.paint_row(0, 4, 200);
+        ASSERT_EQ(first.close(), 1);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"unknown message type", frame(9, 0)},
+        {"reserved header bytes set", {5, 1, 0, 0, 0, 0, 0, 0}},
+        {"a write longer than one write call can be", frame(5, 70000)},
+        {"a control send longer than its limit", frame(3, 30 + 65536)},
+        {"device information of three bytes", frame(2, 3, {0, 0, 0})},
+        {"a control block cut short", frame(3, 10, std::vector<std::uint8_t>(10))},
+        {"a receive without its byte count", frame(4, 30, std::vector<std::uint8_t>(30))},
+        {"text that is no message at all", bytes_of("GET / HTTP/1.1\r\nHost: x\r\n\r\n")},
+    };
+    int drops = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient bad(board.socket());
+        ASSERT_TRUE(bad.send(c.bytes));
+        EXPECT_TRUE(bad.wait_for_close()) << "the board kept the connection";
+        EXPECT_TRUE(board.wait_for_log("client dropped", ++drops));
+    }
+    {
+        SCOPED_TRACE("a client that ends in the middle of a block");
+        RawClient bad(board.socket());
+        auto half = frame(3, 30 + 258, std::vector<std::uint8_t>(100));
+        ASSERT_TRUE(bad.send(half));
+        bad.close();
+        EXPECT_TRUE(board.wait_for_log("in the middle of a message"));
+        ++drops;
+    }
+    // The next client is served, and the screen is as the first one left it.
+    Client next;
+    ASSERT_EQ(next.open(), 1);
+    next.paint_row(1, 4, 100);
+    ASSERT_EQ(next.close(), 1);
+    const auto picture = wait_for_picture(board.snapshot(), [](const Picture& p) {
+        return p.width == 4 && p.board(0, 1) == Rgb{100, 0, 0};
+    });
+    ASSERT_TRUE(picture);
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(picture->board(x, 0), (Rgb{200, 0, 0}));
+        EXPECT_EQ(picture->board(x, 1), (Rgb{100, 0, 0}));
+    }
+    EXPECT_TRUE(board.wait_for_log("client dropped", drops));
+    EXPECT_FALSE(board.wait_for_log("client dropped", drops + 1, 0ms)) << board.log();
+}
+
+TEST(Targplus, AClientThatSendsNothingIsDroppedSoTheNextOneIsServed) {
+    TempDir dir;
+    Targplus board(dir, {"--idle-timeout", "0.3"});
+    // Silent in the middle of a message: a write header and part of its row.
+    RawClient stuck(board.socket());
+    auto partial = frame(5, 100, std::vector<std::uint8_t>(10));
+    ASSERT_TRUE(stuck.send(partial));
+    Client next;
+    EXPECT_EQ(next.open(), 1);
+    EXPECT_EQ(next.close(), 1);
+    EXPECT_TRUE(stuck.wait_for_close());
+    EXPECT_TRUE(board.wait_for_log("client dropped: it sent nothing for 0.3 s")) << board.log();
+}
+
+TEST(Targplus, OneClientIsServedAtATimeAndTheOthersWait) {
+    TempDir dir;
+    Targplus board(dir, {});
+    Client first;
+    ASSERT_EQ(first.open(), 1);
+    std::atomic<int> second_opened{-1};
+    std::thread second([&] {
+        Client c;
+        second_opened = c.open();
+        c.close();
+    });
+    // The first client's calls are all answered while the second waits.
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(first.board.board_set_rect(0, 0, 1, 1), 1);
+    EXPECT_EQ(second_opened, -1) << "the second client was served while the first was connected";
+    EXPECT_EQ(first.close(), 1);
+    second.join();
+    EXPECT_EQ(second_opened, 1);
+}
+
+TEST(Targplus, StartsOnlyWhereNoOtherFileOrBoardIs) {
+    TempDir dir;
+    {
+        SCOPED_TRACE("a file that is not a socket");
+        write_file(dir / "file", "keep me");
+        const TargplusRun run = run_targplus(dir, {}, (dir / "file").string());
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE(run.output.find("exists and is not a socket"), std::string::npos) << run.output;
+        EXPECT_EQ(read_file(dir / "file"), "keep me");
+    }
+    {
+        SCOPED_TRACE("a socket with a live board behind it");
+        Targplus live(dir, {});
+        const TargplusRun run = run_targplus(dir, {}, live.socket().string());
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE(run.output.find("already running"), std::string::npos) << run.output;
+        Client client;
+        EXPECT_EQ(client.open(), 1) << "the running board still serves";
+        EXPECT_EQ(client.close(), 1);
+    }
+    {
+        SCOPED_TRACE("a stale socket left behind");
+        TempDir stale_dir;
+        const fs::path path = stale_dir / "socket";
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, path.c_str());
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(fd);
+        Targplus board(stale_dir, {});
+        EXPECT_TRUE(board.ready());
+    }
+}
+
+TEST(Targplus, SignalsEndItAndRemoveItsSocketWhichIsPrivate) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        Targplus board(dir, {});
+        struct stat st{};
+        ASSERT_EQ(lstat(board.socket().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        // Also while a client is connected.
+        RawClient idle(board.socket());
+        ASSERT_TRUE(idle.connected());
+        EXPECT_EQ(board.stop(sig), 0);
+        EXPECT_FALSE(fs::exists(board.socket()));
+    }
+}
+
+TEST(Targplus, UsesTheRuntimeDirectoryWhenNoPathIsGiven) {
+    TempDir runtime;
+    Targplus board(runtime, {}, SocketPlace::runtime_directory);
+    ASSERT_TRUE(board.ready());
+    EXPECT_EQ(board.socket(), runtime / "TARGPLUS");
+    Client client;
+    EXPECT_EQ(client.open(), 1);
+    EXPECT_EQ(client.close(), 1);
+    EXPECT_EQ(board.stop(), 0);
+    EXPECT_FALSE(fs::exists(runtime / "TARGPLUS"));
+}
+
+TEST(Targplus, RefusesOptionsThatMakeNoSenseAndDescribesThemAll) {
+    TempDir dir;
+    const std::string socket = (dir / "socket").string();
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--bits", "12"}, {"--bits", "64"}, {"--width", "0"}, {"--height", "5000"}, {"--width", "12x"},
+             {"--http", "localhost:99999"}, {"--http", "[::1]"}, {"--idle-timeout", "0"}, {"--frobnicate"},
+             {"--width"}}) {
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        const TargplusRun run = run_targplus(dir, args, socket);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_NE(run.output.find("targplus: "), std::string::npos);
+        EXPECT_FALSE(fs::exists(socket));
+    }
+    const TargplusRun help = run_targplus(dir, {"--help"}, socket);
+    EXPECT_EQ(help.exit_code, 0);
+    for (const char* option : {"--width", "--height", "--bits", "--http", "--snapshot", "--idle-timeout", "SIGTERM"})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+}
+
+struct HttpAnswer {
+    int status = 0;
+    std::string body;
+};
+
+// One request on a fresh connection, with the Host header given (none when
+// empty).
+HttpAnswer http_get(int port, const std::string& path, const std::string& host) {
+    HttpAnswer answer;
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return answer;
+    }
+    std::string request = "GET " + path + " HTTP/1.1\r\n";
+    if (!host.empty()) request += "Host: " + host + "\r\n";
+    request += "Connection: close\r\n\r\n";
+    send_all(fd, std::span(reinterpret_cast<const std::uint8_t*>(request.data()), request.size()));
+    std::string response;
+    char buffer[4096];
+    for (ssize_t n = recv(fd, buffer, sizeof buffer, 0); n > 0; n = recv(fd, buffer, sizeof buffer, 0))
+        response.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    if (response.rfind("HTTP/1.1 ", 0) == 0) answer.status = std::atoi(response.c_str() + 9);
+    if (const auto end = response.find("\r\n\r\n"); end != std::string::npos) answer.body = response.substr(end + 4);
+    return answer;
+}
+
+int monitor_port(const Targplus& board) {
+    if (!board.wait_for_log("monitor at http://127.0.0.1:")) return 0;
+    std::smatch match;
+    const std::string log = board.log();
+    return std::regex_search(log, match, std::regex("monitor at http://127\\.0\\.0\\.1:([0-9]+)/"))
+               ? std::stoi(match[1])
+               : 0;
+}
+
+TEST(Targplus, MonitorAnswersOnlyToLoopbackHostNames) {
+    TempDir dir;
+    Targplus board(dir, {"--http", "127.0.0.1:0"});
+    const int port = monitor_port(board);
+    ASSERT_GT(port, 0) << board.log();
+    const std::string p = ":" + std::to_string(port);
+    for (const std::string& host : std::vector<std::string>{"127.0.0.1" + p, "localhost" + p, "LOCALHOST", "127.1.2.3:80", "[::1]" + p}) {
+        SCOPED_TRACE(host);
+        EXPECT_EQ(http_get(port, "/status", host).status, 200);
+        EXPECT_EQ(http_get(port, "/", host).status, 200);
+    }
+    for (const std::string& host : std::vector<std::string>{"evil.example" + p, "localhost.evil.example", "127.0.0.1.evil.example",
+                                     "127.0.0.256", "10.0.0.1" + p, "[::2]" + p, "localhost:http", std::string()}) {
+        SCOPED_TRACE(host);
+        EXPECT_EQ(http_get(port, "/status", host).status, 403);
+        EXPECT_EQ(http_get(port, "/events", host).status, 403);
+    }
+}
+
+TEST(Targplus, MonitorStatusCountsOneFramePerSession) {
+    TempDir dir;
+    Targplus board(dir, {"--http", "0", "--width", "320", "--height", "200", "--bits", "8"});
+    const int port = monitor_port(board);
+    ASSERT_GT(port, 0) << board.log();
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    EXPECT_EQ(http_get(port, "/status", host).body,
+              R"({"width":320,"height":200,"bits":8,"pixel_size":1,"frames":0,"fps":0.0,"connected":false})");
+    for (int i = 0; i < 2; ++i) {
+        Client client;
+        ASSERT_EQ(client.open(), 1);
+        if (i == 1) {
+            EXPECT_NE(http_get(port, "/status", host).body.find("\"connected\":true"), std::string::npos);
+        }
+        ASSERT_EQ(client.close(), 1);
+    }
+    const std::string status = http_get(port, "/status", host).body;
+    EXPECT_NE(status.find("\"frames\":2,"), std::string::npos) << status;
+    EXPECT_EQ(status.find("\"fps\":0.0,"), std::string::npos) << "two frames just now: " << status;
+}
+
+}  // namespace
+}  // namespace seq::test
