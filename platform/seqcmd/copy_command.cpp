@@ -99,6 +99,7 @@ int copy_command(const Words& args) {
 
     const auto source = dosfs::resolve(*source_path);
     if (!source) return not_copied("File not found", source_typed);
+    if (is_directory(*source)) return not_copied("Access denied", source_typed);
 
     // Into a directory the copy keeps the source's name.
     if (const auto found = dosfs::resolve(*target_path); found && is_directory(*found))

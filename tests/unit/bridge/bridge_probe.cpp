@@ -1,0 +1,15 @@
+// Shows "before", hands argv[1] to the command interpreter, shows "after"
+// and ends as a tool ends: 0, or the error number of a stop.
+#include <string>
+
+#include "command_bridge.h"
+#include "console.h"
+
+int main(int argc, char** argv) {
+    auto device = seq::open_standard_console();
+    seq::Console console(*device, "PROBE");
+    console.show_line("before");
+    seq::run_command_line(console, argc > 1 ? argv[1] : "");
+    console.show_line("after");
+    return console.finish();
+}
