@@ -16,6 +16,8 @@ struct TextCase {
     std::optional<std::string> answer;  // nothing: "Redo from start"
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) { *os << testing::PrintToString(c.line); }
+
 class TextAnswer : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TextAnswer, FollowsTheAnswerRules) {
@@ -43,6 +45,8 @@ struct NumberCase {
     Kind kind;
     float value = 0;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << testing::PrintToString(c.line); }
 
 class NumberAnswerRules : public testing::TestWithParam<NumberCase> {};
 

@@ -56,6 +56,8 @@ struct SequenceCase {
     Key key;
 };
 
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.bytes)); }
+
 class KeySequences : public testing::TestWithParam<SequenceCase> {};
 
 TEST_P(KeySequences, DecodeToOneKey) {

@@ -38,6 +38,8 @@ struct EditCase {
     std::size_t cursor;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.keys; }
+
 class LineEditorKeys : public testing::TestWithParam<EditCase> {};
 
 TEST_P(LineEditorKeys, EditAsDescribed) {

@@ -14,6 +14,8 @@ struct Case {
     const char* text;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.text; }
+
 class NumberText : public testing::TestWithParam<Case> {};
 
 TEST_P(NumberText, FormatsAsTheOriginal) { EXPECT_EQ(number_text(GetParam().value), GetParam().text); }
