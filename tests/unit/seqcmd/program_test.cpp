@@ -56,13 +56,13 @@ TEST_F(ProgramTest, APathEntryThatIsNotExecutableIsPassedOver) {
 // current directory is never searched, not even through "", "." or a
 // relative PATH entry.
 TEST_F(ProgramTest, NeverRunsAProgramFromTheCurrentDirectory) {
-    put_program(dir / "picload", "#!/bin/sh\ntouch RAN\n");
+    put_program(dir / "framehelp", "#!/bin/sh\ntouch RAN\n");
     std::filesystem::create_directory(dir / "rel");
-    put_program(dir / "rel/picload", "#!/bin/sh\ntouch RAN\n");
+    put_program(dir / "rel/framehelp", "#!/bin/sh\ntouch RAN\n");
     for (const std::string& path :
          std::vector<std::string>{"", ":", ".", "rel", (tools / "bin").string() + ":."}) {
         SCOPED_TRACE("PATH=" + path);
-        const PipedRun r = run_with_path("PICLOAD ABCD0007", path);
+        const PipedRun r = run_with_path("FRAMEHELP ABCD0007", path);
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_THAT(r.output, HasSubstr("Bad command or file name"));
         EXPECT_FALSE(std::filesystem::exists(dir / "RAN"));
