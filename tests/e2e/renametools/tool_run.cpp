@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <string_view>
 
 namespace seq::test {
 
@@ -34,13 +34,21 @@ void add_wrapped(std::vector<std::string>& rows, const std::string& line) {
 // is looked for in the screen as one run of full-width rows; the digits are
 // replaced one for one, so every row keeps its place.
 void blank_out_address(std::vector<std::string>& rows) {
-    static const std::regex address(" at address [0-9A-F]{4}:[0-9A-F]{4}");
     std::string cells;
     for (std::string row : rows) {
         row.resize(screen_columns, ' ');
         cells += row;
     }
-    cells = std::regex_replace(cells, address, " at address ####:####");
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    constexpr std::string_view words = " at address ";
+    for (auto at = cells.find(words); at != std::string::npos; at = cells.find(words, at + 1)) {
+        const std::size_t digits = at + words.size();
+        if (digits + 9 > cells.size() || cells[digits + 4] != ':') continue;
+        if (!std::all_of(&cells[digits], &cells[digits + 4], hex) ||
+            !std::all_of(&cells[digits + 5], &cells[digits + 9], hex))
+            continue;
+        cells.replace(digits, 9, "####:####");
+    }
     for (std::size_t row = 0; row < rows.size(); ++row) {
         std::string text = cells.substr(row * screen_columns, screen_columns);
         text.erase(text.find_last_not_of(' ') + 1);
