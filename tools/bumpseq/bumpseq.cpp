@@ -27,10 +27,12 @@ bool same_prefix(std::string_view a, std::string_view b) {
 
 // Whether, copying first frame first, some frame's target is the source of
 // a frame the loop has yet to reach, which would then be copied already
-// replaced. That happens only onto the same prefix with a shift that moves
-// a frame onto a later one: a whole positive shift, or a fraction that the
-// sum or the seven printed digits round away. Names are compared as they
-// are built, so a fraction that lands between the frames keeps the order.
+// replaced. Only a copy onto the same prefix is looked at, where a shift
+// that moves a frame onto a later one does it: a whole positive shift, or
+// a fraction that the sum or the seven printed digits round away. Names are
+// compared as they are built, so a fraction that lands between the frames
+// keeps the ascending order, and so does a negative shift, whose targets
+// are frames already copied.
 bool targets_overtake_sources(const TwoPrefixAnswers& answers, Number shift) {
     if (!same_prefix(answers.old_prefix, answers.new_prefix)) return false;
     std::vector<Number> sources;

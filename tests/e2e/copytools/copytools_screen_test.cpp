@@ -4,7 +4,7 @@
 // disk compared name by name and byte by byte.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "frame_folder.h"
 #include "pty_session.h"
@@ -50,6 +50,18 @@ const auto dummy_title = [] {
     return title_block("                          DUMMY",
                        "          Creates Sequential Numbered DUMMY Frames.");
 };
+
+// The report line: its fixed words, then a location of four upper-case hex
+// digits, a colon and four more.
+bool is_report_line(const std::string& line, std::string_view words) {
+    if (!line.starts_with(words) || line.size() != words.size() + 9) return false;
+    for (std::size_t i = words.size(); i < line.size(); ++i) {
+        const char c = line[i];
+        const bool hex = std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F');
+        if (i == words.size() + 4 ? c != ':' : !hex) return false;
+    }
+    return true;
+}
 
 class CopyToolsScreenTest : public ::testing::Test {
 protected:
@@ -285,14 +297,13 @@ TEST_F(CopyToolsScreenTest, MissingInterpreterIsAnIllegalFunctionCall) {
     answer(*s, "Last Frame to Rename ? ", "3");
     ASSERT_TRUE(s->wait_for_text("Hit any key to return to system")) << s->screen_text();
     auto rows = s->screen_rows();
-    const std::regex report(
-        "Illegal function call in line No line number in module NAMESEQ  at address "
-        "[0-9A-F]{4}:[0-9A-F]{4}");
     ASSERT_EQ(rows.size(), 25u);
     // The report line has more than 80 characters: its location goes on
     // to the next row.
     EXPECT_EQ(rows[19].size(), 80u);
-    EXPECT_TRUE(std::regex_match(rows[19] + rows[20], report)) << rows[19] << rows[20];
+    EXPECT_TRUE(is_report_line(rows[19] + rows[20],
+                               "Illegal function call in line No line number in module NAMESEQ  at address "))
+        << rows[19] << rows[20];
     rows[19] = "REPORT";
     rows[20] = "REPORT CONTINUED";
     EXPECT_EQ(rows, expected_screen(concat(nameseq_title(), {
