@@ -1,6 +1,9 @@
 #include "pixel_convert.h"
 
+#include <endian.h>
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace seq {
@@ -9,132 +12,105 @@ namespace {
 
 using Byte = std::uint8_t;
 
-// Pixels go through in blocks: a block's input is copied out first, then
-// converted into a second local block and copied back. The two local blocks
-// cannot overlap, so the inner loop is one the compiler vectorises, and the
-// buffer itself is only touched by block copies.
-//
-// A conversion that makes pixels larger walks the blocks from the last back
-// to the first, and one that makes them smaller from the first forwards, so
-// that no input byte is overwritten before it has been read.
-constexpr std::size_t block_pixels = 256;
-
-template <int From, int To, typename Convert>
-void convert_blocks(Byte* buffer, std::size_t count, Convert convert) {
-    alignas(64) Byte in[block_pixels * From];
-    alignas(64) Byte out[block_pixels * To];
-    auto one_block = [&](std::size_t start, std::size_t n) {
-        std::memcpy(in, buffer + start * From, n * From);
-        for (std::size_t i = 0; i < n; ++i) convert(in + i * From, out + i * To);
-        std::memcpy(buffer + start * To, out, n * To);
-    };
-    if constexpr (To > From) {
-        std::size_t end = count;
-        while (end > 0) {
-            std::size_t n = std::min(end, block_pixels);
-            end -= n;
-            one_block(end, n);
-        }
+// A pixel as one value: b | g << 8 | r << 16 | a << 24, or the 16-bit word,
+// or the 1-byte value.
+template <int Size>
+inline std::uint32_t load(const Byte* p) {
+    if constexpr (Size == 2) {
+        std::uint16_t w;
+        std::memcpy(&w, p, 2);
+        return le16toh(w);
+    } else if constexpr (Size == 4) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return le32toh(v);
     } else {
-        for (std::size_t start = 0; start < count; start += block_pixels)
-            one_block(start, std::min(count - start, block_pixels));
-    }
-}
-
-inline std::uint16_t word_of(const Byte* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
-inline void put_word(Byte* p, unsigned w) {
-    p[0] = static_cast<Byte>(w);
-    p[1] = static_cast<Byte>(w >> 8);
-}
-
-// E(c): the widening of a 5-bit channel.
-inline Byte widen5(unsigned c) { return static_cast<Byte>(c == 0 ? 0 : c * 8 + 7); }
-
-inline Byte grey_of(const Byte* bgr) {
-    return static_cast<Byte>((bgr[0] + bgr[1] + bgr[2] + 2u) / 3u);
-}
-
-inline unsigned word_of_bgr(const Byte* bgr) {
-    return (bgr[2] >> 3) << 10 | (bgr[1] >> 3) << 5 | bgr[0] >> 3;
-}
-
-void convert_known(Byte* b, std::size_t n, int from, int to) {
-    switch (from * 10 + to) {
-    case 12:
-        convert_blocks<1, 2>(b, n, [](const Byte* s, Byte* d) { put_word(d, (s[0] >> 3) * 1057u); });
-        break;
-    case 13:
-        convert_blocks<1, 3>(b, n, [](const Byte* s, Byte* d) { d[0] = d[1] = d[2] = s[0]; });
-        break;
-    case 14:
-        convert_blocks<1, 4>(b, n, [](const Byte* s, Byte* d) {
-            d[0] = d[1] = d[2] = s[0];
-            d[3] = 0;
-        });
-        break;
-    case 21:
-        convert_blocks<2, 1>(b, n, [](const Byte* s, Byte* d) {
-            unsigned w = word_of(s);
-            d[0] = static_cast<Byte>(((w >> 10 & 31) + (w >> 5 & 31) + (w & 31) + 2) / 3 * 8);
-        });
-        break;
-    case 23:
-        convert_blocks<2, 3>(b, n, [](const Byte* s, Byte* d) {
-            unsigned w = word_of(s);
-            d[0] = widen5(w & 31);
-            d[1] = widen5(w >> 5 & 31);
-            d[2] = widen5(w >> 10 & 31);
-        });
-        break;
-    case 24:
-        convert_blocks<2, 4>(b, n, [](const Byte* s, Byte* d) {
-            unsigned w = word_of(s);
-            d[0] = widen5(w & 31);
-            d[1] = widen5(w >> 5 & 31);
-            d[2] = widen5(w >> 10 & 31);
-            d[3] = 0;
-        });
-        break;
-    case 31:
-        convert_blocks<3, 1>(b, n, [](const Byte* s, Byte* d) { d[0] = grey_of(s); });
-        break;
-    case 32:
-        convert_blocks<3, 2>(b, n, [](const Byte* s, Byte* d) { put_word(d, word_of_bgr(s)); });
-        break;
-    case 34:
-        convert_blocks<3, 4>(b, n, [](const Byte* s, Byte* d) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = 0;
-        });
-        break;
-    case 41:
-        convert_blocks<4, 1>(b, n, [](const Byte* s, Byte* d) { d[0] = grey_of(s); });
-        break;
-    case 42:
-        convert_blocks<4, 2>(b, n, [](const Byte* s, Byte* d) {
-            put_word(d, word_of_bgr(s) | (s[3] & 0x80u) << 8);
-        });
-        break;
-    case 43:
-        convert_blocks<4, 3>(b, n, [](const Byte* s, Byte* d) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-        });
-        break;
-    default:
-        break;
+        std::uint32_t v = p[0];
+        if constexpr (Size == 3) v |= std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
+        return v;
     }
 }
 
 template <int Size>
-void map_blocks(Byte* buffer, const Byte* table, std::size_t count) {
-    convert_blocks<1, Size>(buffer, count, [table](const Byte* s, Byte* d) {
-        std::memcpy(d, table + std::size_t{s[0]} * Size, Size);
-    });
+inline void store(Byte* p, std::uint32_t v) {
+    if constexpr (Size == 2) {
+        std::uint16_t w = htole16(static_cast<std::uint16_t>(v));
+        std::memcpy(p, &w, 2);
+    } else if constexpr (Size == 4) {
+        v = htole32(v);
+        std::memcpy(p, &v, 4);
+    } else {
+        p[0] = static_cast<Byte>(v);
+        if constexpr (Size == 3) {
+            p[1] = static_cast<Byte>(v >> 8);
+            p[2] = static_cast<Byte>(v >> 16);
+        }
+    }
+}
+
+// A conversion that makes pixels larger walks from the last pixel back to
+// the first, and one that makes them smaller from the first forwards, so
+// that no input byte is overwritten before it has been read. Each pixel is
+// read whole before its output is written, since the two may overlap.
+template <int From, int To, typename Convert>
+void convert_run(Byte* buffer, std::size_t count, Convert convert) {
+    if constexpr (To > From) {
+        for (std::size_t i = count; i-- > 0;) store<To>(buffer + i * To, convert(load<From>(buffer + i * From)));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) store<To>(buffer + i * To, convert(load<From>(buffer + i * From)));
+    }
+}
+
+// E(c), the widening of a 5-bit channel: c * 8, with the three low bits
+// set as well when that is not 0. A table, since a 16-bit pixel widens
+// three channels.
+constexpr std::array<std::uint8_t, 32> widened_channel = [] {
+    std::array<std::uint8_t, 32> e{};
+    for (unsigned c = 1; c < 32; ++c) e[c] = static_cast<std::uint8_t>(c * 8 + 7);
+    return e;
+}();
+
+inline std::uint32_t widen5(std::uint32_t c) { return widened_channel[c]; }
+
+inline std::uint32_t grey_of(std::uint32_t bgr) {
+    return ((bgr & 0xFF) + (bgr >> 8 & 0xFF) + (bgr >> 16 & 0xFF) + 2) / 3;
+}
+
+inline std::uint32_t word_of_bgr(std::uint32_t bgr) {
+    return (bgr >> 19 & 31) << 10 | (bgr >> 11 & 31) << 5 | (bgr >> 3 & 31);
+}
+
+inline std::uint32_t bgr_of_word(std::uint32_t w) {
+    return widen5(w & 31) | widen5(w >> 5 & 31) << 8 | widen5(w >> 10 & 31) << 16;
+}
+
+void convert_known(Byte* b, std::size_t n, int from, int to) {
+    switch (from * 10 + to) {
+    case 12: convert_run<1, 2>(b, n, [](std::uint32_t v) { return (v >> 3) * 1057u; }); break;
+    case 13: convert_run<1, 3>(b, n, [](std::uint32_t v) { return v * 0x010101u; }); break;
+    case 14: convert_run<1, 4>(b, n, [](std::uint32_t v) { return v * 0x010101u; }); break;
+    case 21:
+        convert_run<2, 1>(b, n, [](std::uint32_t w) {
+            return ((w >> 10 & 31) + (w >> 5 & 31) + (w & 31) + 2) / 3 * 8;
+        });
+        break;
+    case 23: convert_run<2, 3>(b, n, bgr_of_word); break;
+    case 24: convert_run<2, 4>(b, n, bgr_of_word); break;
+    case 31: convert_run<3, 1>(b, n, grey_of); break;
+    case 32: convert_run<3, 2>(b, n, word_of_bgr); break;
+    case 34: convert_run<3, 4>(b, n, [](std::uint32_t v) { return v; }); break;
+    case 41: convert_run<4, 1>(b, n, grey_of); break;
+    case 42:
+        convert_run<4, 2>(b, n, [](std::uint32_t v) { return word_of_bgr(v) | (v >> 31) << 15; });
+        break;
+    case 43: convert_run<4, 3>(b, n, [](std::uint32_t v) { return v; }); break;
+    default: break;
+    }
+}
+
+template <int Size>
+void map_run(Byte* buffer, const Byte* table, std::size_t count) {
+    convert_run<1, Size>(buffer, count, [table](std::uint32_t index) { return load<Size>(table + index * Size); });
 }
 
 }  // namespace
@@ -156,9 +132,9 @@ void map_pixels(std::span<std::uint8_t> buffer, std::span<const std::uint8_t> co
     if (colour_table.size() < 256 * size) return;
     count = std::min(count, buffer.size() / size);
     switch (entry_size) {
-    case 1: map_blocks<1>(buffer.data(), colour_table.data(), count); break;
-    case 2: map_blocks<2>(buffer.data(), colour_table.data(), count); break;
-    case 4: map_blocks<4>(buffer.data(), colour_table.data(), count); break;
+    case 1: map_run<1>(buffer.data(), colour_table.data(), count); break;
+    case 2: map_run<2>(buffer.data(), colour_table.data(), count); break;
+    case 4: map_run<4>(buffer.data(), colour_table.data(), count); break;
     }
 }
 
