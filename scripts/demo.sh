@@ -1,20 +1,112 @@
 #!/usr/bin/env bash
-# The main job: builds the programs and runs them on a generated frame
-# sequence the way a user would, answering their questions from a pipe.
+# The main job: builds the programs, generates a numbered Targa sequence,
+# starts the display board with its live monitor, and runs the tools on it
+# the way a user would, answering their questions from a pipe:
+#   LISTSEQ writes a list of the frames, BUMPSEQ makes a renumbered copy of
+#   the sequence, PLAYSEQ plays the copy on the board.
+# It then prints the playback speed the board measured and leaves a
+# snapshot of the board's screen.
+#
+# Usage: scripts/demo.sh [--keep] [--loops N] [--port PORT] [--frames N]
+#   --keep     leave the board and its monitor running at the end
+#   --loops N  play the sequence N times (default 3), long enough to watch
+#   --port P   the monitor's port on 127.0.0.1 (default 8086, 0 = any free)
+#   --frames N frames to generate (default 120)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
+keep=0 loops=3 port=8086 frames=120
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --keep) keep=1 ;;
+    --loops) loops=$2; shift ;;
+    --port) port=$2; shift ;;
+    --frames) frames=$2; shift ;;
+    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "demo: unknown option $1 (see --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
+
 scripts/install-deps.sh build
+echo "== building"
 cmake -S . -B build -DSEQ_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)" >/dev/null
 bin=$root/build/bin
 
 work=$root/out/demo
 rm -rf "$work"; mkdir -p "$work"; cd "$work"
-for n in $(seq 1 12); do printf 'frame %d\n' "$n" > "$(printf 'ANIM%04d.TGA' "$n")"; done
 
-echo "== LISTSEQ: a list of frames 1 to 12 of ANIM, written to SHOW.IFL"
-printf 'show\nANIM\n1\n12\n' | "$bin/listseq" | tr '\f' '\n'
-echo "== SHOW.IFL:"
-tr -d '\r' < SHOW.IFL
+echo "== generating $frames frames ANIM0001.TGA ... (512 x 384, 24 bits)"
+"$bin/framegen" --dir . --prefix ANIM --first 1 --count "$frames" --width 512 --height 384 --bits 24
+
+export TARGPLUS=$work/TARGPLUS
+"$bin/targplus" --width 512 --height 482 --bits 16 --http "127.0.0.1:$port" --snapshot "$work/board.png" \
+  >"$work/targplus.log" 2>&1 &
+board=$!
+stop_board() { kill "$board" 2>/dev/null && wait "$board" 2>/dev/null || true; }
+trap stop_board EXIT
+
+# The monitor logs its address once it listens.
+address=""
+for _ in $(seq 1 100); do
+  address=$(grep -o 'http://127\.0\.0\.1:[0-9]*/' "$work/targplus.log" | head -n 1 || true)
+  [ -n "$address" ] && [ -S "$TARGPLUS" ] && break
+  kill -0 "$board" 2>/dev/null || { cat "$work/targplus.log" >&2; exit 1; }
+  sleep 0.1
+done
+[ -n "$address" ] || { echo "demo: the board did not start" >&2; cat "$work/targplus.log" >&2; exit 1; }
+echo "== the board is running: open $address in a browser to watch it"
+
+status() { curl -s --max-time 1 "${address}status" 2>/dev/null || true; }
+field() { sed -n "s/.*\"$1\":\([0-9.]*\).*/\1/p"; }
+
+# The tools print their screens; a form feed stands where one is cleared.
+screens() { tr '\f' '\n' | sed '/^[[:space:]]*$/d'; }
+
+echo
+echo "== LISTSEQ: a list of frames 1 to $frames, answers: ANIM / ANIM / 1 / $frames"
+printf 'ANIM\nANIM\n1\n%s\n' "$frames" | "$bin/listseq" | screens | tail -n 1
+echo "   ANIM.IFL begins:"; head -n 3 ANIM.IFL | tr -d '\r' | sed 's/^/     /'
+
+echo
+last=$((frames + 100))
+echo "== BUMPSEQ: copies ANIM 1 to $frames as SHOW, every frame number moved by 100"
+printf 'ANIM\nSHOW\n1\n%s\n100\n' "$frames" | "$bin/bumpseq" | screens | tail -n 1
+echo "   now on disk: $(ls SHOW*.TGA | head -n 1) ... $(ls SHOW*.TGA | tail -n 1) ($(ls SHOW*.TGA | wc -l) frames)"
+
+echo
+echo "== PLAYSEQ: plays SHOW 101 to $last on the board, $loops time(s)"
+before=$(status | field frames); before=${before:-0}
+best_fps=0
+start=$(date +%s.%N)
+for _ in $(seq 1 "$loops"); do
+  printf 'SHOW\n101\n%s\n1\n' "$last" | "$bin/playseq" > playseq.log &
+  player=$!
+  while kill -0 "$player" 2>/dev/null; do
+    fps=$(status | field fps)
+    if [ -n "$fps" ] && awk -v a="$fps" -v b="$best_fps" 'BEGIN{exit !(a>b)}'; then best_fps=$fps; fi
+    sleep 0.25
+  done
+  wait "$player"
+done
+end=$(date +%s.%N)
+screens < playseq.log | tail -n 1
+after=$(status | field frames); after=${after:-0}
+shown=$((after - before))
+elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.2f", b-a}')
+
+echo
+echo "== the board showed $shown frames in $elapsed s: $(awk -v n="$shown" -v t="$elapsed" 'BEGIN{printf "%.0f", n/t}') frames per second"
+echo "   (the monitor measured up to $best_fps frames per second over its last 2 s)"
+for _ in $(seq 1 50); do [ -s "$work/board.png" ] && break; sleep 0.1; done
+echo "== snapshot of the board's screen: $work/board.png"
+
+if [ "$keep" = 1 ]; then
+  trap - EXIT
+  echo
+  echo "== the board keeps running at $address (process $board)."
+  echo "   play again:  cd $work && TARGPLUS=$TARGPLUS $bin/playseq"
+  echo "   stop it:     kill $board"
+fi

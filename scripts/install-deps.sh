@@ -5,7 +5,7 @@
 # script names them and fails.
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config libcpp-httplib-dev libspng-dev libpng-dev)
+build_packages=(cmake g++ make pkg-config curl libcpp-httplib-dev libspng-dev libpng-dev)
 test_packages=(libgtest-dev libvterm-dev imagemagick python3-pil chromium nodejs npm)
 bench_packages=(libbenchmark-dev libstb-dev hyperfine ffmpeg imagemagick gnuplot-nox time strace)
 
