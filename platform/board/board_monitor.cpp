@@ -172,6 +172,8 @@ std::optional<std::string> BoardMonitor::start(const std::string& host, int port
 
 int BoardMonitor::port() const { return impl_->port; }
 
+bool BoardMonitor::loopback_only() const { return impl_->bound_address.empty(); }
+
 void BoardMonitor::stop() {
     Impl& m = *impl_;
     {

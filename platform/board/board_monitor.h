@@ -33,6 +33,8 @@ public:
     // error text when the address cannot be had.
     std::optional<std::string> start(const std::string& host, int port);
     int port() const;
+    // False when told to listen on an address other machines can reach.
+    bool loopback_only() const;
     void stop();
 
     struct Impl;

@@ -59,8 +59,10 @@ int run(const TargplusOptions& options) {
     const BoardMode& mode = options.mode;
     log_line("board " + std::to_string(mode.width) + " x " + std::to_string(mode.height) + " at " +
              std::to_string(mode.bits) + " bits, listening at " + where.path);
-    if (monitor)
+    if (monitor) {
         log_line("monitor at http://" + url_host(options.http_host) + ":" + std::to_string(monitor->port()) + "/");
+        if (!monitor->loopback_only()) log_line("the monitor can be reached from other machines");
+    }
 
     serve_board({socket.fd.get(), stop.get(), options.idle_timeout_ms, &screen, &activity, snapshot.get()});
 

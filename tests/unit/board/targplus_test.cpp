@@ -12,7 +12,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <regex>
+#include <random>
 #include <thread>
 
 #include "board_protocol.h"
@@ -96,6 +96,50 @@ TEST(Targplus, MisbehavingClientsAreDroppedWithOneLogLineAndTheBoardCarriesOn) {
     }
     EXPECT_TRUE(board.wait_for_log("client dropped", drops));
     EXPECT_FALSE(board.wait_for_log("client dropped", drops + 1, 0ms)) << board.log();
+}
+
+// Random messages with headers that pass, and random bytes that do not:
+// whatever they say, the board stays up and serves the next client.
+TEST(Targplus, RandomMessagesNeverBringTheBoardDown) {
+    TempDir dir;
+    Targplus board(dir, {"--width", "8", "--height", "8", "--bits", "8"});
+    std::mt19937 random(20240601);
+    auto number = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int connection = 0; connection < 200; ++connection) {
+        RawClient client(board.socket());
+        ASSERT_TRUE(client.connected()) << "connection " << connection << "; the log:\n" << board.log();
+        std::vector<std::uint8_t> stream;
+        for (int m = number(1, 20); m > 0; --m) {
+            // Types 1 to 5 with lengths their limits allow, now and then anything.
+            const auto type = static_cast<std::uint8_t>(number(0, 9) == 0 ? number(0, 255) : number(1, 5));
+            std::uint32_t length = 0;
+            switch (type) {
+            case 1: length = 0; break;
+            case 2: length = 2; break;
+            case 3: length = static_cast<std::uint32_t>(30 + number(0, 800)); break;
+            case 4: length = 34; break;
+            default: length = static_cast<std::uint32_t>(number(0, 300)); break;
+            }
+            std::vector<std::uint8_t> payload(length);
+            for (auto& b : payload) b = static_cast<std::uint8_t>(number(0, 255));
+            // Commands the board knows, with words that reach anywhere.
+            if (type == 3 || type == 4) {
+                payload[0] = static_cast<std::uint8_t>(std::array{0, 3, 5, 9, 7}[number(0, 4)]);
+                payload[1] = 0;
+            }
+            // Receives that ask for at most 65535 bytes.
+            if (type == 4) payload[32] = payload[33] = 0;
+            const auto bytes = frame(type, length, payload);
+            stream.insert(stream.end(), bytes.begin(), bytes.end());
+        }
+        // Some connections end in the middle of a message.
+        if (number(0, 3) == 0) stream.resize(static_cast<std::size_t>(number(0, static_cast<int>(stream.size()))));
+        client.send(stream);
+    }
+    Client last;
+    ASSERT_EQ(last.open(), 1) << board.log();
+    EXPECT_EQ(last.state.width(), 8);
+    EXPECT_EQ(last.close(), 1);
 }
 
 TEST(Targplus, AClientThatSendsNothingIsDroppedSoTheNextOneIsServed) {
@@ -248,11 +292,9 @@ HttpAnswer http_get(int port, const std::string& path, const std::string& host) 
 
 int monitor_port(const Targplus& board) {
     if (!board.wait_for_log("monitor at http://127.0.0.1:")) return 0;
-    std::smatch match;
+    const std::string marker = "monitor at http://127.0.0.1:";
     const std::string log = board.log();
-    return std::regex_search(log, match, std::regex("monitor at http://127\\.0\\.0\\.1:([0-9]+)/"))
-               ? std::stoi(match[1])
-               : 0;
+    return std::atoi(log.c_str() + log.find(marker) + marker.size());
 }
 
 TEST(Targplus, MonitorAnswersOnlyToLoopbackHostNames) {
