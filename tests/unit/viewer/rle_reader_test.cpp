@@ -21,7 +21,7 @@ public:
     explicit MemoryReader(Bytes bytes) : bytes_(std::move(bytes)) {}
     std::size_t read(std::span<std::uint8_t> into) override {
         std::size_t n = std::min(into.size(), bytes_.size() - at_);
-        std::memcpy(into.data(), bytes_.data() + at_, n);
+        if (n > 0) std::memcpy(into.data(), bytes_.data() + at_, n);
         at_ += n;
         return n;
     }
