@@ -73,7 +73,8 @@ public:
     // Around a child program (the command interpreter): hands the terminal
     // over with the cursor where the tool's stands, and afterwards takes it
     // back with the cursor where the child left it (one line end when that
-    // is below the text area).
+    // is below the text area). The scroll region stays set meanwhile, so
+    // the child's lines scroll inside the text area as the tool's do.
     void hand_over();
     void take_back();
 

@@ -66,7 +66,8 @@ public:
     // Interactive only: the next key, blocking.
     virtual KeyEvent read_key() = 0;
     // Not interactive: the next input line without its line end; nothing at
-    // end of input.
+    // end of input, and nothing when a Ctrl+Break ends the wait (the break
+    // flag then tells the two apart).
     virtual std::optional<std::string> read_line() = 0;
 
     // The pending Ctrl+Break flag; reading it clears it.

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "answers.h"
+#include "number.h"
 
 namespace {
 
@@ -120,6 +124,42 @@ TEST(NumberAnswer, HostileLinesAreRefusedWithoutHarm) {
     EXPECT_EQ(seq::parse_number_answer("." + std::string(100000, '0') + "1").value, 0);
     EXPECT_EQ(seq::parse_number_answer(std::string("1\0", 2)).kind, Kind::redo);
     EXPECT_EQ(seq::parse_number_answer("\xff\xfe").kind, Kind::redo);
+}
+
+// What the console shows, typed back as an answer, shows the same again:
+// the number format and the number answer agree on every finite value.
+TEST(NumberAnswer, ShownNumbersReadBackToTheSameText) {
+    std::mt19937 random(12345);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint32_t bits = random();
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        if (!std::isfinite(x)) continue;
+        const std::string shown = seq::number_text(x);
+        const NumberAnswer back = seq::parse_number_answer(shown);
+        ASSERT_EQ(back.kind, Kind::value) << shown;
+        ASSERT_EQ(seq::number_text(back.value), shown);
+    }
+}
+
+TEST(Answers, RandomLinesGiveAnAnswerOrARedoAndNothingElse) {
+    std::mt19937 random(678);
+    const std::string alphabet = " \t0123456789+-.,eEdDhHoO&!#%\"abc";
+    for (int i = 0; i < 100000; ++i) {
+        std::string line(random() % 12, ' ');
+        for (char& c : line) c = alphabet[random() % alphabet.size()];
+        const NumberAnswer n = seq::parse_number_answer(line);
+        if (n.kind == Kind::value) {
+            ASSERT_TRUE(std::isfinite(n.value)) << line;
+        } else {
+            ASSERT_EQ(n.value, 0) << line;
+        }
+        // An unquoted answer that was accepted has no comma in it.
+        const auto text = seq::parse_text_answer(line);
+        if (text && line.find('"') == std::string::npos) {
+            ASSERT_EQ(text->find(','), std::string::npos) << line;
+        }
+    }
 }
 
 }  // namespace

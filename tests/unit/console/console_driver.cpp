@@ -95,6 +95,15 @@ void child(Console& console, const char* script) {
     seq::spawn_and_wait({"/bin/sh", "-c", script});
     console.take_back();
     console.show_line("back");
+    console.check_break();  // a Ctrl+C meant for the child is not the tool's
+}
+
+// Ctrl+Break arriving while the tool is busy, on pipes.
+void busy_interrupted(Console& console) {
+    console.clear_screen();
+    console.show_line("working");
+    std::raise(SIGINT);
+    if (!console.check_break()) console.show_line("no break");
 }
 
 void terminated(Console& console) {
@@ -119,6 +128,11 @@ int main(int argc, char** argv) {
     else if (scenario == "error") error_stop(console);
     else if (scenario == "busy") busy(console);
     else if (scenario == "child") child(console, "echo child line");
+    else if (scenario == "child-interrupt")
+        // The tool ignores the interrupt; the child gets it with its default
+        // action and ends before "survived".
+        child(console, "kill -INT $PPID; kill -INT $$; echo survived");
+    else if (scenario == "busy-interrupted") busy_interrupted(console);
     else if (scenario == "child-bottom") child(console, "printf '\\033[25;1Hbottom'");
     else if (scenario == "terminated") terminated(console);
     else return 99;

@@ -71,6 +71,13 @@ TEST(ConsolePiped, ErrorStopHasNoClosingPromptAndExitsWithItsNumber) {
     EXPECT_TRUE(std::filesystem::exists(p->dir / "closed.txt"));
 }
 
+TEST(ConsolePiped, CtrlBreakIsABreakStopWithoutClosingPrompt) {
+    const auto p = run_driver("busy-interrupted", "");
+    EXPECT_EQ(p->run.exit_code, 130);
+    EXPECT_EQ(p->run.output, "\fworking\n*Break*");
+    EXPECT_TRUE(std::filesystem::exists(p->dir / "closed.txt"));
+}
+
 TEST(ConsolePiped, NoControlSequenceIsEverWritten) {
     for (const char* scenario : {"fit", "scroll", "child", "error"}) {
         const auto p = run_driver(scenario, "");

@@ -302,6 +302,14 @@ TEST(ConsoleScreen, ChildProgramWritesWhereTheToolStoodAndTheToolGoesOnBelow) {
     EXPECT_EQ(s.screen_rows(), expected_screen({"before", "child line", "back"}));
 }
 
+TEST(ConsoleScreen, WhileAChildRunsCtrlCIsTheChildsAlone) {
+    auto run = start("child-interrupt");
+    PtySession& s = *run->session;
+    ASSERT_TRUE(s.wait_for_exit());
+    EXPECT_EQ(s.exit_code(), 0);
+    EXPECT_EQ(s.screen_rows(), expected_screen({"before", "back"}));
+}
+
 TEST(ConsoleScreen, ChildThatLeavesTheCursorOnTheLastRow) {
     auto run = start("child-bottom");
     PtySession& s = *run->session;
