@@ -19,6 +19,7 @@ struct Saved {
     int output_fd = -1;
     bool interactive = false;
     bool attached = false;
+    bool have_mode = false;
     termios original{};
     struct sigaction old_int{}, old_quit{}, old_term{}, old_hup{};
 };
@@ -76,7 +77,9 @@ void attach(int input_fd, int output_fd, bool interactive) {
     // No SA_RESTART: Ctrl+C must end a read that waits for a key or a line.
     install(SIGINT, on_interrupt, 0, &saved.old_int);
     if (interactive) {
-        ::tcgetattr(input_fd, &saved.original);
+        // Without the original mode there is nothing safe to restore, so the
+        // terminal is then left as it is.
+        saved.have_mode = ::tcgetattr(input_fd, &saved.original) == 0;
         install(SIGQUIT, on_terminate, SA_RESETHAND | SA_NODEFER, &saved.old_quit);
         install(SIGTERM, on_terminate, SA_RESETHAND | SA_NODEFER, &saved.old_term);
         install(SIGHUP, on_terminate, SA_RESETHAND | SA_NODEFER, &saved.old_hup);
@@ -99,7 +102,7 @@ void detach() {
 }
 
 void enter_raw_mode() {
-    if (!saved.interactive) return;
+    if (!saved.interactive || !saved.have_mode) return;
     termios raw = saved.original;
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
@@ -116,7 +119,7 @@ void enter_raw_mode() {
 }
 
 void leave_raw_mode() {
-    if (saved.interactive) ::tcsetattr(saved.input_fd, TCSADRAIN, &saved.original);
+    if (saved.interactive && saved.have_mode) ::tcsetattr(saved.input_fd, TCSADRAIN, &saved.original);
 }
 
 void ignore_interrupts() {
