@@ -99,7 +99,7 @@ public:
     void send_strips();
 
 private:
-    void fill_strip();
+    bool fill_strip();
     void send_lines(int done);
 
     Board& board_;
@@ -179,27 +179,36 @@ int Transfer::get_strip_buffer() {
 }
 
 // Only the bytes the file supplies are used: the rest of a strip is zero,
-// never what the buffer held before.
-void Transfer::fill_strip() {
+// never what the buffer held before. True when nothing of the strip came
+// from the file: the data have run out, and every later strip is zeros too.
+bool Transfer::fill_strip() {
     std::size_t pixels = lines_per_strip_ * header_.width;
     if (layout_.run_length) {
+        bool beyond_data = rle_.rle_at_end();
         rle_.rle_read(strip_.data(), pixels);
-        return;
+        return beyond_data;
     }
     std::size_t want = pixels * static_cast<std::size_t>(layout_.file_size);
     std::size_t got = file_.read(strip_.bytes().first(want));
     std::memset(strip_.data() + got, 0, want - got);
+    return got == 0;
 }
 
 void Transfer::send_strips() {
     // A placement at or beyond the board's right edge leaves no column to send.
     if (layout_.sent_width <= 0) return;
     const auto lines = static_cast<int>(lines_per_strip_);
+    // Once the file has run out, a strip of zeros converts to the same board
+    // pixels every time: it is made once and sent again, so a few header
+    // bytes that claim a huge image cost only the sending.
+    bool beyond_data = false;
     for (int done = 0; done < header_.height; done += lines) {
-        fill_strip();
-        std::size_t pixels = lines_per_strip_ * header_.width;
-        if (mapped_) map_pixels(strip_.bytes(), table_.bytes(), pixels, layout_.board_size);
-        if (convert_) convert_pixels(strip_.bytes(), pixels, layout_.file_size, layout_.board_size);
+        if (!beyond_data) {
+            beyond_data = fill_strip();
+            std::size_t pixels = lines_per_strip_ * header_.width;
+            if (mapped_) map_pixels(strip_.bytes(), table_.bytes(), pixels, layout_.board_size);
+            if (convert_) convert_pixels(strip_.bytes(), pixels, layout_.file_size, layout_.board_size);
+        }
         send_lines(done);
     }
 }

@@ -18,6 +18,8 @@ int RleReader::rle_open(ByteReader& file, int pixel_bytes, Allocator& allocator)
     cursor_ = buffer_.size();  // the first access loads the buffer
     packet_left_ = 0;
     packet_is_run_ = false;
+    data_end_ = 0;
+    file_ended_ = false;
     return 0;
 }
 
@@ -30,6 +32,8 @@ void RleReader::refill() {
     std::size_t got = file_->read(buffer_.bytes());
     std::memset(buffer_.data() + got, 0, buffer_.size() - got);
     cursor_ = 0;
+    data_end_ = got;
+    file_ended_ = got < buffer_.size();
 }
 
 std::uint8_t RleReader::next_byte() {
@@ -40,6 +44,12 @@ std::uint8_t RleReader::next_byte() {
 void RleReader::rle_read(std::uint8_t* destination, std::size_t count) {
     if (!buffer_) return;
     while (count > 0) {
+        // Past the end of the file the zeros decode one zero pixel at a
+        // time; a tiny file that claims a huge image must not cost that.
+        if (rle_at_end()) {
+            std::memset(destination, 0, count * pixel_bytes_);
+            return;
+        }
         if (packet_left_ == 0) {
             std::uint8_t header = next_byte();
             packet_is_run_ = (header & 0x80) != 0;

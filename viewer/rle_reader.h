@@ -48,6 +48,9 @@ public:
     void rle_close();
 
     std::size_t buffer_size() const { return buffer_.size(); }
+    // True once the file has ended and every packet that it held has been
+    // handed out: every later pixel is zero.
+    bool rle_at_end() const { return file_ended_ && packet_left_ == 0 && cursor_ >= data_end_; }
 
 private:
     void refill();
@@ -57,6 +60,8 @@ private:
     std::size_t pixel_bytes_ = 0;
     Buffer buffer_;
     std::size_t cursor_ = 0;  // next byte to decode; buffer_size() when used up
+    std::size_t data_end_ = 0;  // bytes of the last load that came from the file
+    bool file_ended_ = false;   // the last load came up short
     std::size_t packet_left_ = 0;  // 0: the next byte is a packet header
     bool packet_is_run_ = false;
     std::array<std::uint8_t, largest_pixel> run_value_{};
