@@ -140,11 +140,16 @@ TEST_F(ListseqTest, PipedRunsEchoAnswersAndReportByExitCode) {
     // A range without passes still empties an older list.
     EXPECT_EQ(read_file(dir / "ANIM.IFL"), "");
 
-    PipedRun bad = run_piped(program("listseq"), options, "ANIM.TXT\nABCD\n1\n3\n");
-    EXPECT_EQ(bad.exit_code, 64);
-    EXPECT_NE(bad.output.find("Bad file name in line No line number in module LISTSEQ  at address "),
-              std::string::npos);
-    EXPECT_EQ(bad.output.find("Hit any key"), std::string::npos);
+    // A list name with its own extension, or none at all, is refused
+    // before any file is made.
+    for (std::string_view name : {"ANIM.TXT", ""}) {
+        PipedRun bad = run_piped(program("listseq"), options, std::string(name) + "\nABCD\n1\n3\n");
+        EXPECT_EQ(bad.exit_code, 64) << name;
+        EXPECT_NE(bad.output.find("Bad file name in line No line number in module LISTSEQ  at address "),
+                  std::string::npos);
+        EXPECT_EQ(bad.output.find("Hit any key"), std::string::npos);
+    }
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"ANIM.IFL"});
 
     PipedRun cut = run_piped(program("listseq"), options, "ANIM\nABCD\n");
     EXPECT_EQ(cut.exit_code, 62);
