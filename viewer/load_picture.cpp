@@ -71,11 +71,13 @@ int table_entry_size(const Layout& l) {
     return l.colours == ColourPath::board_table ? 3 : l.board_size;
 }
 
-// Images the conversions cannot handle: pixels above 32 bits, indexes above
-// 8 bits (one index byte is read per pixel), and a map that does not fit
-// the colour table before or after its conversion.
+// Images the conversions cannot handle: pixels of 0 bits (nothing would
+// ever fill the lines, and the board would be sent whatever the buffer
+// held) or above 32 bits, indexes above 8 bits (one index byte is read per
+// pixel), and a map that does not fit the colour table before or after its
+// conversion.
 bool showable(const TgaHeader& h, const Layout& l) {
-    if (l.file_size > 4) return false;
+    if (l.file_size == 0 || l.file_size > 4) return false;
     bool mapped_type = h.image_type == 1 || h.image_type == 9;
     if (mapped_type && h.pixel_bits > 8) return false;
     if (l.colours != ColourPath::none) {

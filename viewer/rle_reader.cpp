@@ -7,7 +7,7 @@ namespace seq {
 
 int RleReader::rle_open(ByteReader& file, int pixel_bytes, Allocator& allocator) {
     rle_close();
-    if (pixel_bytes < 0 || pixel_bytes > largest_pixel) return -1;
+    if (pixel_bytes < 1 || pixel_bytes > largest_pixel) return -1;
     for (std::size_t size = largest_buffer; size >= smallest_buffer; size /= 2) {
         buffer_ = Buffer::allocate(allocator, size);
         if (buffer_) break;

@@ -38,7 +38,7 @@ public:
     ~RleReader() { rle_close(); }
 
     // Sets the reader up on `file` at the first byte of the packets, for
-    // pixels of `pixel_bytes` (up to 4). 0, or -1 when no read buffer can be
+    // pixels of `pixel_bytes` (1 to 4). 0, or -1 when no read buffer can be
     // had (or the pixel size is not one it decodes); then it holds nothing.
     int rle_open(ByteReader& file, int pixel_bytes, Allocator& allocator = heap_allocator());
     // Writes exactly `count` decoded pixels (count * pixel_bytes bytes),
