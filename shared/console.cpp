@@ -144,6 +144,14 @@ void Console::show_line(std::string_view text) {
     end_line();
 }
 
+void Console::show_items(std::initializer_list<LineItem> items) {
+    for (const LineItem& item : items) {
+        if (item.is_number) show_number(item.number);
+        else show_text(item.text);
+    }
+    end_line();
+}
+
 // ---------------------------------------------------------------------------
 // Questions.
 

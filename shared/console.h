@@ -27,6 +27,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,19 @@
 #include "number.h"
 
 namespace seq {
+
+// One item of a console line: a text, or a number shown as its number item
+// (number text and one blank).
+struct LineItem {
+    LineItem(std::string_view text) : text(text) {}
+    LineItem(const std::string& text) : text(text) {}
+    LineItem(const char* text) : text(text) {}
+    LineItem(Number number) : is_number(true), number(number) {}
+
+    std::string_view text;
+    bool is_number = false;
+    Number number = 0;
+};
 
 // Exit code of a break stop; an error stop exits with its error number.
 inline constexpr int break_exit_code = 130;
@@ -52,6 +66,9 @@ public:
     void show_number(Number x);
     void end_line();
     void show_line(std::string_view text);
+    // A console line made of items: each shown under the fit rule, then the
+    // line ended.
+    void show_items(std::initializer_list<LineItem> items);
     std::string ask_text(std::string_view prompt);
     Number ask_number(std::string_view prompt);
 

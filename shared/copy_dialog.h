@@ -1,10 +1,9 @@
 // What the tools that copy and rename frames through the command interpreter
 // (DUPESEQ, NAMESEQ, BUMPSEQ, DUMMY) have in common beyond the tool shape:
-// the range questions, the "old prefix, new prefix, range" dialog, the file
-// command handed over for a frame and the lines of their summaries.
+// the "old prefix, new prefix, range" dialog and the file command handed
+// over for a frame.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,16 +13,6 @@
 #include "sequence_tool.h"
 
 namespace seq {
-
-// The first and the last frame, one question each; the step is 1.
-inline FrameRange ask_frame_range(Console& console, std::string_view first_prompt,
-                                  std::string_view last_prompt) {
-    FrameRange range;
-    range.first = console.ask_number(first_prompt);
-    range.last = console.ask_number(last_prompt);
-    range.step = 1;
-    return range;
-}
 
 struct TwoPrefixQuestions {
     std::string_view old_prefix;
@@ -71,23 +60,6 @@ inline DosError run_file_command(Console& console, std::string_view command_word
                                  std::string_view source, std::string_view target) {
     run_command_line(console, file_command_line(command_word, source, target));
     return DosError::none;
-}
-
-// A console line of text items, each under the fit rule, so a long prefix
-// moves to the next row whole instead of being split.
-inline void show_text_line(Console& console, std::initializer_list<std::string_view> items) {
-    for (std::string_view item : items) console.show_text(item);
-    console.end_line();
-}
-
-// "              FRAMES ", the first frame, "TO ", the last frame: the values
-// typed at the two frame questions, never where the loop stopped.
-inline void show_frames_line(Console& console, const FrameRange& range) {
-    console.show_text("              FRAMES ");
-    console.show_number(range.first);
-    console.show_text("TO ");
-    console.show_number(range.last);
-    console.end_line();
 }
 
 }  // namespace seq

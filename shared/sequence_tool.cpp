@@ -29,6 +29,15 @@ constexpr unsigned summary_location = 0x0300'0000;
 
 }  // namespace
 
+FrameRange ask_frame_range(Console& console, std::string_view first_prompt,
+                           std::string_view last_prompt) {
+    FrameRange range;
+    range.first = console.ask_number(first_prompt);
+    range.last = console.ask_number(last_prompt);
+    range.step = 1;
+    return range;
+}
+
 int run_tool(SequenceTool& tool, ConsoleDevice& device) {
     Console console(device, tool.module_name());
     const auto finish = [&] { return console.finish([&] { tool.close_files(); }); };

@@ -31,6 +31,10 @@ struct FrameRange {
     Number step = 1;
 };
 
+// The first and the last frame, one number question each; the step is 1.
+FrameRange ask_frame_range(Console& console, std::string_view first_prompt,
+                           std::string_view last_prompt);
+
 class SequenceTool {
 public:
     virtual ~SequenceTool() = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "copy_dialog.h"
@@ -27,31 +28,25 @@ bool same_prefix(std::string_view a, std::string_view b) {
 
 // Whether, copying first frame first, some frame's target is the source of
 // a frame the loop has yet to reach, which would then be copied already
-// replaced. Only a copy onto the same prefix is looked at, where a shift
-// that moves a frame onto a later one does it: a whole positive shift, or
-// a fraction that the sum or the seven printed digits round away. Names are
-// compared as they are built, so a fraction that lands between the frames
-// keeps the ascending order, and so does a negative shift, whose targets
-// are frames already copied.
+// replaced. Only a copy onto the same prefix can do that: a whole positive
+// shift, or a fraction that the sum or the seven printed digits round away.
+// Names are compared as they are built, so a fraction that lands between
+// the frames keeps the ascending order, and so does a negative shift, whose
+// targets are frames already copied.
 bool targets_overtake_sources(const TwoPrefixAnswers& answers, Number shift) {
     if (!same_prefix(answers.old_prefix, answers.new_prefix)) return false;
+    // With the prefix alike the names differ only in zero pad and number.
+    const auto number_part = [](Number n) { return frame_base_name("", n); };
     std::vector<Number> sources;
+    std::unordered_map<std::string, std::size_t> last_pass;  // name -> last pass that copies from it
     for_each_frame(answers.range.first, answers.range.last, answers.range.step, [&](Number n) {
+        last_pass[number_part(n)] = sources.size();
         sources.push_back(n);
         return true;
     });
-    // With the prefix alike the names differ only in zero pad and number
-    // text, and numbers that print alike lie next to each other in the
-    // ascending list, around where the target would sort.
-    const auto number_part = [](Number n) { return frame_base_name("", n); };
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        const Number target = shifted(sources[i], shift);
-        const std::string name = number_part(target);
-        const std::size_t at =
-            std::lower_bound(sources.begin(), sources.end(), target) - sources.begin();
-        for (std::size_t j = at; j < sources.size() && number_part(sources[j]) == name; ++j)
-            if (j > i) return true;
-        if (at > i + 1 && number_part(sources[at - 1]) == name) return true;
+    for (std::size_t pass = 0; pass < sources.size(); ++pass) {
+        const auto source = last_pass.find(number_part(shifted(sources[pass], shift)));
+        if (source != last_pass.end() && source->second > pass) return true;
     }
     return false;
 }
@@ -91,13 +86,8 @@ public:
     DosError summary(Console& console) override {
         console.show_line("");
         console.show_line("");
-        console.show_text("       FILE ");
-        console.show_text(answers_.old_prefix);
-        console.show_text(" FRAME SHIFTED BY ");
-        console.show_number(shift_);
-        console.show_text("TO FILE ");
-        console.show_text(answers_.new_prefix);
-        console.end_line();
+        console.show_items({"       FILE ", answers_.old_prefix, " FRAME SHIFTED BY ", shift_, "TO FILE ",
+                            answers_.new_prefix});
         return DosError::none;
     }
 

@@ -37,8 +37,8 @@ public:
     DosError summary(Console& console) override {
         console.show_line("");
         console.show_line("");
-        show_text_line(console, {"              DUMMY FILE SEQUENCE ", prefix_, " CREATED "});
-        show_frames_line(console, range_);
+        console.show_items({"              DUMMY FILE SEQUENCE ", prefix_, " CREATED "});
+        console.show_items({"              FRAMES ", range_.first, "TO ", range_.last});
         return DosError::none;
     }
 

@@ -23,11 +23,9 @@ public:
         list_name_ = console.ask_text("     Enter Name for IFL File You Want Created ");
         prefix_ = console.ask_text("     Enter Targa Image Name (Four Letters) ");
         console.show_line("");
-        FrameRange range;
-        range.first = console.ask_number("     Enter Image Starting #");
-        range.last = console.ask_number("     Enter Image Ending #");
+        const FrameRange range =
+            ask_frame_range(console, "     Enter Image Starting #", "     Enter Image Ending #");
         console.show_line("");
-        range.step = 1;
         return range;
     }
 
@@ -48,10 +46,7 @@ public:
     DosError summary(Console& console) override {
         if (DosError error = list_.close(); failed(error)) return error;
         console.show_line("");
-        console.show_text("                   FILE: ");
-        console.show_text(list_name_);
-        console.show_text(".IFL CREATED ");
-        console.end_line();
+        console.show_items({"                   FILE: ", list_name_, ".IFL CREATED "});
         return DosError::none;
     }
 

@@ -34,9 +34,9 @@ public:
     DosError summary(Console& console) override {
         console.show_line("");
         console.show_line("");
-        show_text_line(console, {"              FILE SEQUENCE ", answers_.old_prefix,
-                                 " RENAMED ", answers_.new_prefix});
-        show_frames_line(console, answers_.range);
+        console.show_items({"              FILE SEQUENCE ", answers_.old_prefix, " RENAMED ",
+                            answers_.new_prefix});
+        console.show_items({"              FRAMES ", answers_.range.first, "TO ", answers_.range.last});
         return DosError::none;
     }
 

@@ -22,11 +22,10 @@ public:
     FrameRange dialog(Console& console) override {
         prefix_ = console.ask_text("       Enter the First Four Letters of the File ");
         console.show_line("");
-        range_.first = console.ask_number("       Enter the Starting Frame Number ");
-        range_.last = console.ask_number("       Enter the Ending Frame Number ");
+        range_ = ask_frame_range(console, "       Enter the Starting Frame Number ",
+                                 "       Enter the Ending Frame Number ");
         console.show_line("");
         range_.last = limit_last_frame(range_.last);
-        range_.step = 1;
         console.show_line("");
         return range_;
     }
@@ -39,15 +38,8 @@ public:
     // full stop, unlike UNPADSEQ's.
     DosError summary(Console& console) override {
         console.show_line("");
-        console.show_text("       ADDITION OF LEADING ZEROS FOR IMAGE FILE ");
-        console.show_text(prefix_);
-        console.end_line();
-        console.show_text("       FRAMES ");
-        console.show_number(range_.first);
-        console.show_text(" TO ");
-        console.show_number(range_.last);
-        console.show_text(" COMPLETED");
-        console.end_line();
+        console.show_items({"       ADDITION OF LEADING ZEROS FOR IMAGE FILE ", prefix_});
+        console.show_items({"       FRAMES ", range_.first, " TO ", range_.last, " COMPLETED"});
         return DosError::none;
     }
 

@@ -37,14 +37,7 @@ public:
     DosError summary(Console& console) override {
         console.show_line("");
         console.show_line("");
-        console.show_text(" VIEWING OF ");
-        console.show_text(prefix_);
-        console.show_text(" FRAMES ");
-        console.show_number(first_);
-        console.show_text(" TO ");
-        console.show_number(last_);
-        console.show_text(" COMPLETED.");
-        console.end_line();
+        console.show_items({" VIEWING OF ", prefix_, " FRAMES ", first_, " TO ", last_, " COMPLETED."});
         return DosError::none;
     }
 

@@ -22,9 +22,8 @@ public:
     FrameRange dialog(Console& console) override {
         prefix_ = console.ask_text("      Enter the First Four Letters of the File ");
         console.show_line("");
-        range_.first = console.ask_number("      Enter the Starting Frame Number ");
-        range_.last = console.ask_number("      Enter the Ending Frame Number ");
-        range_.step = 1;
+        range_ = ask_frame_range(console, "      Enter the Starting Frame Number ",
+                                 "      Enter the Ending Frame Number ");
         console.show_line("");
         range_.last = limit_last_frame(range_.last);
         console.show_line("");
@@ -38,15 +37,8 @@ public:
     // The last frame shown is the one after the limit.
     DosError summary(Console& console) override {
         console.show_line("");
-        console.show_text(" DELETION OF LEADING ZEROS FOR IMAGE FILE ");
-        console.show_text(prefix_);
-        console.end_line();
-        console.show_text(" FRAMES ");
-        console.show_number(range_.first);
-        console.show_text(" TO ");
-        console.show_number(range_.last);
-        console.show_text(" COMPLETED.");
-        console.end_line();
+        console.show_items({" DELETION OF LEADING ZEROS FOR IMAGE FILE ", prefix_});
+        console.show_items({" FRAMES ", range_.first, " TO ", range_.last, " COMPLETED."});
         return DosError::none;
     }
 

@@ -45,9 +45,8 @@ public:
         console.show_line("");
         prefix_ = console.ask_text("        Enter the First Four Letters of the File ");
         console.show_line("");
-        range_.first = console.ask_number("        Enter the First Frame to ERASE ");
-        range_.last = console.ask_number("        Enter the Last Frame to ERASE ");
-        range_.step = 1;
+        range_ = ask_frame_range(console, "        Enter the First Frame to ERASE ",
+                                 "        Enter the Last Frame to ERASE ");
         console.show_line("");
         return range_;
     }
@@ -61,14 +60,8 @@ public:
 
     DosError summary(Console& console) override {
         console.show_line("");
-        console.show_text("   DELETION OF ");
-        console.show_text(prefix_);
-        console.show_text(" IMAGE FILES  ");
-        console.show_number(range_.first);
-        console.show_text(" TO ");
-        console.show_number(range_.last);
-        console.show_text(" COMPLETED.");
-        console.end_line();
+        console.show_items({"   DELETION OF ", prefix_, " IMAGE FILES  ", range_.first, " TO ", range_.last,
+                            " COMPLETED."});
         return DosError::none;
     }
 
