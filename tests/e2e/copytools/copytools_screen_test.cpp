@@ -8,30 +8,13 @@
 
 #include "frame_folder.h"
 #include "pty_session.h"
+#include "tool_screen.h"
 
 namespace seq::test {
 namespace {
 
 std::vector<std::string> title_block(std::string title, std::string description) {
-    return {
-        std::move(title),
-        "",
-        std::move(description),
-        "",
-        "                 Frame Sequence Utilities for Targa Animators",
-        "                 Version 1.0",
-        "                 Written by the Frame Tools Team",
-        "                 Free software: copy it and pass it on",
-        "                 Questions and fixes: see the README",
-        "",
-        "",
-        "",
-    };
-}
-
-std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+    return title_rows(std::move(title), std::move(description), 3);
 }
 
 const auto dupeseq_title = [] {

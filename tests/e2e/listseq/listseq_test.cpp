@@ -5,30 +5,15 @@
 #include <regex>
 
 #include "pty_session.h"
+#include "tool_screen.h"
 
 namespace seq::test {
 namespace {
 
-const std::vector<std::string> kTitle = {
-    "                             LISTSEQ",
-    "",
-    "           Creates IFL File for Sequential Targa Images.",
-    "",
-    "                 Frame Sequence Utilities for Targa Animators",
-    "                 Version 1.0",
-    "                 Written by the Frame Tools Team",
-    "                 Free software: copy it and pass it on",
-    "                 Questions and fixes: see the README",
-    "",
-    "",
-    "",
-    "",
-};
-
-std::vector<std::string> with_title(std::vector<std::string> rows) {
-    std::vector<std::string> all = kTitle;
-    all.insert(all.end(), rows.begin(), rows.end());
-    return all;
+std::vector<std::string> with_title(const std::vector<std::string>& rows) {
+    return concat(title_rows("                             LISTSEQ",
+                             "           Creates IFL File for Sequential Targa Images.", 4),
+                  rows);
 }
 
 class ListseqTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "board_pictures.h"
 #include "board_under_test.h"
 #include "pty_session.h"
+#include "tool_screen.h"
 
 namespace seq::test {
 namespace {
@@ -28,26 +29,8 @@ constexpr int board_height = 32;
 constexpr int frame_width = 24;
 constexpr int frame_height = 16;
 
-const std::vector<std::string> title_block = {
-    "                            PLAYSEQ",
-    "",
-    "           Sequentially Displays 3D Studio Targa Images.",
-    "",
-    "                 Frame Sequence Utilities for Targa Animators",
-    "                 Version 1.0",
-    "                 Written by the Frame Tools Team",
-    "                 Free software: copy it and pass it on",
-    "                 Questions and fixes: see the README",
-    "",
-    "",
-    "",
-    "",
-};
-
-std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+const std::vector<std::string> title_block =
+    title_rows("                            PLAYSEQ", "           Sequentially Displays 3D Studio Targa Images.", 4);
 
 // The screen the tool leaves: two blank rows, then the summary line.
 std::vector<std::string> summary_screen(const std::string& summary_line) {

@@ -2,7 +2,7 @@
 // files it leaves alone, and its whole final screen.
 #include <gtest/gtest.h>
 
-#include "maker_block.h"
+#include "tool_screen.h"
 #include "tool_run.h"
 
 namespace seq::test {

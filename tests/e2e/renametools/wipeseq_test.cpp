@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "maker_block.h"
+#include "tool_screen.h"
 #include "tool_run.h"
 
 namespace seq::test {

@@ -1,4 +1,5 @@
-// The five maker lines under every title block, as the tools show them.
+// Expected screen rows that every tool shows: its title block with the
+// maker lines under it.
 #pragma once
 
 #include <string>
@@ -19,8 +20,14 @@ inline std::vector<std::string> title_rows(std::string title, std::string descri
         "                 Free software: copy it and pass it on",
         "                 Questions and fixes: see the README",
     };
-    rows.insert(rows.end(), static_cast<size_t>(blank_lines), "");
+    rows.insert(rows.end(), static_cast<std::size_t>(blank_lines), "");
     return rows;
+}
+
+// a followed by b.
+inline std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 }  // namespace seq::test
