@@ -1,0 +1,287 @@
+#!/usr/bin/env bash
+# Whole-process benchmarks: our programs against the tools people would use
+# instead, on the same generated frames, in one run.
+#
+#   bench/run.sh [--runs-scale N]
+#
+# Builds its own Release tree (build-bench), generates the frames, measures
+# with hyperfine (medians) and /usr/bin/time -v (peak memory), and prints one
+# table of ratios. Every ratio compares two medians taken in the same run;
+# no absolute time is judged. The table is also written as CSV, the
+# in-process figures beside it, and the ratios drawn as a PNG:
+#
+#   build-bench/bench-results/results.csv
+#   build-bench/bench-results/viewer_bench.csv
+#   build-bench/bench-results/ratios.png
+#
+# --runs-scale N multiplies the number of timed runs (default 1), for a
+# quieter result on a busy machine.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+bench_dir=$root/bench
+build=$root/build-bench
+bin=$build/bin
+results=$build/bench-results
+scale=1
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs-scale) scale=${2:?--runs-scale needs a number}; shift 2 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    *) echo "run.sh: unknown argument '$1'" >&2; exit 2 ;;
+  esac
+done
+case "$scale" in ''|*[!0-9]*|0) echo "run.sh: --runs-scale takes a whole number above 0" >&2; exit 2 ;; esac
+runs() { echo $(( $1 * scale )); }
+
+"$root/scripts/install-deps.sh" build bench
+
+# ImageMagick by its own path: an earlier convert on PATH may be something else.
+imagemagick=/usr/bin/convert
+for tool in hyperfine ffmpeg gnuplot /usr/bin/time "$imagemagick"; do
+  command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing" >&2; exit 1; }
+done
+
+echo "== building $build (Release)"
+cmake -S "$root" -B "$build" -DSEQ_BENCH=ON -DSEQ_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+mkdir -p "$results"
+# The frames live beside the build, on the disk a user's frames would be on.
+work=$(mktemp -d "$build/bench-work.XXXXXX")
+boards=()
+listeners=()
+cleanup() {
+  local pid
+  for pid in "${listeners[@]}" "${boards[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${listeners[@]}" "${boards[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+csv=$results/results.csv
+echo "measure,ours,theirs,unit,ratio,target,verdict" > "$csv"
+
+# row MEASURE OURS THEIRS UNIT RATIO TARGET: one line of the table. TARGET
+# is the least ratio wanted, or "-" where there is none.
+row() {
+  local verdict=-
+  if [ "$6" != - ]; then
+    verdict=$(awk -v r="$5" -v t="$6" 'BEGIN { print (r >= t ? "met" : "NOT met") }')
+  fi
+  echo "$1,$2,$3,$4,$5,$6,$verdict" >> "$csv"
+}
+
+# median FILE NAME: the median in seconds of the command named NAME in a
+# hyperfine CSV export.
+median() {
+  awk -F, -v name="$2" 'NR > 1 && $1 == name { print $4; found = 1 } END { if (!found) exit 1 }' "$1"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
+
+# time_row MEASURE CSV OURS THEIRS TARGET: "x times as fast" from two medians.
+time_row() {
+  local ours theirs
+  ours=$(median "$2" "$3")
+  theirs=$(median "$2" "$4")
+  row "$1" "$(ms "$ours")" "$(ms "$theirs")" ms "$(ratio "$theirs" "$ours")" "$5"
+}
+
+hf() { hyperfine --style none --export-csv "$@" >/dev/null; }
+
+# start_board NAME [OPTIONS...]: a 640 x 480 24-bit board at $work/NAME.sock;
+# waits until it listens.
+start_board() {
+  local name=$1; shift
+  TARGPLUS=$work/$name.sock "$bin/targplus" --width 640 --height 480 --bits 24 "$@" \
+    2> "$work/$name.log" &
+  boards+=($!)
+  local i
+  for i in $(seq 100); do
+    [ -S "$work/$name.sock" ] && grep -q "listening\|monitor at" "$work/$name.log" && return 0
+    sleep 0.05
+  done
+  echo "run.sh: the board $name did not start:" >&2
+  cat "$work/$name.log" >&2
+  exit 1
+}
+
+echo "== generating frames"
+mkdir -p "$work/one" "$work/seq100" "$work/seq1000"
+"$bin/framegen" --dir "$work/one" --prefix ABCD --first 50 --count 1
+"$bin/framegen" --dir "$work/one" --prefix RLEA --first 50 --count 1 --rle
+"$bin/framegen" --dir "$work/seq100" --prefix ABCD --first 1 --count 100
+"$bin/framegen" --dir "$work/seq1000" --prefix ABCD --first 0 --count 1000
+frame=$work/one/ABCD0050.TGA
+rle_frame=$work/one/RLEA0050.TGA
+
+start_board plain
+start_board watched --http 127.0.0.1:0
+export TARGPLUS=$work/plain.sock
+# The tools find seqcmd beside themselves, and seqcmd finds picload there.
+unset COMSPEC COPYCMD
+
+echo "== in process: load_picture beside stb_image"
+"$bin/viewer_bench" --ratios_csv="$results/viewer_bench.csv" > "$work/viewer_bench.txt"
+while IFS=, read -r measure ours theirs r; do
+  case "$measure" in
+    measure) continue ;;
+    *raw24|*rle24) target=1.5 ;;
+    *) target=- ;;
+  esac
+  row "$measure (in process vs stb_image)" "$ours" "$theirs" us "$r" "$target"
+done < "$results/viewer_bench.csv"
+
+echo "== one frame, whole process"
+one=$work/one.csv
+hf "$one" -N -w 20 -r "$(runs 100)" \
+  -n picload "$bin/picload $frame" \
+  -n stb_oneshot "$bin/stb_oneshot $frame" \
+  -n imagemagick "$imagemagick $frame rgba:/dev/null" \
+  -n ffmpeg "ffmpeg -nostdin -v error -i $frame -f rawvideo -pix_fmt bgra -y /dev/null" \
+  -n picload_rle "$bin/picload $rle_frame" \
+  -n stb_oneshot_rle "$bin/stb_oneshot $rle_frame"
+time_row "picload 640x480x24 vs stb_image one-shot" "$one" picload stb_oneshot 1.0
+time_row "picload vs ImageMagick convert" "$one" picload imagemagick 7
+time_row "picload vs ffmpeg" "$one" picload ffmpeg 40
+time_row "picload RLE vs stb_image one-shot RLE" "$one" picload_rle stb_oneshot_rle -
+
+echo "== PLAYSEQ, 100 frames"
+printf 'ABCD\n1\n100\n1\n' > "$work/play.answers"
+# A run that shows every frame: no message from the viewer or the interpreter.
+(cd "$work/seq100" && "$bin/playseq" < "$work/play.answers" > "$work/play.out")
+if grep -q "not available\|Error Reading\|Bad command" "$work/play.out"; then
+  echo "run.sh: PLAYSEQ did not show its frames:" >&2
+  grep -m3 "not available\|Error Reading\|Bad command" "$work/play.out" >&2
+  exit 1
+fi
+play=$work/play.csv
+(cd "$work/seq100" && hf "$play" -w 2 -r "$(runs 15)" \
+  -n playseq "$bin/playseq < $work/play.answers > /dev/null" \
+  -n ffmpeg_sequence "ffmpeg -nostdin -v error -start_number 1 -i ABCD%04d.TGA -f rawvideo -pix_fmt bgra -y /dev/null")
+ours=$(median "$play" playseq)
+theirs=$(median "$play" ffmpeg_sequence)
+row "PLAYSEQ 100 frames vs ffmpeg one process (frames/s)" \
+  "$(awk -v s="$ours" 'BEGIN { printf "%.0f", 100 / s }')" \
+  "$(awk -v s="$theirs" 'BEGIN { printf "%.0f", 100 / s }')" fps "$(ratio "$theirs" "$ours")" 0.5
+
+echo "== the monitor: PLAYSEQ on a board with a page listening"
+port=$(sed -n 's|.*monitor at http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/watched.log")
+# A listening page, as a browser holds it: the event stream of the monitor.
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf 'GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n' >&3
+cat <&3 > "$work/events.txt" &
+listeners+=($!)
+exec 3>&-
+watched=$work/watched.csv
+(cd "$work/seq100" && hf "$watched" -w 1 -r "$(runs 15)" \
+  -n unwatched "TARGPLUS=$work/plain.sock $bin/playseq < $work/play.answers > /dev/null" \
+  -n watched "TARGPLUS=$work/watched.sock $bin/playseq < $work/play.answers > /dev/null")
+time_row "PLAYSEQ with a monitor page listening vs none" "$watched" watched unwatched 0.9
+# The pictures the page got while three more runs played on its board.
+screen_events() { grep -c '^event: screen' "$work/events.txt" || true; }
+before=$(screen_events)
+start=$(date +%s.%N)
+for i in 1 2 3; do
+  (cd "$work/seq100" && TARGPLUS=$work/watched.sock "$bin/playseq" < "$work/play.answers" > /dev/null)
+done
+end=$(date +%s.%N)
+sleep 0.1
+rate=$(awk -v n="$(( $(screen_events) - before ))" -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", n / (b - a) }')
+[ "$(screen_events)" -gt 0 ] || { echo "run.sh: the monitor page got no picture" >&2; exit 1; }
+row "monitor pictures pushed per second while playing" "$rate" 30 "pictures/s" \
+  "$(awk -v r="$rate" 'BEGIN { printf "%.2f", (r > 0 ? 30 / r : 99) }')" 1.0
+
+echo "== DUPESEQ and the cp loop, 1,000 frames"
+# Each run starts from the same folder: the frames as hard links to the
+# generated ones, no copies left from the run before, nothing dirty in the
+# page cache from it.
+copy=$work/copy
+mkdir -p "$copy"
+ln "$work/seq1000"/*.TGA "$copy/"
+printf 'ABCD\nWXYZ\n0\n999\n' > "$work/copy.answers"
+cat > "$work/cp_loop.sh" <<'EOF'
+for i in $(seq -f %04g 0 999); do cp ABCD$i.TGA WXYZ$i.TGA; done
+EOF
+(cd "$copy" && "$bin/dupeseq" < "$work/copy.answers" > /dev/null)
+copied=$(find "$copy" -name 'WXYZ*.TGA' | wc -l)
+[ "$copied" -eq 1000 ] && cmp -s "$copy/ABCD0500.TGA" "$copy/WXYZ0500.TGA" || {
+  echo "run.sh: DUPESEQ copied $copied of 1000 frames" >&2; exit 1; }
+dupe=$work/dupe.csv
+(cd "$copy" && hf "$dupe" -w 1 -r "$(runs 5)" -p "rm -f WXYZ*.TGA; sync" \
+  -n dupeseq "$bin/dupeseq < $work/copy.answers > /dev/null" \
+  -n cp_loop "sh $work/cp_loop.sh")
+time_row "DUPESEQ 1000 frames vs a cp loop" "$dupe" dupeseq cp_loop 1.33
+rm -f "$copy"/WXYZ*.TGA
+
+echo "== NAMESEQ, UNPADSEQ and WIPESEQ against the mv loop, 1,000 frames"
+names=$work/names
+reset_names="rm -rf $names && mkdir $names && ln $work/seq1000/*.TGA $names/"
+printf 'ABCD\nWXYZ\n0\n999\n' > "$work/rename.answers"
+printf 'ABCD\n0\n999\n' > "$work/range.answers"
+cat > "$work/mv_loop.sh" <<'EOF'
+for i in $(seq -f %04g 0 999); do mv ABCD$i.TGA WXYZ$i.TGA; done
+EOF
+# Each tool once, checked by what the folder holds afterwards.
+check_folder() {  # TOOL ANSWERS PATTERN COUNT
+  sh -c "$reset_names"
+  (cd "$names" && "$bin/$1" < "$work/$2" > /dev/null)
+  local n
+  n=$(find "$names" -name "$3" | wc -l)
+  [ "$n" -eq "$4" ] || { echo "run.sh: after $1 the folder holds $n files $3, not $4" >&2; exit 1; }
+}
+check_folder nameseq rename.answers 'WXYZ*.TGA' 1000
+check_folder unpadseq range.answers 'ABCD???.TGA' 900
+check_folder wipeseq range.answers '*.TGA' 0
+rename=$work/rename.csv
+mkdir -p "$names"
+(cd "$work" && hf "$rename" -w 1 -r "$(runs 5)" \
+  -p "$reset_names" -p "$reset_names" -p "$reset_names" -p "$reset_names" \
+  -n nameseq "cd $names && $bin/nameseq < $work/rename.answers > /dev/null" \
+  -n unpadseq "cd $names && $bin/unpadseq < $work/range.answers > /dev/null" \
+  -n wipeseq "cd $names && $bin/wipeseq < $work/range.answers > /dev/null" \
+  -n mv_loop "cd $names && sh $work/mv_loop.sh")
+time_row "NAMESEQ 1000 frames vs a mv loop" "$rename" nameseq mv_loop 1.33
+time_row "UNPADSEQ 1000 frames vs a mv loop" "$rename" unpadseq mv_loop 20
+time_row "WIPESEQ 1000 frames vs a mv loop" "$rename" wipeseq mv_loop 20
+
+echo "== peak memory"
+# peak_kb COMMAND...: the median of three maximum resident set sizes (KiB).
+peak_kb() {
+  local i
+  for i in 1 2 3; do
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'
+  done | sort -n | sed -n 2p
+}
+picload_kb=$(peak_kb "$bin/picload" "$frame")
+ffmpeg_kb=$(peak_kb ffmpeg -nostdin -v error -i "$frame" -f rawvideo -pix_fmt bgra -y /dev/null)
+magick_kb=$(peak_kb "$imagemagick" "$frame" rgba:/dev/null)
+# The board's own peak over a whole PLAYSEQ run, as one process from start
+# to stop.
+TARGPLUS=$work/measured.sock /usr/bin/time -v -o "$work/board.time" \
+  "$bin/targplus" --width 640 --height 480 --bits 24 2> "$work/measured.log" &
+timer=$!
+for i in $(seq 100); do [ -S "$work/measured.sock" ] && break; sleep 0.05; done
+(cd "$work/seq100" && TARGPLUS=$work/measured.sock "$bin/playseq" < "$work/play.answers" > /dev/null)
+board_pid=$(pgrep -P "$timer" targplus || true)
+[ -n "$board_pid" ] && kill -TERM "$board_pid"
+wait "$timer" || true
+targplus_kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/board.time")
+row "peak memory picload vs ffmpeg" "$picload_kb" "$ffmpeg_kb" KiB "$(ratio "$ffmpeg_kb" "$picload_kb")" -
+row "peak memory picload vs ImageMagick" "$picload_kb" "$magick_kb" KiB "$(ratio "$magick_kb" "$picload_kb")" -
+row "peak memory targplus (PLAYSEQ run) vs ffmpeg" "$targplus_kb" "$ffmpeg_kb" KiB "$(ratio "$ffmpeg_kb" "$targplus_kb")" -
+row "peak memory targplus vs ImageMagick" "$targplus_kb" "$magick_kb" KiB "$(ratio "$magick_kb" "$targplus_kb")" -
+
+echo
+echo "Ratios are 'times as fast' (or times as small): theirs / ours, from medians of one run."
+awk -F, 'NR == 1 { printf "%-54s %10s %10s %-10s %8s %7s  %s\n", "measure", "ours", "theirs", "unit", "ratio", "target", "verdict"; next }
+         { printf "%-54s %10s %10s %-10s %7sx %7s  %s\n", $1, $2, $3, $4, $5, ($6 == "-" ? "-" : ">= " $6), $7 }' "$csv"
+
+gnuplot -e "csv='$csv'; out='$results/ratios.png'" "$bench_dir/ratios.gp"
+echo
+echo "table:  $csv"
+echo "plot:   $results/ratios.png"
+echo "in process, all benchmarks: see $results/viewer_bench.csv and bin/viewer_bench"
