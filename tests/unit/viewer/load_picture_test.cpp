@@ -277,6 +277,26 @@ TEST_F(LoadPicture, ShortFileSendsZerosForWhatIsMissing) {
     EXPECT_EQ(rle.written(), (Bytes{9, 9, 9, 0, 0, 0, 0, 0}));
 }
 
+// Strips past the end of the data are zero indexes: they show colour 0.
+TEST_F(LoadPicture, StripsPastTheDataShowTheFirstColour) {
+    TgaFields f;
+    f.cmap_type = 1;
+    f.image_type = 1;
+    f.cmap_length = 3;
+    f.cmap_entry_bits = 24;
+    f.width = 2;
+    f.height = 3;
+    f.pixel_bits = 8;
+    const std::string map = {9, 8, 7, 1, 2, 3, 4, 5, 6};
+    // The colour table, and one line of 2 board pixels a strip.
+    int requests = 0;
+    TestAllocator memory([&requests](std::size_t size) { return requests++ > 0 && size > 8; });
+    Shown run = show(test::tga_header_bytes(f) + map + "\x01\x02", board_of(32), false, 0, 0, &memory);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.lines(), (Lines{"rect 0 0 1 0", "write 8", "rect 0 1 1 1", "write 8", "rect 0 2 1 2", "write 8"}));
+    EXPECT_EQ(run.written(), (Bytes{1, 2, 3, 0, 4, 5, 6, 0, 9, 8, 7, 0, 9, 8, 7, 0, 9, 8, 7, 0, 9, 8, 7, 0}));
+}
+
 TEST_F(LoadPicture, MissingFileIsMinusOne) {
     EXPECT_EQ(show_name((dir_ / "NOFILE").string(), board_of(32)).result, -1);
     EXPECT_EQ(show_name((dir_ / "NO*.TGA").string(), board_of(32)).result, -1);
@@ -304,6 +324,9 @@ TEST_F(LoadPicture, HeadersTheViewerCannotShowAreMinusTwo) {
     TgaFields no_type = true_colour(2, 2);
     no_type.image_type = 0;
     TgaFields wide_pixels = true_colour(2, 2, 40);
+    TgaFields no_pixel_bits = true_colour(2, 2, 0);
+    TgaFields no_pixel_bits_rle = no_pixel_bits;
+    no_pixel_bits_rle.image_type = 10;
     TgaFields wide_index = true_colour(2, 2, 16);
     wide_index.image_type = 1;
     wide_index.cmap_type = 1;
@@ -319,6 +342,8 @@ TEST_F(LoadPicture, HeadersTheViewerCannotShowAreMinusTwo) {
     const Case cases[] = {
         {"image type 0", no_type, board_of(32)},
         {"40 bits per pixel", wide_pixels, board_of(32)},
+        {"0 bits per pixel", no_pixel_bits, board_of(8)},
+        {"0 bits per pixel, run-length", no_pixel_bits_rle, board_of(8)},
         {"16-bit indexes", wide_index, board_of(16)},
         {"map beyond the table", big_map, board_of(16)},
         {"map too big once widened", big_after, board_of(32)},
