@@ -70,13 +70,19 @@ int Board::board_close(const BoardState& state) {
     return result(transport_.close());
 }
 
+// A rectangle comes before every strip (every line of a top-down or
+// run-length image) and nothing waits on its answer, so it is pipelined with
+// the writes: a frame then costs no round trip per strip. A refusal shows at
+// the next call that waits for an answer.
 int Board::board_set_rect(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1) {
     BoardControlBlock block;
+    block.set_word(0, 3);
     block.set_word(2, static_cast<std::uint16_t>(x0));
     block.set_word(4, static_cast<std::uint16_t>(x1));
     block.set_word(6, static_cast<std::uint16_t>(y0));
     block.set_word(8, static_cast<std::uint16_t>(y1));
-    return board_command(3, Direction::send, block, {});
+    block.set_word(28, control_block_mark);
+    return result(transport_.send_control_pipelined(block.bytes, {}));
 }
 
 int Board::board_load_colours(std::span<const std::uint8_t> colours, std::uint16_t first_index,

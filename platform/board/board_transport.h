@@ -34,6 +34,15 @@ public:
     // fills `data` (the buffer the block addresses).
     virtual bool receive_control(std::span<const std::uint8_t, control_block_size> block,
                                  std::span<std::uint8_t> data) = 0;
+    // Send control data whose answer the caller does not wait for: true
+    // unless the device is already known to have failed. The driver's answer
+    // is taken later, and a refusal shows at the next call that waits for
+    // an answer, as a write error does. A transport that cannot pipeline
+    // sends it as send_control does.
+    virtual bool send_control_pipelined(std::span<const std::uint8_t, control_block_size> block,
+                                        std::span<const std::uint8_t> data) {
+        return send_control(block, data);
+    }
     virtual bool write(std::span<const std::uint8_t> bytes) = 0;
     virtual bool close() = 0;
 };

@@ -6,8 +6,15 @@
 // when it fills, before every call that waits for an answer, and at the
 // close. A failed send breaks the connection; every later call then reports
 // failure, so a write error shows at the next call that returns a result.
+//
+// Pipelined control calls (the rectangle before each strip) are queued the
+// same way; their answers are read before the answer of the next call that
+// waits, or at the close, and a refusal among them makes that call report
+// failure. At most max_owed answers are left waiting, so that the board
+// never blocks on answers nobody reads while this side blocks on sending.
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "board_socket_path.h"
@@ -20,6 +27,9 @@ namespace seq {
 namespace {
 
 constexpr std::size_t queue_size = 64 * 1024;
+// Each answer is one small socket buffer on the board's side; 64 of them
+// stay far below what a socket holds.
+constexpr std::size_t max_owed = 64;
 
 class SocketTransport final : public BoardTransport {
 public:
@@ -32,6 +42,8 @@ public:
         fd_ = connect_unix(where.path);
         broken_ = false;
         queue_.clear();
+        owed_ = 0;
+        owed_refused_ = false;
         return static_cast<bool>(fd_);
     }
 
@@ -51,6 +63,16 @@ public:
                       std::span<const std::uint8_t> data) override {
         if (data.size() > wire::max_control_data) return false;
         return call(wire::MessageType::send_control, block, data) && reply_.size() == 1;
+    }
+
+    bool send_control_pipelined(std::span<const std::uint8_t, control_block_size> block,
+                                std::span<const std::uint8_t> data) override {
+        if (!fd_ || broken_ || data.size() > wire::max_control_data) return false;
+        queue(wire::MessageType::send_control, block, data);
+        ++owed_;
+        if (owed_ >= max_owed) return flush() && take_owed_replies();
+        if (queue_.size() >= queue_size) return flush();
+        return true;
     }
 
     bool receive_control(std::span<const std::uint8_t, control_block_size> block,
@@ -78,9 +100,12 @@ public:
 
     bool close() override {
         if (!fd_) return false;
-        const bool flushed = !broken_ && flush();
+        const bool flushed = !broken_ && flush() && take_owed_replies() &&
+                             !std::exchange(owed_refused_, false);
         const bool closed = fd_.reset();
         queue_.clear();
+        owed_ = 0;
+        owed_refused_ = false;
         return flushed && closed;
     }
 
@@ -103,19 +128,39 @@ private:
     }
 
     // Sends one request and waits for its reply; true when the board
-    // reported success. The reply's payload is left in reply_.
+    // reported success, and no pipelined call before it was refused. The
+    // reply's payload is left in reply_.
     bool call(wire::MessageType type, std::span<const std::uint8_t> a,
               std::span<const std::uint8_t> b) {
         reply_.clear();
         if (!fd_ || broken_) return false;
         queue(type, a, b);
-        if (!flush()) return false;
+        if (!flush() || !take_owed_replies() || !read_reply()) return false;
+        const bool refused_before = std::exchange(owed_refused_, false);
+        return reply_[0] == wire::status_ok && !refused_before;
+    }
+
+    // Reads the answers of the pipelined calls sent so far, noting a
+    // refusal among them. False when the connection broke.
+    bool take_owed_replies() {
+        for (; owed_ > 0; --owed_) {
+            if (!read_reply()) return false;
+            if (reply_[0] != wire::status_ok) owed_refused_ = true;
+        }
+        reply_.clear();
+        return true;
+    }
+
+    // One reply into reply_; false (and the connection broken) when what
+    // comes is not one.
+    bool read_reply() {
         std::array<std::uint8_t, wire::header_size> header_bytes{};
         wire::Header header;
         if (recv_exact(fd_.get(), header_bytes) != Io::ok ||
             wire::check_header(header_bytes, header) != wire::HeaderCheck::ok ||
-            header.type != wire::MessageType::reply) {
+            header.type != wire::MessageType::reply || header.length == 0) {
             broken_ = true;
+            reply_.clear();
             return false;
         }
         reply_.resize(header.length);
@@ -124,11 +169,13 @@ private:
             reply_.clear();
             return false;
         }
-        return reply_[0] == wire::status_ok;
+        return true;
     }
 
     Fd fd_;
     bool broken_ = false;
+    std::size_t owed_ = 0;        // pipelined calls whose answers are still to be read
+    bool owed_refused_ = false;   // one of those answers was a refusal
     std::vector<std::uint8_t> queue_;
     std::vector<std::uint8_t> reply_;
 };
