@@ -5,6 +5,27 @@
 
 namespace seq {
 
+namespace {
+
+// A run written with its pixel size known to the compiler, so that each
+// pixel is one or two stores instead of a call to copy a few bytes.
+template <std::size_t Size>
+std::uint8_t* fill_run(std::uint8_t* out, const std::uint8_t* value, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i, out += Size) std::memcpy(out, value, Size);
+    return out;
+}
+
+std::uint8_t* fill_run(std::uint8_t* out, const std::uint8_t* value, std::size_t n, std::size_t size) {
+    switch (size) {
+    case 1: std::memset(out, value[0], n); return out + n;
+    case 2: return fill_run<2>(out, value, n);
+    case 3: return fill_run<3>(out, value, n);
+    default: return fill_run<4>(out, value, n);
+    }
+}
+
+}  // namespace
+
 int RleReader::rle_open(ByteReader& file, int pixel_bytes, Allocator& allocator) {
     rle_close();
     if (pixel_bytes < 1 || pixel_bytes > largest_pixel) return -1;
@@ -51,19 +72,30 @@ void RleReader::rle_read(std::uint8_t* destination, std::size_t count) {
             return;
         }
         if (packet_left_ == 0) {
-            std::uint8_t header = next_byte();
-            packet_is_run_ = (header & 0x80) != 0;
-            packet_left_ = (header & 0x7Fu) + 1;
-            // A run value may straddle two buffer loads.
-            if (packet_is_run_)
-                for (std::size_t i = 0; i < pixel_bytes_; ++i) run_value_[i] = next_byte();
+            const std::uint8_t* at = buffer_.data() + cursor_;
+            if (cursor_ + 1 + largest_pixel <= buffer_.size()) {
+                // The header and a whole run value lie in this load.
+                packet_is_run_ = (at[0] & 0x80) != 0;
+                packet_left_ = (at[0] & 0x7Fu) + 1;
+                ++cursor_;
+                if (packet_is_run_) {
+                    std::memcpy(run_value_.data(), at + 1, largest_pixel);
+                    cursor_ += pixel_bytes_;
+                }
+            } else {
+                std::uint8_t header = next_byte();
+                packet_is_run_ = (header & 0x80) != 0;
+                packet_left_ = (header & 0x7Fu) + 1;
+                // A run value may straddle two buffer loads.
+                if (packet_is_run_)
+                    for (std::size_t i = 0; i < pixel_bytes_; ++i) run_value_[i] = next_byte();
+            }
         }
         std::size_t n = std::min(packet_left_, count);
         packet_left_ -= n;
         count -= n;
         if (packet_is_run_) {
-            for (std::size_t i = 0; i < n; ++i, destination += pixel_bytes_)
-                std::memcpy(destination, run_value_.data(), pixel_bytes_);
+            destination = fill_run(destination, run_value_.data(), n, pixel_bytes_);
         } else {
             // As few block copies as the buffer boundaries allow.
             std::size_t remaining = n * pixel_bytes_;
