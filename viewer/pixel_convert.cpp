@@ -84,6 +84,27 @@ inline std::uint32_t bgr_of_word(std::uint32_t w) {
     return widen5(w & 31) | widen5(w >> 5 & 31) << 8 | widen5(w >> 10 & 31) << 16;
 }
 
+// 3 -> 4 bytes, a 24-bit frame on a 24- or 32-bit board, four pixels at a
+// time: three words in, four out. Going down from the last block, a block's
+// input is read whole before its output is written, and that output lies at
+// or above the block's own input, over pixels already converted.
+void widen_3_to_4(Byte* buffer, std::size_t count) {
+    std::size_t i = count;
+    for (; i % 4 != 0; --i) store<4>(buffer + (i - 1) * 4, load<3>(buffer + (i - 1) * 3));
+    for (; i >= 4; i -= 4) {
+        std::uint32_t in[3];
+        std::memcpy(in, buffer + (i - 4) * 3, sizeof in);
+        const std::uint32_t w0 = le32toh(in[0]), w1 = le32toh(in[1]), w2 = le32toh(in[2]);
+        const std::uint32_t out[4] = {
+            htole32(w0 & 0xFFFFFF),
+            htole32((w0 >> 24 | w1 << 8) & 0xFFFFFF),
+            htole32((w1 >> 16 | w2 << 16) & 0xFFFFFF),
+            htole32(w2 >> 8),
+        };
+        std::memcpy(buffer + (i - 4) * 4, out, sizeof out);
+    }
+}
+
 void convert_known(Byte* b, std::size_t n, int from, int to) {
     switch (from * 10 + to) {
     case 12: convert_run<1, 2>(b, n, [](std::uint32_t v) { return (v >> 3) * 1057u; }); break;
@@ -98,7 +119,7 @@ void convert_known(Byte* b, std::size_t n, int from, int to) {
     case 24: convert_run<2, 4>(b, n, bgr_of_word); break;
     case 31: convert_run<3, 1>(b, n, grey_of); break;
     case 32: convert_run<3, 2>(b, n, word_of_bgr); break;
-    case 34: convert_run<3, 4>(b, n, [](std::uint32_t v) { return v; }); break;
+    case 34: widen_3_to_4(b, n); break;
     case 41: convert_run<4, 1>(b, n, grey_of); break;
     case 42:
         convert_run<4, 2>(b, n, [](std::uint32_t v) { return word_of_bgr(v) | (v >> 31) << 15; });
