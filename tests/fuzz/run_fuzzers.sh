@@ -35,10 +35,10 @@ for pid in "${pids[@]}"; do wait "$pid"; done
 
 status=0
 for t in "${targets[@]}"; do
-  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/$t/log.txt" | grep -o '[0-9]*$' || echo 0)
-  secs=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$work/$t/log.txt" | grep -o 'in [0-9]*' | grep -o '[0-9]*' || echo "?")
+  runs=$(grep -ao 'stat::number_of_executed_units: [0-9]*' "$work/$t/log.txt" | tail -1 | grep -o '[0-9]*$' || true)
+  secs=$(grep -ao 'Done [0-9]* runs in [0-9]* second' "$work/$t/log.txt" | tail -1 | sed 's/.* in \([0-9]*\) second/\1/' || true)
   found=$(find "$work/$t/findings" -type f | wc -l)
-  echo "$t: $runs runs in $secs s, $found findings"
+  echo "$t: ${runs:-0} runs in ${secs:-?} s, $found findings"
   [ "$found" -eq 0 ] || status=1
 done
 exit $status

@@ -91,6 +91,15 @@ BoardServerProcess::~BoardServerProcess() {
     }
 }
 
+int BoardServerProcess::stop(std::chrono::milliseconds deadline) {
+    if (pid_ <= 0 || reaped_) return -1;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    if (!poll_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, deadline)) return -1;
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 bool BoardServerProcess::running() {
     if (pid_ <= 0 || reaped_) return false;
     int status = 0;

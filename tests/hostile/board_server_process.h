@@ -29,6 +29,9 @@ public:
     const std::filesystem::path& socket() const { return socket_; }
     // True while the process runs (it has not ended or been reaped).
     bool running();
+    // SIGTERM and wait for the end (a pending snapshot is written first);
+    // the exit code, or -1 when it would not end by the deadline.
+    int stop(std::chrono::milliseconds deadline = 10s);
     // What the server wrote to its standard error.
     std::string log() const;
     // Resident memory of the server in KiB (from /proc), or -1.
