@@ -62,6 +62,25 @@ private:
     sigset_t saved_;
 };
 
+std::optional<dosfs::NewName> resolve_new_form(std::string_view path, DosError& error) {
+    return dosfs::resolve_new(join(directory_part(path), new_name_form(last_part(path))), &error);
+}
+
+// Where the copy goes: into a directory it keeps the source's name. The
+// new name differs from the typed one in case only, so when no entry has it
+// under any case the typed name names nothing either, and one lookup (one
+// read of a frame folder) serves. An existing entry is looked up as typed.
+std::optional<dosfs::NewName> resolve_target(std::string_view source_path, std::string target_path,
+                                             DosError& error) {
+    if (!last_part(target_path).empty()) {
+        auto target = resolve_new_form(target_path, error);
+        if (!target || !target->existing) return target;
+    }
+    if (const auto found = dosfs::resolve(target_path); found && is_directory(*found))
+        target_path = join(target_path, last_part(source_path));
+    return resolve_new_form(target_path, error);
+}
+
 }  // namespace
 
 int copy_command(const Words& args) {
@@ -101,14 +120,8 @@ int copy_command(const Words& args) {
     if (!source) return not_copied("File not found", source_typed);
     if (is_directory(*source)) return not_copied("Access denied", source_typed);
 
-    // Into a directory the copy keeps the source's name.
-    if (const auto found = dosfs::resolve(*target_path); found && is_directory(*found))
-        *target_path = join(*target_path, last_part(*source_path));
-
-    const std::string new_name =
-        join(directory_part(*target_path), new_name_form(last_part(*target_path)));
     DosError error = DosError::none;
-    const auto target = dosfs::resolve_new(new_name, &error);
+    const auto target = resolve_target(*source_path, *target_path, error);
     if (!target) return not_copied(error_text(error), target_typed);
 
     // An existing target keeps its own entry (and the case of its name).
