@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "board_process.h"
+#include "board_server.h"
+#include "png_picture.h"
 #include "pty_session.h"
 
 namespace seq::test {
@@ -125,13 +126,10 @@ RgbPicture reference_decode(const fs::path& folder, const std::string& file) {
 // What the board shows for one pixel of the file, up to the precision kept:
 // an 8-bit board shows grey through its ramp unless the file loaded its
 // colours; 5-bit channels are compared on their top five bits.
-struct Shown {
-    std::uint8_t r, g, b;
-    bool operator==(const Shown&) const = default;
-};
+using Shown = Rgb;
 
-Shown expected_pixel(const std::uint8_t* rgb, int board_bits, const Encoding& e) {
-    unsigned r = rgb[0], g = rgb[1], b = rgb[2];
+Shown expected_pixel(Rgb rgb, int board_bits, const Encoding& e) {
+    unsigned r = rgb.r, g = rgb.g, b = rgb.b;
     if (board_bits == 8 && !e.colour_mapped) {
         unsigned grey = e.five_bit ? ((r >> 3) + (g >> 3) + (b >> 3) + 2) / 3 * 8 : (r + g + b + 2) / 3;
         return {std::uint8_t(grey), std::uint8_t(grey), std::uint8_t(grey)};
@@ -140,10 +138,10 @@ Shown expected_pixel(const std::uint8_t* rgb, int board_bits, const Encoding& e)
     return {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)};
 }
 
-Shown shown_pixel(const std::uint8_t* rgb, int board_bits, const Encoding& e) {
+Shown shown_pixel(Rgb rgb, int board_bits, const Encoding& e) {
     if (board_bits == 16 || (e.five_bit && !(board_bits == 8 && !e.colour_mapped)))
-        return {std::uint8_t(rgb[0] >> 3), std::uint8_t(rgb[1] >> 3), std::uint8_t(rgb[2] >> 3)};
-    return {rgb[0], rgb[1], rgb[2]};
+        return {std::uint8_t(rgb.r >> 3), std::uint8_t(rgb.g >> 3), std::uint8_t(rgb.b >> 3)};
+    return rgb;
 }
 
 struct PicloadRun {
@@ -181,16 +179,16 @@ void expect_on_screen(const RgbPicture& screen, const RgbPicture& reference, int
         }
     }
     EXPECT_EQ(wrong, 0);
-    const std::uint8_t* background = screen.at(0, 0);
+    const Rgb background = screen.at(0, 0);
     bool colour_table_loaded = board_bits == 8 && e.colour_mapped;
     if (!colour_table_loaded) {
-        EXPECT_EQ((Shown{background[0], background[1], background[2]}), (Shown{0, 0, 0}));
+        EXPECT_EQ(background, (Shown{0, 0, 0}));
     }
     int stray = 0;
     for (int row = 0; row < board_height; ++row) {
         for (int col = 0; col < board_width; ++col) {
             bool inside = col >= x && col < x + image_width && row >= top && row < top + image_height;
-            if (!inside && !std::equal(background, background + 3, screen.at(col, row))) ++stray;
+            if (!inside && screen.at(col, row) != background) ++stray;
         }
     }
     EXPECT_EQ(stray, 0) << "pixels outside the image";
@@ -215,8 +213,8 @@ TEST_P(PicloadShows, WhatAnIndependentDecoderSees) {
     encode(dir.path(), c.encoding, "FRAME.TGA");
     RgbPicture reference = reference_decode(dir.path(), "FRAME.TGA");
 
-    BoardProcess board(dir.path(), board_width, board_height, c.board_bits);
-    ASSERT_TRUE(board.wait_until_listening()) << board.log();
+    BoardServer board(dir.path(), {.width = board_width, .height = board_height, .bits = c.board_bits});
+    ASSERT_TRUE(board.ready()) << board.log();
     board.mark_snapshot();
     PicloadRun run = picload(dir.path(), board.socket_path(), {"frame", "7", "5"});
     EXPECT_EQ(run.output, "");
@@ -280,7 +278,7 @@ protected:
         file[8] = 9;
         file[10] = 6;
         write_file(dir_ / "ABCD0007.TGA", file);
-        ASSERT_TRUE(board_.wait_until_listening()) << board_.log();
+        ASSERT_TRUE(board_.ready()) << board_.log();
     }
 
     // Runs picload and returns the screen it left.
@@ -297,7 +295,7 @@ protected:
 
     TempDir dir_;
     RgbPicture reference_;
-    BoardProcess board_{dir_.path(), board_width, board_height, 32};
+    BoardServer board_{dir_.path(), {.width = board_width, .height = board_height, .bits = 32}};
 };
 
 TEST_F(PicloadCommandLine, NoArgumentConnectsAndDisconnects) {

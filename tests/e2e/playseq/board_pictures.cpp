@@ -1,9 +1,6 @@
 #include "board_pictures.h"
 
-#include <spng.h>
-
 #include <cstdio>
-#include <memory>
 
 #include "pty_session.h"
 
@@ -16,22 +13,6 @@ unsigned u16_at(const std::string& bytes, std::size_t at) {
 }
 
 }  // namespace
-
-std::optional<Picture> read_png(const std::filesystem::path& path) {
-    const std::string bytes = read_file(path);
-    if (bytes.empty()) return std::nullopt;
-    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), spng_ctx_free);
-    if (!ctx || spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0) return std::nullopt;
-    spng_ihdr header{};
-    std::size_t size = 0;
-    if (spng_get_ihdr(ctx.get(), &header) != 0 ||
-        spng_decoded_image_size(ctx.get(), SPNG_FMT_RGB8, &size) != 0)
-        return std::nullopt;
-    Picture picture{static_cast<int>(header.width), static_cast<int>(header.height),
-                    std::vector<std::uint8_t>(size)};
-    if (spng_decode_image(ctx.get(), picture.rgb.data(), size, SPNG_FMT_RGB8, 0) != 0) return std::nullopt;
-    return picture;
-}
 
 // The 18-byte header: id length at 0, colour map type at 1, image type at 2
 // (2 = uncompressed true colour), origin at 8 and 10, size at 12 and 14,
@@ -62,10 +43,10 @@ std::optional<TargaFrame> read_plain_targa(const std::filesystem::path& path) {
     return frame;
 }
 
-Picture board_after(int width, int height, const std::vector<TargaFrame>& frames_in_order) {
-    Picture board{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
+RgbPicture board_after(int width, int height, const std::vector<TargaFrame>& frames_in_order) {
+    RgbPicture board{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
     for (const TargaFrame& frame : frames_in_order) {
-        const Picture& p = frame.picture;
+        const RgbPicture& p = frame.picture;
         for (int row = 0; row < p.height; ++row) {
             // The frame's bottom row lies on board row y_origin; the board's
             // row 0 is the bottom row of the picture.
@@ -86,7 +67,7 @@ Picture board_after(int width, int height, const std::vector<TargaFrame>& frames
     return board;
 }
 
-std::string picture_differences(const Picture& expected, const Picture& shown) {
+std::string picture_differences(const RgbPicture& expected, const RgbPicture& shown) {
     if (expected.width != shown.width || expected.height != shown.height)
         return "size " + std::to_string(shown.width) + "x" + std::to_string(shown.height) + ", wanted " +
                std::to_string(expected.width) + "x" + std::to_string(expected.height);

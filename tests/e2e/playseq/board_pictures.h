@@ -1,6 +1,6 @@
-// Pictures for checking what the board shows: its snapshot PNG decoded, and
-// the screen that a run of frames should leave, built from the frame files
-// themselves (each at the position stored in its header) on a black board.
+// The screen that a run of frames should leave, built from the frame files
+// themselves (each at the position stored in its header) on a black board,
+// for comparing with the board's snapshot.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "png_picture.h"
+
 namespace seq::test {
-
-// RGB bytes, row 0 at the top, as a person sees the board.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-};
-
-// Decodes a PNG with libspng; nothing when it cannot be read.
-std::optional<Picture> read_png(const std::filesystem::path& path);
 
 // An uncompressed 24-bit true-colour Targa file: its stored lower-left
 // corner and its pixels. Nothing for any other kind of file, so that the
@@ -27,17 +19,17 @@ std::optional<Picture> read_png(const std::filesystem::path& path);
 struct TargaFrame {
     int x_origin = 0;
     int y_origin = 0;
-    Picture picture;
+    RgbPicture picture;
 };
 std::optional<TargaFrame> read_plain_targa(const std::filesystem::path& path);
 
 // A board of that size, black, after each frame in turn was drawn at its
 // stored position (board row 0 at the bottom; what falls outside is dropped,
 // as the board drops it). A 32-bit board keeps 24-bit pixels exactly.
-Picture board_after(int width, int height, const std::vector<TargaFrame>& frames_in_order);
+RgbPicture board_after(int width, int height, const std::vector<TargaFrame>& frames_in_order);
 
 // Empty when both are the same; otherwise the size or the first few pixels
 // that differ.
-std::string picture_differences(const Picture& expected, const Picture& shown);
+std::string picture_differences(const RgbPicture& expected, const RgbPicture& shown);
 
 }  // namespace seq::test

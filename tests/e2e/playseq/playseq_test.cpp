@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "board_pictures.h"
-#include "board_under_test.h"
+#include "board_server.h"
 #include "pty_session.h"
 #include "tool_screen.h"
 
@@ -126,13 +126,13 @@ protected:
     }
 
     void expect_board_shows(const std::vector<std::string>& names_in_order) {
-        const auto shown = board.final_screen();
+        const auto shown = board.final_snapshot();
         ASSERT_TRUE(shown) << "no snapshot; board log:\n" << board.log();
         EXPECT_EQ(picture_differences(board_after(board_width, board_height, frames(names_in_order)), *shown), "");
     }
 
     TempDir dir;
-    BoardUnderTest board{dir.path(), board_width, board_height, 32};
+    BoardServer board{dir.path(), {.width = board_width, .height = board_height, .bits = 32, .monitor = true}};
 };
 
 // Frames 1, 5 and 9 of ten; the dialog and the final screen whole.

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "board_protocol.h"
-#include "board_test_support.h"
+#include "board_server.h"
+#include "board_test_clients.h"
+#include "pty_session.h"
 
 namespace seq::test {
 namespace {
@@ -55,8 +57,8 @@ Rgb marked(int x, int y) {
 
 // Waits for a snapshot in which every board pixel is as `expected` says
 // (absent pixels black) and reports the last picture otherwise.
-void expect_screen(const Targplus& board, int width, int height, const std::map<std::pair<int, int>, Rgb>& expected) {
-    auto matches = [&](const Picture& p) {
+void expect_screen(const BoardServer& board, int width, int height, const std::map<std::pair<int, int>, Rgb>& expected) {
+    auto matches = [&](const RgbPicture& p) {
         if (p.width != width || p.height != height) return false;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
@@ -65,7 +67,7 @@ void expect_screen(const Targplus& board, int width, int height, const std::map<
             }
         return true;
     };
-    const auto picture = wait_for_picture(board.snapshot(), matches);
+    const auto picture = board.wait_for_snapshot(matches);
     ASSERT_TRUE(picture.has_value()) << "no snapshot was written";
     EXPECT_TRUE(matches(*picture)) << describe(*picture);
 }
@@ -87,8 +89,7 @@ TEST(BoardProtocol, OpenSetsRawModeBeginsASessionAndReadsTheBoardsMode) {
     for (const Case& c : {Case{512, 482, 16, 2}, Case{640, 480, 32, 4}, Case{320, 200, 8, 1}, Case{100, 50, 24, 3}}) {
         SCOPED_TRACE(std::to_string(c.bits) + " bits");
         TempDir dir;
-        Targplus board(dir, {"--width", std::to_string(c.width), "--height", std::to_string(c.height), "--bits",
-                             std::to_string(c.bits)});
+        BoardServer board(dir.path(), {.width = c.width, .height = c.height, .bits = c.bits});
         Client client;
         ASSERT_EQ(client.open(), 1);
         const auto& calls = client.transport.calls;
@@ -116,7 +117,7 @@ TEST(BoardProtocol, OpenSetsRawModeBeginsASessionAndReadsTheBoardsMode) {
 
 TEST(BoardProtocol, CloseHandsBackTheStateBlockByteForByte) {
     TempDir dir;
-    Targplus board(dir, {});
+    BoardServer board(dir.path());
     Client client;
     ASSERT_EQ(client.open(), 1);
     const std::vector<std::uint8_t> received = client.transport.calls.at(4).data;
@@ -137,7 +138,7 @@ TEST(BoardProtocol, CloseHandsBackTheStateBlockByteForByte) {
 
 TEST(BoardProtocol, RectanglesFillRowByRowFromTheBottomRow) {
     TempDir dir;
-    Targplus board(dir, {"--width", "6", "--height", "5", "--bits", "32"});
+    BoardServer board(dir.path(), {.width = 6, .height = 5, .bits = 32});
     std::map<std::pair<int, int>, Rgb> expected;
     Client client;
     ASSERT_EQ(client.open(), 1);
@@ -172,7 +173,7 @@ TEST(BoardProtocol, ScreenShowsEachPixelSizeAsAPersonSeesIt) {
     {
         SCOPED_TRACE("16 bits: 5-bit channels widened, attribute bit dropped");
         TempDir dir;
-        Targplus board(dir, {"--width", "5", "--height", "1", "--bits", "16"});
+        BoardServer board(dir.path(), {.width = 5, .height = 1, .bits = 16});
         Client client;
         ASSERT_EQ(client.open(), 1);
         client.rect(0, 0, 4, 0);
@@ -184,7 +185,7 @@ TEST(BoardProtocol, ScreenShowsEachPixelSizeAsAPersonSeesIt) {
     {
         SCOPED_TRACE("24 bits: reports 3 bytes, takes 4-byte pixels");
         TempDir dir;
-        Targplus board(dir, {"--width", "3", "--height", "1", "--bits", "24"});
+        BoardServer board(dir.path(), {.width = 3, .height = 1, .bits = 24});
         Client client;
         ASSERT_EQ(client.open(), 1);
         ASSERT_EQ(client.state.pixel_size(), 3);
@@ -197,7 +198,7 @@ TEST(BoardProtocol, ScreenShowsEachPixelSizeAsAPersonSeesIt) {
 
 TEST(BoardProtocol, ColourTableShowsAnEightBitScreenAndStaysLoaded) {
     TempDir dir;
-    Targplus board(dir, {"--width", "4", "--height", "2", "--bits", "8"});
+    BoardServer board(dir.path(), {.width = 4, .height = 2, .bits = 8});
     auto grey = [](int v) { return Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v)}; };
 
     // Before any table is loaded the board shows a grey ramp.
@@ -250,7 +251,7 @@ TEST(BoardProtocol, ColourTableShowsAnEightBitScreenAndStaysLoaded) {
 
 TEST(BoardProtocol, WritesOffTheScreenOrOutsideTheRectangleAreDropped) {
     TempDir dir;
-    Targplus board(dir, {"--width", "6", "--height", "4", "--bits", "32"});
+    BoardServer board(dir.path(), {.width = 6, .height = 4, .bits = 32});
     const Rgb white{255, 255, 255};
     Client client;
     ASSERT_EQ(client.open(), 1);
@@ -298,7 +299,7 @@ TEST(BoardProtocol, WithoutABoardOpeningFailsAndNothingElseIsSent) {
 
 TEST(BoardProtocol, WritesAreNotAnsweredOneByOne) {
     TempDir dir;
-    Targplus board(dir, {"--width", "16", "--height", "16", "--bits", "32"});
+    BoardServer board(dir.path(), {.width = 16, .height = 16, .bits = 32});
     Client client;
     ASSERT_EQ(client.open(), 1);
     ASSERT_EQ(client.rect(0, 0, 15, 15), 1);
@@ -324,7 +325,7 @@ TEST(BoardProtocol, WritesAreNotAnsweredOneByOne) {
 
 TEST(BoardProtocol, AWriteErrorShowsAtTheNextCallThatWaits) {
     TempDir dir;
-    Targplus board(dir, {"--width", "16", "--height", "16", "--bits", "32"});
+    BoardServer board(dir.path(), {.width = 16, .height = 16, .bits = 32});
     Client client;
     ASSERT_EQ(client.open(), 1);
     ASSERT_EQ(client.rect(0, 0, 15, 15), 1);

@@ -16,7 +16,9 @@
 #include <thread>
 
 #include "board_protocol.h"
-#include "board_test_support.h"
+#include "board_server.h"
+#include "board_test_clients.h"
+#include "pty_session.h"
 
 namespace seq::test {
 namespace {
@@ -43,7 +45,7 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin()
 
 TEST(Targplus, MisbehavingClientsAreDroppedWithOneLogLineAndTheBoardCarriesOn) {
     TempDir dir;
-    Targplus board(dir, {"--width", "4", "--height", "2", "--bits", "32"});
+    BoardServer board(dir.path(), {.width = 4, .height = 2, .bits = 32});
     {
         Client first;
         ASSERT_EQ(first.open(), 1);
@@ -67,14 +69,14 @@ TEST(Targplus, MisbehavingClientsAreDroppedWithOneLogLineAndTheBoardCarriesOn) {
     int drops = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RawClient bad(board.socket());
+        RawClient bad(board.socket_path());
         ASSERT_TRUE(bad.send(c.bytes));
         EXPECT_TRUE(bad.wait_for_close()) << "the board kept the connection";
         EXPECT_TRUE(board.wait_for_log("client dropped", ++drops));
     }
     {
         SCOPED_TRACE("a client that ends in the middle of a block");
-        RawClient bad(board.socket());
+        RawClient bad(board.socket_path());
         auto half = frame(3, 30 + 258, std::vector<std::uint8_t>(100));
         ASSERT_TRUE(bad.send(half));
         bad.close();
@@ -86,7 +88,7 @@ TEST(Targplus, MisbehavingClientsAreDroppedWithOneLogLineAndTheBoardCarriesOn) {
     ASSERT_EQ(next.open(), 1);
     next.paint_row(1, 4, 100);
     ASSERT_EQ(next.close(), 1);
-    const auto picture = wait_for_picture(board.snapshot(), [](const Picture& p) {
+    const auto picture = board.wait_for_snapshot([](const RgbPicture& p) {
         return p.width == 4 && p.board(0, 1) == Rgb{100, 0, 0};
     });
     ASSERT_TRUE(picture);
@@ -102,11 +104,11 @@ TEST(Targplus, MisbehavingClientsAreDroppedWithOneLogLineAndTheBoardCarriesOn) {
 // whatever they say, the board stays up and serves the next client.
 TEST(Targplus, RandomMessagesNeverBringTheBoardDown) {
     TempDir dir;
-    Targplus board(dir, {"--width", "8", "--height", "8", "--bits", "8"});
+    BoardServer board(dir.path(), {.width = 8, .height = 8, .bits = 8});
     std::mt19937 random(20240601);
     auto number = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     for (int connection = 0; connection < 200; ++connection) {
-        RawClient client(board.socket());
+        RawClient client(board.socket_path());
         ASSERT_TRUE(client.connected()) << "connection " << connection << "; the log:\n" << board.log();
         std::vector<std::uint8_t> stream;
         for (int m = number(1, 20); m > 0; --m) {
@@ -144,9 +146,9 @@ TEST(Targplus, RandomMessagesNeverBringTheBoardDown) {
 
 TEST(Targplus, AClientThatSendsNothingIsDroppedSoTheNextOneIsServed) {
     TempDir dir;
-    Targplus board(dir, {"--idle-timeout", "0.3"});
+    BoardServer board(dir.path(), {.idle_timeout = 300ms});
     // Silent in the middle of a message: a write header and part of its row.
-    RawClient stuck(board.socket());
+    RawClient stuck(board.socket_path());
     auto partial = frame(5, 100, std::vector<std::uint8_t>(10));
     ASSERT_TRUE(stuck.send(partial));
     Client next;
@@ -158,7 +160,7 @@ TEST(Targplus, AClientThatSendsNothingIsDroppedSoTheNextOneIsServed) {
 
 TEST(Targplus, OneClientIsServedAtATimeAndTheOthersWait) {
     TempDir dir;
-    Targplus board(dir, {});
+    BoardServer board(dir.path());
     Client first;
     ASSERT_EQ(first.open(), 1);
     std::atomic<int> second_opened{-1};
@@ -180,15 +182,15 @@ TEST(Targplus, StartsOnlyWhereNoOtherFileOrBoardIs) {
     {
         SCOPED_TRACE("a file that is not a socket");
         write_file(dir / "file", "keep me");
-        const TargplusRun run = run_targplus(dir, {}, (dir / "file").string());
+        const PipedRun run = run_board_server(dir.path(), {}, dir / "file");
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_NE(run.output.find("exists and is not a socket"), std::string::npos) << run.output;
         EXPECT_EQ(read_file(dir / "file"), "keep me");
     }
     {
         SCOPED_TRACE("a socket with a live board behind it");
-        Targplus live(dir, {});
-        const TargplusRun run = run_targplus(dir, {}, live.socket().string());
+        BoardServer live(dir.path());
+        const PipedRun run = run_board_server(dir.path(), {}, live.socket_path());
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_NE(run.output.find("already running"), std::string::npos) << run.output;
         Client client;
@@ -198,15 +200,16 @@ TEST(Targplus, StartsOnlyWhereNoOtherFileOrBoardIs) {
     {
         SCOPED_TRACE("a stale socket left behind");
         TempDir stale_dir;
-        const fs::path path = stale_dir / "socket";
+        const fs::path path = stale_dir / "board.sock";
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::strcpy(addr.sun_path, path.c_str());
         ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
         ::close(fd);
-        Targplus board(stale_dir, {});
+        BoardServer board(stale_dir.path());
         EXPECT_TRUE(board.ready());
+        EXPECT_EQ(board.socket_path(), path);
     }
 }
 
@@ -214,24 +217,24 @@ TEST(Targplus, SignalsEndItAndRemoveItsSocketWhichIsPrivate) {
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
         TempDir dir;
-        Targplus board(dir, {});
+        BoardServer board(dir.path());
         struct stat st{};
-        ASSERT_EQ(lstat(board.socket().c_str(), &st), 0);
+        ASSERT_EQ(lstat(board.socket_path().c_str(), &st), 0);
         EXPECT_TRUE(S_ISSOCK(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         // Also while a client is connected.
-        RawClient idle(board.socket());
+        RawClient idle(board.socket_path());
         ASSERT_TRUE(idle.connected());
         EXPECT_EQ(board.stop(sig), 0);
-        EXPECT_FALSE(fs::exists(board.socket()));
+        EXPECT_FALSE(fs::exists(board.socket_path()));
     }
 }
 
 TEST(Targplus, UsesTheRuntimeDirectoryWhenNoPathIsGiven) {
     TempDir runtime;
-    Targplus board(runtime, {}, SocketPlace::runtime_directory);
+    BoardServer board(runtime.path(), {.socket_place = SocketPlace::runtime_directory});
     ASSERT_TRUE(board.ready());
-    EXPECT_EQ(board.socket(), runtime / "TARGPLUS");
+    EXPECT_EQ(board.socket_path(), runtime / "TARGPLUS");
     Client client;
     EXPECT_EQ(client.open(), 1);
     EXPECT_EQ(client.close(), 1);
@@ -247,12 +250,12 @@ TEST(Targplus, RefusesOptionsThatMakeNoSenseAndDescribesThemAll) {
              {"--http", "localhost:99999"}, {"--http", "[::1]"}, {"--idle-timeout", "0"}, {"--frobnicate"},
              {"--width"}}) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
-        const TargplusRun run = run_targplus(dir, args, socket);
+        const PipedRun run = run_board_server(dir.path(), args, socket);
         EXPECT_EQ(run.exit_code, 2);
         EXPECT_NE(run.output.find("targplus: "), std::string::npos);
         EXPECT_FALSE(fs::exists(socket));
     }
-    const TargplusRun help = run_targplus(dir, {"--help"}, socket);
+    const PipedRun help = run_board_server(dir.path(), {"--help"}, socket);
     EXPECT_EQ(help.exit_code, 0);
     for (const char* option : {"--width", "--height", "--bits", "--http", "--snapshot", "--idle-timeout", "SIGTERM"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
@@ -290,18 +293,12 @@ HttpAnswer http_get(int port, const std::string& path, const std::string& host) 
     return answer;
 }
 
-int monitor_port(const Targplus& board) {
-    if (!board.wait_for_log("monitor at http://127.0.0.1:")) return 0;
-    const std::string marker = "monitor at http://127.0.0.1:";
-    const std::string log = board.log();
-    return std::atoi(log.c_str() + log.find(marker) + marker.size());
-}
-
 TEST(Targplus, MonitorAnswersOnlyToLoopbackHostNames) {
     TempDir dir;
-    Targplus board(dir, {"--http", "127.0.0.1:0"});
-    const int port = monitor_port(board);
+    BoardServer board(dir.path(), {.monitor = true});
+    const int port = board.monitor_port();
     ASSERT_GT(port, 0) << board.log();
+    EXPECT_TRUE(board.wait_for_log("monitor at http://127.0.0.1:")) << board.log();
     const std::string p = ":" + std::to_string(port);
     for (const std::string& host : std::vector<std::string>{"127.0.0.1" + p, "localhost" + p, "LOCALHOST", "127.1.2.3:80", "[::1]" + p}) {
         SCOPED_TRACE(host);
@@ -318,9 +315,11 @@ TEST(Targplus, MonitorAnswersOnlyToLoopbackHostNames) {
 
 TEST(Targplus, MonitorStatusCountsOneFramePerSession) {
     TempDir dir;
-    Targplus board(dir, {"--http", "0", "--width", "320", "--height", "200", "--bits", "8"});
-    const int port = monitor_port(board);
+    // "--http 0": the port alone, on the loopback address by default.
+    BoardServer board(dir.path(), {.width = 320, .height = 200, .bits = 8, .extra_args = {"--http", "0"}});
+    const int port = board.monitor_port();
     ASSERT_GT(port, 0) << board.log();
+    EXPECT_TRUE(board.wait_for_log("monitor at http://127.0.0.1:")) << board.log();
     const std::string host = "127.0.0.1:" + std::to_string(port);
     EXPECT_EQ(http_get(port, "/status", host).body,
               R"({"width":320,"height":200,"bits":8,"pixel_size":1,"frames":0,"fps":0.0,"connected":false})");
