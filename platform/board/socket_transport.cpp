@@ -44,6 +44,7 @@ public:
         queue_.clear();
         owed_ = 0;
         owed_refused_ = false;
+        in_begin_ = in_end_ = 0;
         return static_cast<bool>(fd_);
     }
 
@@ -106,6 +107,7 @@ public:
         queue_.clear();
         owed_ = 0;
         owed_refused_ = false;
+        in_begin_ = in_end_ = 0;
         return flushed && closed;
     }
 
@@ -152,24 +154,46 @@ private:
     }
 
     // One reply into reply_; false (and the connection broken) when what
-    // comes is not one.
+    // comes is not one. Replies are received into a small buffer as many at
+    // a time as have arrived, so the answers of a frame's pipelined calls
+    // cost a receive or two, not two each.
     bool read_reply() {
-        std::array<std::uint8_t, wire::header_size> header_bytes{};
         wire::Header header;
-        if (recv_exact(fd_.get(), header_bytes) != Io::ok ||
-            wire::check_header(header_bytes, header) != wire::HeaderCheck::ok ||
+        if (!buffer_at_least(wire::header_size) ||
+            wire::check_header(std::span<const std::uint8_t, wire::header_size>(&in_[in_begin_], wire::header_size),
+                               header) != wire::HeaderCheck::ok ||
             header.type != wire::MessageType::reply || header.length == 0) {
-            broken_ = true;
-            reply_.clear();
-            return false;
+            return fail_reply();
         }
+        in_begin_ += wire::header_size;
         reply_.resize(header.length);
-        if (recv_exact(fd_.get(), reply_) != Io::ok) {
-            broken_ = true;
-            reply_.clear();
-            return false;
+        const std::size_t buffered = std::min<std::size_t>(header.length, in_end_ - in_begin_);
+        std::copy_n(&in_[in_begin_], buffered, reply_.begin());
+        in_begin_ += buffered;
+        if (buffered < header.length &&
+            recv_exact(fd_.get(), std::span(reply_).subspan(buffered)) != Io::ok)
+            return fail_reply();
+        return true;
+    }
+
+    // At least `count` received bytes waiting in in_ (count <= its size).
+    bool buffer_at_least(std::size_t count) {
+        if (in_end_ - in_begin_ >= count) return true;
+        std::copy(&in_[in_begin_], &in_[in_end_], in_.begin());
+        in_end_ -= in_begin_;
+        in_begin_ = 0;
+        while (in_end_ < count) {
+            std::size_t got = 0;
+            if (recv_some(fd_.get(), std::span(in_).subspan(in_end_), got) != Io::ok) return false;
+            in_end_ += got;
         }
         return true;
+    }
+
+    bool fail_reply() {
+        broken_ = true;
+        reply_.clear();
+        return false;
     }
 
     Fd fd_;
@@ -178,6 +202,9 @@ private:
     bool owed_refused_ = false;   // one of those answers was a refusal
     std::vector<std::uint8_t> queue_;
     std::vector<std::uint8_t> reply_;
+    std::array<std::uint8_t, 1024> in_;  // received, not yet taken: in_[in_begin_, in_end_)
+    std::size_t in_begin_ = 0;
+    std::size_t in_end_ = 0;
 };
 
 }  // namespace
