@@ -149,6 +149,18 @@ time_row "picload vs ImageMagick convert" "$one" picload imagemagick 7
 time_row "picload vs ffmpeg" "$one" picload ffmpeg 40
 time_row "picload RLE vs stb_image one-shot RLE" "$one" picload_rle stb_oneshot_rle -
 
+echo "== start-up"
+# What a process costs before any picture: picload without a file connects,
+# takes the state block and closes; seqcmd without arguments prints its
+# usage. Beside the smallest dynamic C program there is.
+startup=$work/startup.csv
+hf "$startup" -N -i -w 50 -r "$(runs 300)" \
+  -n picload_no_file "$bin/picload" \
+  -n seqcmd_usage "$bin/seqcmd" \
+  -n bin_true /bin/true
+time_row "picload start-up without a picture vs /bin/true" "$startup" picload_no_file bin_true -
+time_row "seqcmd start-up vs /bin/true" "$startup" seqcmd_usage bin_true -
+
 echo "== PLAYSEQ, 100 frames"
 printf 'ABCD\n1\n100\n1\n' > "$work/play.answers"
 # A run that shows every frame: no message from the viewer or the interpreter.
@@ -158,6 +170,11 @@ if grep -q "not available\|Error Reading\|Bad command" "$work/play.out"; then
   grep -m3 "not available\|Error Reading\|Bad command" "$work/play.out" >&2
   exit 1
 fi
+# System calls per frame over every process of a playback (the player, the
+# interpreter, the viewer), counted once by strace.
+strace -f -c -o "$work/play.strace" sh -c "cd $work/seq100 && $bin/playseq < $work/play.answers > /dev/null"
+calls=$(awk '$NF == "total" { print $4 }' "$work/play.strace")
+row "system calls per PLAYSEQ frame (all its processes)" "$(( calls / 100 ))" - calls - -
 play=$work/play.csv
 (cd "$work/seq100" && hf "$play" -w 2 -r "$(runs 15)" \
   -n playseq "$bin/playseq < $work/play.answers > /dev/null" \
@@ -176,11 +193,18 @@ printf 'GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n
 cat <&3 > "$work/events.txt" &
 listeners+=($!)
 exec 3>&-
-watched=$work/watched.csv
-(cd "$work/seq100" && hf "$watched" -w 1 -r "$(runs 15)" \
-  -n unwatched "TARGPLUS=$work/plain.sock $bin/playseq < $work/play.answers > /dev/null" \
-  -n watched "TARGPLUS=$work/watched.sock $bin/playseq < $work/play.answers > /dev/null")
-time_row "PLAYSEQ with a monitor page listening vs none" "$watched" watched unwatched 0.9
+# Two rounds in opposite order, since hyperfine runs one command's runs
+# before the other's; the ratio is the geometric mean of the two rounds'.
+watched_round() {  # CSV FIRST SECOND
+  (cd "$work/seq100" && hf "$1" -w 1 -r "$(runs 15)" \
+    -n "$2" "TARGPLUS=$work/$2.sock $bin/playseq < $work/play.answers > /dev/null" \
+    -n "$3" "TARGPLUS=$work/$3.sock $bin/playseq < $work/play.answers > /dev/null")
+}
+watched_round "$work/watched1.csv" plain watched
+watched_round "$work/watched2.csv" watched plain
+with=$(awk -v a="$(median "$work/watched1.csv" watched)" -v b="$(median "$work/watched2.csv" watched)" 'BEGIN { print sqrt(a * b) }')
+without=$(awk -v a="$(median "$work/watched1.csv" plain)" -v b="$(median "$work/watched2.csv" plain)" 'BEGIN { print sqrt(a * b) }')
+row "PLAYSEQ with a monitor page listening vs none" "$(ms "$with")" "$(ms "$without")" ms "$(ratio "$without" "$with")" 0.9
 # The pictures the page got while three more runs played on its board.
 screen_events() { grep -c '^event: screen' "$work/events.txt" || true; }
 before=$(screen_events)
@@ -211,7 +235,7 @@ copied=$(find "$copy" -name 'WXYZ*.TGA' | wc -l)
 [ "$copied" -eq 1000 ] && cmp -s "$copy/ABCD0500.TGA" "$copy/WXYZ0500.TGA" || {
   echo "run.sh: DUPESEQ copied $copied of 1000 frames" >&2; exit 1; }
 dupe=$work/dupe.csv
-(cd "$copy" && hf "$dupe" -w 1 -r "$(runs 5)" -p "rm -f WXYZ*.TGA; sync" \
+(cd "$copy" && hf "$dupe" -w 1 -r "$(runs 7)" -p "rm -f WXYZ*.TGA; sync" \
   -n dupeseq "$bin/dupeseq < $work/copy.answers > /dev/null" \
   -n cp_loop "sh $work/cp_loop.sh")
 time_row "DUPESEQ 1000 frames vs a cp loop" "$dupe" dupeseq cp_loop 1.33
@@ -238,7 +262,7 @@ check_folder unpadseq range.answers 'ABCD???.TGA' 900
 check_folder wipeseq range.answers '*.TGA' 0
 rename=$work/rename.csv
 mkdir -p "$names"
-(cd "$work" && hf "$rename" -w 1 -r "$(runs 5)" \
+(cd "$work" && hf "$rename" -w 1 -r "$(runs 7)" \
   -p "$reset_names" -p "$reset_names" -p "$reset_names" -p "$reset_names" \
   -n nameseq "cd $names && $bin/nameseq < $work/rename.answers > /dev/null" \
   -n unpadseq "cd $names && $bin/unpadseq < $work/range.answers > /dev/null" \
@@ -260,14 +284,14 @@ picload_kb=$(peak_kb "$bin/picload" "$frame")
 ffmpeg_kb=$(peak_kb ffmpeg -nostdin -v error -i "$frame" -f rawvideo -pix_fmt bgra -y /dev/null)
 magick_kb=$(peak_kb "$imagemagick" "$frame" rgba:/dev/null)
 # The board's own peak over a whole PLAYSEQ run, as one process from start
-# to stop.
+# to stop: the shell under time writes its pid and becomes targplus.
 TARGPLUS=$work/measured.sock /usr/bin/time -v -o "$work/board.time" \
+  sh -c 'echo $$ > "$1"; shift; exec "$@"' sh "$work/measured.pid" \
   "$bin/targplus" --width 640 --height 480 --bits 24 2> "$work/measured.log" &
 timer=$!
 for i in $(seq 100); do [ -S "$work/measured.sock" ] && break; sleep 0.05; done
 (cd "$work/seq100" && TARGPLUS=$work/measured.sock "$bin/playseq" < "$work/play.answers" > /dev/null)
-board_pid=$(pgrep -P "$timer" targplus || true)
-[ -n "$board_pid" ] && kill -TERM "$board_pid"
+kill -TERM "$(cat "$work/measured.pid")"
 wait "$timer" || true
 targplus_kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/board.time")
 row "peak memory picload vs ffmpeg" "$picload_kb" "$ffmpeg_kb" KiB "$(ratio "$ffmpeg_kb" "$picload_kb")" -
@@ -278,7 +302,7 @@ row "peak memory targplus vs ImageMagick" "$targplus_kb" "$magick_kb" KiB "$(rat
 echo
 echo "Ratios are 'times as fast' (or times as small): theirs / ours, from medians of one run."
 awk -F, 'NR == 1 { printf "%-54s %10s %10s %-10s %8s %7s  %s\n", "measure", "ours", "theirs", "unit", "ratio", "target", "verdict"; next }
-         { printf "%-54s %10s %10s %-10s %7sx %7s  %s\n", $1, $2, $3, $4, $5, ($6 == "-" ? "-" : ">= " $6), $7 }' "$csv"
+         { printf "%-54s %10s %10s %-10s %8s %7s  %s\n", $1, $2, $3, $4, ($5 == "-" ? "-" : $5 "x"), ($6 == "-" ? "-" : ">= " $6), $7 }' "$csv"
 
 gnuplot -e "csv='$csv'; out='$results/ratios.png'" "$bench_dir/ratios.gp"
 echo
