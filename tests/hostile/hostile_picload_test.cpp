@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "board_server_process.h"
+#include "board_server.h"
 #include "hostile_targas.h"
 #include "pty_session.h"
 
@@ -17,11 +17,11 @@ namespace {
 
 class HostilePicload : public ::testing::TestWithParam<int> {};
 
-PipedRun run_picload(const TempDir& dir, const BoardServerProcess& board, std::vector<std::string> args) {
+PipedRun run_picload(const TempDir& dir, const BoardServer& board, std::vector<std::string> args) {
     LaunchOptions options;
     options.args = std::move(args);
     options.cwd = dir.path();
-    options.env["TARGPLUS"] = board.socket().string();
+    options.env["TARGPLUS"] = board.socket_path().string();
     // A hang, not a speed limit: a run that has not ended by then never will.
     return run_piped(program("picload"), options, "", 60s);
 }
@@ -29,7 +29,7 @@ PipedRun run_picload(const TempDir& dir, const BoardServerProcess& board, std::v
 TEST_P(HostilePicload, EveryFileEndsWithItsMessageAndTheBoardServesOn) {
     const int bits = GetParam();
     TempDir dir;
-    BoardServerProcess board(dir.path(), {"--bits", std::to_string(bits)});
+    BoardServer board(dir.path(), {.bits = bits, .snapshot = false});
     ASSERT_TRUE(board.ready()) << board.log();
 
     for (const HostileTarga& c : hostile_targas()) {

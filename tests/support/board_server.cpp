@@ -173,7 +173,27 @@ BoardServer::~BoardServer() {
     }
 }
 
+bool BoardServer::running() {
+    if (pid_ <= 0) return false;
+    const int code = reap(pid_);
+    if (code < 0) return true;
+    pid_ = -1;
+    exit_code_ = code;
+    return false;
+}
+
+long BoardServer::resident_kib() const {
+    if (pid_ <= 0) return -1;
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
 std::string BoardServer::log() const { return quiet_read(log_); }
+
+int BoardServer::log_count(const std::string& text) const { return static_cast<int>(count_of(log(), text)); }
 
 bool BoardServer::wait_for_log(const std::string& text, int times, std::chrono::milliseconds deadline) const {
     return wait_until([&] { return count_of(log(), text) >= static_cast<std::size_t>(times); }, deadline);

@@ -59,8 +59,16 @@ public:
     const std::filesystem::path& socket_path() const { return socket_; }
     const std::filesystem::path& snapshot_path() const { return snapshot_; }
 
+    // True while the server runs; one that has ended is reaped, so that
+    // stop and final_snapshot see its exit code.
+    bool running();
+    // The server's resident memory in KiB (from /proc), or -1.
+    long resident_kib() const;
+
     // All the server wrote to its standard output and error so far.
     std::string log() const;
+    // How many times the log holds `text` so far.
+    int log_count(const std::string& text) const;
     // True once the log holds `text` at least `times` times.
     bool wait_for_log(const std::string& text, int times = 1, std::chrono::milliseconds deadline = 10s) const;
 

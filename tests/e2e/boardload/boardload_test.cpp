@@ -3,7 +3,6 @@
 // keeps serving, its memory stays bounded, and its screen only ever shows
 // whole frames of clients that finished.
 #include <gtest/gtest.h>
-#include <spng.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -15,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "board_server_process.h"
+#include "board_server.h"
 #include "board_wire.h"
 #include "pty_session.h"
 
@@ -26,11 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr int board_width = 64;
 constexpr int board_height = 48;
-
-struct Rgb {
-    std::uint8_t r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
 
 Rgb colour_of(int client) {
     return {static_cast<std::uint8_t>(client * 5), static_cast<std::uint8_t>(255 - client * 5),
@@ -52,23 +46,9 @@ std::string solid_targa(Rgb c) {
     return t;
 }
 
-// The snapshot as RGB rows, or nothing when it cannot be read.
-std::optional<std::vector<std::uint8_t>> read_snapshot(const fs::path& png) {
-    const std::string bytes = read_file(png);
-    spng_ctx* ctx = spng_ctx_new(0);
-    std::optional<std::vector<std::uint8_t>> rgb;
-    std::size_t size = 0;
-    if (spng_set_png_buffer(ctx, bytes.data(), bytes.size()) == 0 &&
-        spng_decoded_image_size(ctx, SPNG_FMT_RGB8, &size) == 0) {
-        std::vector<std::uint8_t> out(size);
-        if (spng_decode_image(ctx, out.data(), out.size(), SPNG_FMT_RGB8, 0) == 0) rgb = std::move(out);
-    }
-    spng_ctx_free(ctx);
-    return rgb;
-}
-
-// The one colour of the whole picture, or nothing when it is not one.
-std::optional<Rgb> solid_colour(const std::vector<std::uint8_t>& rgb) {
+// The one colour of the whole board picture, or nothing when it is not one.
+std::optional<Rgb> solid_colour(const RgbPicture& picture) {
+    const std::vector<std::uint8_t>& rgb = picture.rgb;
     if (rgb.size() != static_cast<std::size_t>(board_width * board_height * 3)) return std::nullopt;
     const Rgb first{rgb[0], rgb[1], rgb[2]};
     for (std::size_t i = 0; i < rgb.size(); i += 3)
@@ -143,36 +123,26 @@ std::string write_row(std::string row) { return message(wire::MessageType::write
 class BoardLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        snapshot_ = dir_ / "screen.png";
-        board_.emplace(dir_.path(), std::vector<std::string>{"--width", std::to_string(board_width), "--height",
-                                                             std::to_string(board_height), "--bits", "32",
-                                                             "--snapshot", snapshot_.string()});
+        board_.emplace(dir_.path(), BoardServerOptions{.width = board_width, .height = board_height, .bits = 32});
         ASSERT_TRUE(board_->ready()) << board_->log();
     }
     PipedRun show(const std::string& name) {
         LaunchOptions o;
         o.args = {name};
         o.cwd = dir_.path();
-        o.env["TARGPLUS"] = board_->socket().string();
+        o.env["TARGPLUS"] = board_->socket_path().string();
         return run_piped(program("picload"), o, "", 60s);
     }
-    // Stops the server, which writes its last picture first; that picture.
+    // Stops the server, which writes its last picture first (a failure
+    // unless it ends with 0); that picture's one colour.
     std::optional<Rgb> final_screen() {
-        EXPECT_EQ(board_->stop(), 0) << board_->log();
-        const auto rgb = read_snapshot(snapshot_);
-        EXPECT_TRUE(rgb.has_value()) << "no snapshot";
-        return rgb ? solid_colour(*rgb) : std::nullopt;
-    }
-    int log_count(const std::string& text) {
-        const std::string log = board_->log();
-        int n = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-        return n;
+        const auto picture = board_->final_snapshot();
+        EXPECT_TRUE(picture.has_value()) << "no snapshot";
+        return picture ? solid_colour(*picture) : std::nullopt;
     }
 
     TempDir dir_;
-    fs::path snapshot_;
-    std::optional<BoardServerProcess> board_;
+    std::optional<BoardServer> board_;
 };
 
 TEST_F(BoardLoad, FiftyViewersAtOnceEachDrawAWholeFrame) {
@@ -187,7 +157,7 @@ TEST_F(BoardLoad, FiftyViewersAtOnceEachDrawAWholeFrame) {
         EXPECT_EQ(runs[i].exit_code, 0) << "client " << i << ": " << runs[i].output;
         EXPECT_EQ(runs[i].output, "") << "client " << i;
     }
-    EXPECT_EQ(log_count("dropped"), 0) << board_->log();
+    EXPECT_EQ(board_->log_count("dropped"), 0) << board_->log();
     const std::optional<Rgb> last = final_screen();
     ASSERT_TRUE(last.has_value()) << "the screen is not one whole frame";
     bool one_of_them = false;
@@ -204,19 +174,19 @@ TEST_F(BoardLoad, AClientGoneAtEveryByteOfItsMessagesChangesNothing) {
         begin_session() + whole_board_rect() + write_row(std::string(board_width * 4, '\x40'));
     const int cuts = static_cast<int>(stream.size()) - 1;
     for (std::size_t cut = 1; cut < stream.size(); ++cut) {
-        RawClient client(board_->socket());
+        RawClient client(board_->socket_path());
         ASSERT_TRUE(client.connected()) << "at byte " << cut;
         client.send_all(stream.substr(0, cut));
     }
     // Clients are served in turn: once this one has its answer, every cut
     // client before it has been dealt with.
-    RawClient check(board_->socket());
+    RawClient check(board_->socket_path());
     ASSERT_TRUE(check.send_all(message(wire::MessageType::get_info, "")));
     EXPECT_TRUE(check.reply().has_value()) << board_->log();
     // Each is dropped with one line: cut in a message, or gone before its
     // reply. Only the two cut exactly behind a whole message may have ended
     // cleanly.
-    const int dropped = log_count("client dropped");
+    const int dropped = board_->log_count("client dropped");
     EXPECT_GE(dropped, cuts - 2) << board_->log();
     EXPECT_LE(dropped, cuts) << board_->log();
     EXPECT_TRUE(board_->running());
@@ -231,7 +201,7 @@ TEST_F(BoardLoad, AFloodOfWritesKeepsMemoryBoundedAndTheNextClientIsServed) {
     ASSERT_GT(before, 0);
     long peak = before;
     {
-        std::optional<RawClient> flood(std::in_place, board_->socket());
+        std::optional<RawClient> flood(std::in_place, board_->socket_path());
         ASSERT_TRUE(flood->send_all(begin_session() + whole_board_rect()));
         // The replies to the two commands are left unread on purpose.
         const std::string row = write_row(std::string(wire::max_write_bytes, '\x11'));
