@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "board_server.h"
+#include "targplus_fixture.h"
 #include "hostile_targas.h"
 #include "pty_session.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "board_server.h"
+#include "targplus_fixture.h"
 #include "board_wire.h"
 #include "pty_session.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "board_server.h"
+#include "targplus_fixture.h"
 #include "png_picture.h"
 #include "pty_session.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "board_pictures.h"
-#include "board_server.h"
+#include "targplus_fixture.h"
 #include "pty_session.h"
 #include "tool_screen.h"
 

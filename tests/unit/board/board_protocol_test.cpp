@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "board_protocol.h"
-#include "board_server.h"
+#include "targplus_fixture.h"
 #include "board_test_clients.h"
 #include "pty_session.h"
 

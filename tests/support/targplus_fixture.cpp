@@ -1,4 +1,4 @@
-#include "board_server.h"
+#include "targplus_fixture.h"
 
 #include <fcntl.h>
 #include <signal.h>
