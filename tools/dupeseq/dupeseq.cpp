@@ -1,52 +1,24 @@
 // DUPESEQ: copies a range of frames from one prefix to another, the frame
 // numbers kept, one COPY through the command interpreter per frame.
-#include "copy_dialog.h"
+#include "prefix_command_tool.h"
 
 namespace {
 
-using namespace seq;
-
-class Dupeseq final : public SequenceTool {
-public:
-    std::string_view module_name() const override { return "DUPESEQ"; }
-
-    TitleBlock title() const override {
-        return {"                         DUPESEQ",
-                "              Copies 3D Studio Targa Images.", 3};
-    }
-
-    FrameRange dialog(Console& console) override {
-        answers_ = ask_two_prefixes_and_range(console, {
-            "       Enter First Four Letters of File to Copy ",
-            "       Enter First Four Letters of New File ",
-            "       Enter the First Frame to Copy ",
-            "       Enter the Last Frame to Copy ",
-        });
-        console.show_line("");
-        return answers_.range;
-    }
-
-    DosError frame(Console& console, Number n) override {
-        return run_file_command(console, "COPY ", frame_name(answers_.old_prefix, n),
-                                frame_name(answers_.new_prefix, n));
-    }
-
-    DosError summary(Console& console) override {
-        console.show_line("");
-        console.show_line("");
-        console.show_items({"              FILE SEQUENCE ", answers_.old_prefix, " COPIED TO ",
-                            answers_.new_prefix});
-        console.show_items({"              FRAMES ", answers_.range.first, "TO ", answers_.range.last});
-        return DosError::none;
-    }
-
-private:
-    TwoPrefixAnswers answers_;
+const seq::PrefixCommandTexts dupeseq_texts = {
+    .module_name = "DUPESEQ",
+    .title = {"                         DUPESEQ",
+              "              Copies 3D Studio Targa Images.", 3},
+    .questions = {"       Enter First Four Letters of File to Copy ",
+                  "       Enter First Four Letters of New File ",
+                  "       Enter the First Frame to Copy ",
+                  "       Enter the Last Frame to Copy "},
+    .command_word = "COPY ",
+    .done_text = " COPIED TO ",
 };
 
 }  // namespace
 
 int main() {
-    Dupeseq tool;
-    return run_tool(tool);
+    seq::PrefixCommandTool tool(dupeseq_texts);
+    return seq::run_tool(tool);
 }
