@@ -82,15 +82,41 @@ median() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
 
-# time_row MEASURE CSV OURS THEIRS TARGET: "x times as fast" from two medians.
-time_row() {
+hf() { hyperfine --style none --export-csv "$@" >/dev/null; }
+
+# rounds BASE "HYPERFINE FLAGS" NAME COMMAND PREPARE [NAME COMMAND PREPARE]...
+# Measures the commands twice, the second time in reverse order, since
+# hyperfine makes all runs of one command before the next command's: a
+# machine that gets busier halfway then weighs on both sides alike. PREPARE
+# "-" everywhere: none. round_row then compares the geometric means of each
+# command's two medians.
+rounds() {
+  local base=$1 flags=$2
+  shift 2
+  local names=() commands=() prepares=()
+  while [ $# -gt 0 ]; do names+=("$1"); commands+=("$2"); prepares+=("$3"); shift 3; done
+  local order i in_order=() reversed=()
+  for i in "${!names[@]}"; do in_order+=("$i"); reversed=("$i" "${reversed[@]}"); done
+  for order in 1 2; do
+    local indexes=() args=()
+    if [ "$order" = 1 ]; then indexes=("${in_order[@]}"); else indexes=("${reversed[@]}"); fi
+    for i in "${indexes[@]}"; do [ "${prepares[$i]}" = - ] || args+=(-p "${prepares[$i]}"); done
+    for i in "${indexes[@]}"; do args+=(-n "${names[$i]}" "${commands[$i]}"); done
+    # shellcheck disable=SC2086
+    hf "$base.$order.csv" $flags "${args[@]}"
+  done
+}
+# The geometric mean in seconds of NAME's medians in the two rounds.
+gmedian() {
+  awk -v a="$(median "$1.1.csv" "$2")" -v b="$(median "$1.2.csv" "$2")" 'BEGIN { print sqrt(a * b) }'
+}
+# round_row MEASURE BASE OURS THEIRS TARGET
+round_row() {
   local ours theirs
-  ours=$(median "$2" "$3")
-  theirs=$(median "$2" "$4")
+  ours=$(gmedian "$2" "$3")
+  theirs=$(gmedian "$2" "$4")
   row "$1" "$(ms "$ours")" "$(ms "$theirs")" ms "$(ratio "$theirs" "$ours")" "$5"
 }
-
-hf() { hyperfine --style none --export-csv "$@" >/dev/null; }
 
 # start_board NAME [OPTIONS...]: a 640 x 480 24-bit board at $work/NAME.sock;
 # waits until it listens.
@@ -136,30 +162,30 @@ while IFS=, read -r measure ours theirs r; do
 done < "$results/viewer_bench.csv"
 
 echo "== one frame, whole process"
-one=$work/one.csv
-hf "$one" -N -w 20 -r "$(runs 100)" \
-  -n picload "$bin/picload $frame" \
-  -n stb_oneshot "$bin/stb_oneshot $frame" \
-  -n imagemagick "$imagemagick $frame rgba:/dev/null" \
-  -n ffmpeg "ffmpeg -nostdin -v error -i $frame -f rawvideo -pix_fmt bgra -y /dev/null" \
-  -n picload_rle "$bin/picload $rle_frame" \
-  -n stb_oneshot_rle "$bin/stb_oneshot $rle_frame"
-time_row "picload 640x480x24 vs stb_image one-shot" "$one" picload stb_oneshot 1.0
-time_row "picload vs ImageMagick convert" "$one" picload imagemagick 7
-time_row "picload vs ffmpeg" "$one" picload ffmpeg 40
-time_row "picload RLE vs stb_image one-shot RLE" "$one" picload_rle stb_oneshot_rle -
+one=$work/one
+rounds "$one" "-N -w 10 -r $(runs 60)" \
+  picload "$bin/picload $frame" - \
+  stb_oneshot "$bin/stb_oneshot $frame" - \
+  imagemagick "$imagemagick $frame rgba:/dev/null" - \
+  ffmpeg "ffmpeg -nostdin -v error -i $frame -f rawvideo -pix_fmt bgra -y /dev/null" - \
+  picload_rle "$bin/picload $rle_frame" - \
+  stb_oneshot_rle "$bin/stb_oneshot $rle_frame" -
+round_row "picload 640x480x24 vs stb_image one-shot" "$one" picload stb_oneshot 1.0
+round_row "picload vs ImageMagick convert" "$one" picload imagemagick 7
+round_row "picload vs ffmpeg" "$one" picload ffmpeg 40
+round_row "picload RLE vs stb_image one-shot RLE" "$one" picload_rle stb_oneshot_rle -
 
 echo "== start-up"
 # What a process costs before any picture: picload without a file connects,
 # takes the state block and closes; seqcmd without arguments prints its
 # usage. Beside the smallest dynamic C program there is.
-startup=$work/startup.csv
-hf "$startup" -N -i -w 50 -r "$(runs 300)" \
-  -n picload_no_file "$bin/picload" \
-  -n seqcmd_usage "$bin/seqcmd" \
-  -n bin_true /bin/true
-time_row "picload start-up without a picture vs /bin/true" "$startup" picload_no_file bin_true -
-time_row "seqcmd start-up vs /bin/true" "$startup" seqcmd_usage bin_true -
+startup=$work/startup
+rounds "$startup" "-N -i -w 20 -r $(runs 150)" \
+  picload_no_file "$bin/picload" - \
+  seqcmd_usage "$bin/seqcmd" - \
+  bin_true /bin/true -
+round_row "picload start-up without a picture vs /bin/true" "$startup" picload_no_file bin_true -
+round_row "seqcmd start-up vs /bin/true" "$startup" seqcmd_usage bin_true -
 
 echo "== PLAYSEQ, 100 frames"
 printf 'ABCD\n1\n100\n1\n' > "$work/play.answers"
@@ -175,12 +201,12 @@ fi
 strace -f -c -o "$work/play.strace" sh -c "cd $work/seq100 && $bin/playseq < $work/play.answers > /dev/null"
 calls=$(awk '$NF == "total" { print $4 }' "$work/play.strace")
 row "system calls per PLAYSEQ frame (all its processes)" "$(( calls / 100 ))" - calls - -
-play=$work/play.csv
-(cd "$work/seq100" && hf "$play" -w 2 -r "$(runs 15)" \
-  -n playseq "$bin/playseq < $work/play.answers > /dev/null" \
-  -n ffmpeg_sequence "ffmpeg -nostdin -v error -start_number 1 -i ABCD%04d.TGA -f rawvideo -pix_fmt bgra -y /dev/null")
-ours=$(median "$play" playseq)
-theirs=$(median "$play" ffmpeg_sequence)
+play=$work/play
+(cd "$work/seq100" && rounds "$play" "-w 1 -r $(runs 8)" \
+  playseq "$bin/playseq < $work/play.answers > /dev/null" - \
+  ffmpeg_sequence "ffmpeg -nostdin -v error -start_number 1 -i ABCD%04d.TGA -f rawvideo -pix_fmt bgra -y /dev/null" -)
+ours=$(gmedian "$play" playseq)
+theirs=$(gmedian "$play" ffmpeg_sequence)
 row "PLAYSEQ 100 frames vs ffmpeg one process (frames/s)" \
   "$(awk -v s="$ours" 'BEGIN { printf "%.0f", 100 / s }')" \
   "$(awk -v s="$theirs" 'BEGIN { printf "%.0f", 100 / s }')" fps "$(ratio "$theirs" "$ours")" 0.5
@@ -193,18 +219,11 @@ printf 'GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n
 cat <&3 > "$work/events.txt" &
 listeners+=($!)
 exec 3>&-
-# Two rounds in opposite order, since hyperfine runs one command's runs
-# before the other's; the ratio is the geometric mean of the two rounds'.
-watched_round() {  # CSV FIRST SECOND
-  (cd "$work/seq100" && hf "$1" -w 1 -r "$(runs 15)" \
-    -n "$2" "TARGPLUS=$work/$2.sock $bin/playseq < $work/play.answers > /dev/null" \
-    -n "$3" "TARGPLUS=$work/$3.sock $bin/playseq < $work/play.answers > /dev/null")
-}
-watched_round "$work/watched1.csv" plain watched
-watched_round "$work/watched2.csv" watched plain
-with=$(awk -v a="$(median "$work/watched1.csv" watched)" -v b="$(median "$work/watched2.csv" watched)" 'BEGIN { print sqrt(a * b) }')
-without=$(awk -v a="$(median "$work/watched1.csv" plain)" -v b="$(median "$work/watched2.csv" plain)" 'BEGIN { print sqrt(a * b) }')
-row "PLAYSEQ with a monitor page listening vs none" "$(ms "$with")" "$(ms "$without")" ms "$(ratio "$without" "$with")" 0.9
+watched=$work/watched
+(cd "$work/seq100" && rounds "$watched" "-w 1 -r $(runs 8)" \
+  watched "TARGPLUS=$work/watched.sock $bin/playseq < $work/play.answers > /dev/null" - \
+  unwatched "TARGPLUS=$work/plain.sock $bin/playseq < $work/play.answers > /dev/null" -)
+round_row "PLAYSEQ with a monitor page listening vs none" "$watched" watched unwatched 0.9
 # The pictures the page got while three more runs played on its board.
 screen_events() { grep -c '^event: screen' "$work/events.txt" || true; }
 before=$(screen_events)
@@ -234,11 +253,11 @@ EOF
 copied=$(find "$copy" -name 'WXYZ*.TGA' | wc -l)
 [ "$copied" -eq 1000 ] && cmp -s "$copy/ABCD0500.TGA" "$copy/WXYZ0500.TGA" || {
   echo "run.sh: DUPESEQ copied $copied of 1000 frames" >&2; exit 1; }
-dupe=$work/dupe.csv
-(cd "$copy" && hf "$dupe" -w 1 -r "$(runs 7)" -p "rm -f WXYZ*.TGA; sync" \
-  -n dupeseq "$bin/dupeseq < $work/copy.answers > /dev/null" \
-  -n cp_loop "sh $work/cp_loop.sh")
-time_row "DUPESEQ 1000 frames vs a cp loop" "$dupe" dupeseq cp_loop 1.33
+dupe=$work/dupe
+(cd "$copy" && rounds "$dupe" "-w 1 -r $(runs 4)" \
+  dupeseq "$bin/dupeseq < $work/copy.answers > /dev/null" "rm -f WXYZ*.TGA; sync" \
+  cp_loop "sh $work/cp_loop.sh" "rm -f WXYZ*.TGA; sync")
+round_row "DUPESEQ 1000 frames vs a cp loop" "$dupe" dupeseq cp_loop 1.33
 rm -f "$copy"/WXYZ*.TGA
 
 echo "== NAMESEQ, UNPADSEQ and WIPESEQ against the mv loop, 1,000 frames"
@@ -260,17 +279,16 @@ check_folder() {  # TOOL ANSWERS PATTERN COUNT
 check_folder nameseq rename.answers 'WXYZ*.TGA' 1000
 check_folder unpadseq range.answers 'ABCD???.TGA' 900
 check_folder wipeseq range.answers '*.TGA' 0
-rename=$work/rename.csv
+rename=$work/rename
 mkdir -p "$names"
-(cd "$work" && hf "$rename" -w 1 -r "$(runs 7)" \
-  -p "$reset_names" -p "$reset_names" -p "$reset_names" -p "$reset_names" \
-  -n nameseq "cd $names && $bin/nameseq < $work/rename.answers > /dev/null" \
-  -n unpadseq "cd $names && $bin/unpadseq < $work/range.answers > /dev/null" \
-  -n wipeseq "cd $names && $bin/wipeseq < $work/range.answers > /dev/null" \
-  -n mv_loop "cd $names && sh $work/mv_loop.sh")
-time_row "NAMESEQ 1000 frames vs a mv loop" "$rename" nameseq mv_loop 1.33
-time_row "UNPADSEQ 1000 frames vs a mv loop" "$rename" unpadseq mv_loop 20
-time_row "WIPESEQ 1000 frames vs a mv loop" "$rename" wipeseq mv_loop 20
+(cd "$work" && rounds "$rename" "-w 1 -r $(runs 4)" \
+  nameseq "cd $names && $bin/nameseq < $work/rename.answers > /dev/null" "$reset_names" \
+  unpadseq "cd $names && $bin/unpadseq < $work/range.answers > /dev/null" "$reset_names" \
+  wipeseq "cd $names && $bin/wipeseq < $work/range.answers > /dev/null" "$reset_names" \
+  mv_loop "cd $names && sh $work/mv_loop.sh" "$reset_names")
+round_row "NAMESEQ 1000 frames vs a mv loop" "$rename" nameseq mv_loop 1.33
+round_row "UNPADSEQ 1000 frames vs a mv loop" "$rename" unpadseq mv_loop 20
+round_row "WIPESEQ 1000 frames vs a mv loop" "$rename" wipeseq mv_loop 20
 
 echo "== peak memory"
 # peak_kb COMMAND...: the median of three maximum resident set sizes (KiB).
@@ -300,7 +318,8 @@ row "peak memory targplus (PLAYSEQ run) vs ffmpeg" "$targplus_kb" "$ffmpeg_kb" K
 row "peak memory targplus vs ImageMagick" "$targplus_kb" "$magick_kb" KiB "$(ratio "$magick_kb" "$targplus_kb")" -
 
 echo
-echo "Ratios are 'times as fast' (or times as small): theirs / ours, from medians of one run."
+echo "Ratios are 'times as fast' (or times as small): theirs / ours, from medians of one run"
+echo "(each command measured in two rounds of opposite order; the geometric mean of its medians)."
 awk -F, 'NR == 1 { printf "%-54s %10s %10s %-10s %8s %7s  %s\n", "measure", "ours", "theirs", "unit", "ratio", "target", "verdict"; next }
          { printf "%-54s %10s %10s %-10s %8s %7s  %s\n", $1, $2, $3, $4, ($5 == "-" ? "-" : $5 "x"), ($6 == "-" ? "-" : ">= " $6), $7 }' "$csv"
 
