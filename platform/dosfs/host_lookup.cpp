@@ -70,12 +70,48 @@ std::vector<std::string> directory_entries(const std::string& directory) {
     return names;
 }
 
-std::optional<std::string> find_entry(const std::string& directory, std::string_view name) {
+std::optional<FolderCache::Stamp> folder_stamp(const std::string& directory) {
+    struct stat st;
+    if (::stat(dir_for_syscall(directory).c_str(), &st) != 0) return std::nullopt;
+    return FolderCache::Stamp{st.st_dev,          st.st_ino,          st.st_mtim.tv_sec,
+                              st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+namespace {
+
+// The cached names of the folder, read again when it changed. The stamp is
+// taken before the names are read, so a change made while reading shows
+// as a change next time.
+const std::vector<std::string>* cached_names(FolderCache& cache, const std::string& directory) {
+    const auto stamp = folder_stamp(directory);
+    if (!stamp) {
+        cache.filled = false;
+        return nullptr;
+    }
+    if (!cache.filled || cache.directory != directory || !(cache.stamp == *stamp)) {
+        cache.names = directory_entries(directory);
+        cache.directory = directory;
+        cache.stamp = *stamp;
+        cache.filled = true;
+    }
+    return &cache.names;
+}
+
+}  // namespace
+
+std::optional<std::string> find_entry(const std::string& directory, std::string_view name,
+                                      FolderCache* cache) {
     if (name.empty()) return std::nullopt;
     std::string exact = join_path(directory, name);
     if (name == "." || name == ".." || exists_as_written(exact)) return exact;
 
     std::optional<std::string> best;
+    if (const auto* names = cache ? cached_names(*cache, directory) : nullptr) {
+        for (const std::string& candidate : *names)
+            if (equal_ignoring_case(candidate, name) && (!best || candidate < *best)) best = candidate;
+        if (!best) return std::nullopt;
+        return join_path(directory, *best);
+    }
     std::unique_ptr<DIR, DirCloser> dir(::opendir(dir_for_syscall(directory).c_str()));
     if (!dir) return std::nullopt;
     while (const dirent* entry = ::readdir(dir.get())) {

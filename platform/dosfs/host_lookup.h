@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos_error.h"
+#include "dosfs.h"
 
 namespace seq::dosfs::detail {
 
@@ -34,7 +35,12 @@ std::vector<std::string> directory_entries(const std::string& directory);
 // The entry of `directory` that `name` denotes: the name itself when it
 // exists as written, else the first in byte order of the entries equal to it
 // ignoring case. Gives the full host path.
-std::optional<std::string> find_entry(const std::string& directory, std::string_view name);
+// With a cache the folder's names come from it while the folder is unchanged.
+std::optional<std::string> find_entry(const std::string& directory, std::string_view name,
+                                      FolderCache* cache = nullptr);
+
+// The folder's stamp now; nothing when it cannot be read.
+std::optional<FolderCache::Stamp> folder_stamp(const std::string& directory);
 
 // Every part of `directory_path` looked up in turn; each must be a
 // directory. The host directory, or path_not_found.

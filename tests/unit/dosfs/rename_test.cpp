@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "dosfs.h"
@@ -116,6 +119,44 @@ TEST_F(RenameTest, OtherRefusalsAreNotRetriedAnotherWay) {
     make_file("A.TGA", "a");
     EXPECT_EQ(rename_file(at("A.TGA"), at("B.TGA")), DosError::rename_across_disks);
     EXPECT_EQ(listing(), (std::set<std::string>{"A.TGA"}));
+}
+
+}  // namespace
+}  // namespace seq::dosfs
+
+namespace seq::dosfs {
+namespace {
+
+using FolderCacheTest = test::TempFolderTest;
+
+// A run's own renames keep the folder's names: a later rename onto a case
+// twin of a name this run gave is still refused.
+TEST_F(FolderCacheTest, FollowsTheRunsOwnRenames) {
+    make_file("ABCD0001.TGA", "one");
+    make_file("ABCD0002.TGA", "two");
+    make_file("ABCD0003.TGA", "three");
+    FolderCache cache;
+    EXPECT_EQ(rename_file(at("ABCD0001.TGA"), at("ABCD1.TGA"), &cache), DosError::none);
+    EXPECT_EQ(rename_file(at("ABCD0002.TGA"), at("abcd1.tga"), &cache), DosError::file_already_exists);
+    EXPECT_EQ(rename_file(at("ABCD1.TGA"), at("ABCD0001.TGA"), &cache), DosError::none);
+    EXPECT_EQ(rename_file(at("ABCD0003.TGA"), at("abcd1.tga"), &cache), DosError::none);
+    EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "ABCD0002.TGA", "abcd1.tga"}));
+    EXPECT_EQ(contents("abcd1.tga"), "three");
+}
+
+// Another program's change of the folder is seen: the folder's times move,
+// so its names are read again. (The times are set apart by hand: the file
+// system's clock ticks more coarsely than a test runs.)
+TEST_F(FolderCacheTest, ReadsTheFolderAgainWhenAnotherProgramChangedIt) {
+    make_file("ABCD0001.TGA", "one");
+    make_file("ABCD0002.TGA", "two");
+    FolderCache cache;
+    EXPECT_EQ(rename_file(at("ABCD0001.TGA"), at("ABCD1.TGA"), &cache), DosError::none);
+    make_file("abcd2.tga", "someone else's");
+    const timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir_.c_str(), times, 0), 0);
+    EXPECT_EQ(rename_file(at("ABCD0002.TGA"), at("ABCD2.TGA"), &cache), DosError::file_already_exists);
+    EXPECT_EQ(listing(), (std::set<std::string>{"ABCD1.TGA", "ABCD0002.TGA", "abcd2.tga"}));
 }
 
 }  // namespace
