@@ -61,7 +61,7 @@ std::string_view error_text(DosError error) {
     case DosError::path_file_access_error: return "Access denied";
     case DosError::rename_across_disks: return "Not same device";
     case DosError::bad_file_name: return "Invalid file name";
-    case DosError::device_unavailable: return "Invalid drive specification";
+    case DosError::device_unavailable: return "Invalid drive";
     case DosError::device_io_error: return "General failure";
     case DosError::out_of_memory: return "Insufficient memory";
     case DosError::illegal_function_call: return "Access denied";

@@ -114,7 +114,7 @@ int copy_command(const Words& args) {
     const std::string& target_typed = names[1];
     const auto source_path = host_form(source_typed);
     auto target_path = host_form(target_typed);
-    if (!source_path || !target_path) return not_copied("Invalid drive specification");
+    if (!source_path || !target_path) return not_copied("Invalid drive");
 
     const auto source = dosfs::resolve(*source_path);
     if (!source) return not_copied("File not found", source_typed);

@@ -35,7 +35,7 @@ int rename_command(const Words& args) {
     const auto old_path = host_form(args[0]);
     const auto new_path = host_form(args[1]);
     if (!old_path || !new_path) {
-        complain("Invalid drive specification");
+        complain("Invalid drive");
         return 1;
     }
     const std::string_view new_last = last_part(*new_path);

@@ -153,7 +153,7 @@ TEST_F(CopyTest, WrongParameters) {
                           Case{"COPY A.TGA", "Required parameter missing"},
                           Case{"COPY A.TGA B.TGA C.TGA", "Too many parameters - C.TGA"},
                           Case{"COPY A.TGA B.TGA /Q", "Invalid switch - /Q"},
-                          Case{"COPY A.TGA D:B.TGA", "Invalid drive specification"}}) {
+                          Case{"COPY A.TGA D:B.TGA", "Invalid drive"}}) {
         SCOPED_TRACE(c.line);
         const PipedRun r = run(c.line);
         EXPECT_EQ(r.exit_code, 1);
