@@ -9,14 +9,14 @@
 #
 # Usage: scripts/demo.sh [--keep] [--loops N] [--port PORT] [--frames N]
 #   --keep     leave the board and its monitor running at the end
-#   --loops N  play the sequence N times (default 3), long enough to watch
+#   --loops N  play the sequence N times (default 8), long enough to watch
 #   --port P   the monitor's port on 127.0.0.1 (default 8086, 0 = any free)
 #   --frames N frames to generate (default 120)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-keep=0 loops=3 port=8086 frames=120
+keep=0 loops=8 port=8086 frames=120
 while [ $# -gt 0 ]; do
   case "$1" in
     --keep) keep=1 ;;
