@@ -79,27 +79,22 @@ echo "   now on disk: $(ls SHOW*.TGA | head -n 1) ... $(ls SHOW*.TGA | tail -n 1
 echo
 echo "== PLAYSEQ: plays SHOW 101 to $last on the board, $loops time(s)"
 before=$(status | field frames); before=${before:-0}
-best_fps=0
 start=$(date +%s.%N)
 for _ in $(seq 1 "$loops"); do
-  printf 'SHOW\n101\n%s\n1\n' "$last" | "$bin/playseq" > playseq.log &
-  player=$!
-  while kill -0 "$player" 2>/dev/null; do
-    fps=$(status | field fps)
-    if [ -n "$fps" ] && awk -v a="$fps" -v b="$best_fps" 'BEGIN{exit !(a>b)}'; then best_fps=$fps; fi
-    sleep 0.25
-  done
-  wait "$player"
+  printf 'SHOW\n101\n%s\n1\n' "$last" | "$bin/playseq" > playseq.log
 done
 end=$(date +%s.%N)
+# Read at once: the monitor's rate covers the last two seconds of drawing.
+monitor_status=$(status)
+monitor_fps=$(field fps <<<"$monitor_status")
+after=$(field frames <<<"$monitor_status"); after=${after:-0}
 screens < playseq.log | tail -n 1
-after=$(status | field frames); after=${after:-0}
 shown=$((after - before))
 elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.2f", b-a}')
 
 echo
 echo "== the board showed $shown frames in $elapsed s: $(awk -v n="$shown" -v t="$elapsed" 'BEGIN{printf "%.0f", n/t}') frames per second"
-echo "   (the monitor measured up to $best_fps frames per second over its last 2 s)"
+echo "   (the board's monitor measured ${monitor_fps:-?} frames per second over the last seconds of playback)"
 for _ in $(seq 1 50); do [ -s "$work/board.png" ] && break; sleep 0.1; done
 echo "== snapshot of the board's screen: $work/board.png"
 

@@ -1,5 +1,7 @@
 #include "board_activity.h"
 
+#include <algorithm>
+
 namespace seq {
 
 namespace {
@@ -7,6 +9,8 @@ namespace {
 // Far more than any client can draw in the window; keeps the memory bounded
 // whatever a client does.
 constexpr std::size_t max_recent = 1 << 16;
+
+constexpr BoardActivity::Clock::duration minimum_span = std::chrono::milliseconds(250);
 
 void forget_old(std::deque<BoardActivity::Clock::time_point>& recent,
                 BoardActivity::Clock::time_point now) {
@@ -26,7 +30,12 @@ void BoardActivity::count_frame(Clock::time_point now) {
 BoardActivity::Reading BoardActivity::read(Clock::time_point now) const {
     std::lock_guard lock(mutex_);
     forget_old(recent_, now);
-    const double seconds = std::chrono::duration<double>(rate_window).count();
+    // Over the whole window, or since the first frame in it when a burst
+    // began less than a window ago, so that a short playback reads at its
+    // own pace; never over less than a quarter of a second.
+    Clock::duration span = rate_window;
+    if (!recent_.empty()) span = std::clamp<Clock::duration>(now - recent_.front(), minimum_span, rate_window);
+    const double seconds = std::chrono::duration<double>(span).count();
     return {frames_, static_cast<double>(recent_.size()) / seconds};
 }
 
