@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "dos_error.h"
-#include "spawn.h"
+#include "process_start.h"
 
 extern char** environ;
 

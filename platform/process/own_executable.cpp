@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "spawn.h"
+#include "process_start.h"
 
 namespace seq {
 

@@ -6,7 +6,7 @@
 #include "console_io.h"
 #include "dos_names.h"
 #include "dosfs.h"
-#include "spawn.h"
+#include "process_start.h"
 
 namespace seq::seqcmd {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "pty_session.h"
-#include "spawn.h"
+#include "process_start.h"
 
 namespace seq {
 namespace {

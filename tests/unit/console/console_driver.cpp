@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "console.h"
-#include "spawn.h"
+#include "process_start.h"
 
 namespace {
 

@@ -1,9 +1,6 @@
-#include "spawn.h"
+#include "process_start.h"
 
-// Our own spawn.h sits on this library's include path and hides the C
-// library's header of the same name from <spawn.h>, so that one is named by
-// where it lives.
-#include </usr/include/spawn.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
