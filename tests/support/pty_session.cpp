@@ -37,7 +37,7 @@ constexpr auto kPollStep = 5ms;
 // Between two looks at what the program's processes are doing.
 constexpr auto kReadingPollStep = 2ms;
 // How long typed keys may wait for the program to read them.
-constexpr auto kTypeDeadline = 10s;
+constexpr auto kTypeDeadline = default_deadline;
 // The terminal's own answers are short; a program that asked reads them.
 constexpr auto kReplyDeadline = 1s;
 

@@ -17,6 +17,11 @@ namespace seq::test {
 
 using namespace std::chrono_literals;
 
+// How long a test waits for what it expects before it fails. Waits end as
+// soon as the expected thing shows, so this only has to cover a machine
+// slowed down by a parallel run under the sanitizers.
+inline constexpr std::chrono::milliseconds default_deadline = 30s;
+
 // The built program of that name (SEQ_BIN_DIR/name).
 std::filesystem::path program(std::string_view name);
 
@@ -58,19 +63,19 @@ public:
     // Keys as bytes: "ABCD\r", "\x1b[D" for Left, "\x03" for Ctrl+C.
     void type(std::string_view bytes);
 
-    // True once the screen shows `text` somewhere (deadline default 10 s).
+    // True once the screen shows `text` somewhere (deadline default_deadline).
     // It is looked for in the rows as lines (trailing blanks removed, joined
     // by '\n', so it may span rows) and as cells (full-width rows, so a
     // prompt ending in a blank is found). False at once when the program's
     // output has ended without it.
-    bool wait_for_text(std::string_view text, std::chrono::milliseconds deadline = 10s);
+    bool wait_for_text(std::string_view text, std::chrono::milliseconds deadline = default_deadline);
     // True once the program waits for a key (a process of the terminal's
     // foreground group sleeps reading or polling). Type after it where the
     // program throws away keys typed ahead, as before a closing prompt.
-    bool wait_until_reading(std::chrono::milliseconds deadline = 10s);
+    bool wait_until_reading(std::chrono::milliseconds deadline = default_deadline);
     // True once the child has ended; exit_code() then holds its status
     // (128 + signal for a signal).
-    bool wait_for_exit(std::chrono::milliseconds deadline = 10s);
+    bool wait_for_exit(std::chrono::milliseconds deadline = default_deadline);
     int exit_code() const;  // -1 while it runs
 
     // The rendered screen: one string per row, trailing blanks removed.

@@ -136,7 +136,7 @@ BoardServer::BoardServer(const fs::path& folder, BoardServerOptions options)
         pid_ = -1;
         return;
     }
-    ready_ = wait_until_serving(options.monitor, 10s);
+    ready_ = wait_until_serving(options.monitor, default_deadline);
     if (!ready_) ADD_FAILURE() << "targplus did not come up; its log:\n" << log();
 }
 

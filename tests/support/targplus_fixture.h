@@ -70,11 +70,11 @@ public:
     // How many times the log holds `text` so far.
     int log_count(const std::string& text) const;
     // True once the log holds `text` at least `times` times.
-    bool wait_for_log(const std::string& text, int times = 1, std::chrono::milliseconds deadline = 10s) const;
+    bool wait_for_log(const std::string& text, int times = 1, std::chrono::milliseconds deadline = default_deadline) const;
 
     // The monitor's port from the server's log line (for any --http), or 0
     // when no such line comes by the deadline.
-    int monitor_port(std::chrono::milliseconds deadline = 10s) const;
+    int monitor_port(std::chrono::milliseconds deadline = default_deadline) const;
     // The monitor's /status body, or nothing when it does not answer.
     std::optional<std::string> monitor_status() const;
     // The monitor's count of board sessions (one per client that opened
@@ -84,17 +84,17 @@ public:
     // The first snapshot that exists and satisfies `good`; by the deadline,
     // the last one read (or nothing), so that a failure can show it.
     std::optional<RgbPicture> wait_for_snapshot(const std::function<bool(const RgbPicture&)>& good,
-                                                std::chrono::milliseconds deadline = 10s) const;
+                                                std::chrono::milliseconds deadline = default_deadline) const;
     // Marks the current snapshot, so that wait_for_new_snapshot sees only
     // one written after it (after the next client).
     void mark_snapshot();
     // The first snapshot written since mark_snapshot (or since the last
     // one this returned), or nothing by the deadline.
-    std::optional<RgbPicture> wait_for_new_snapshot(std::chrono::milliseconds deadline = 10s);
+    std::optional<RgbPicture> wait_for_new_snapshot(std::chrono::milliseconds deadline = default_deadline);
 
     // Sends the signal and waits for the end: the exit code (128 + signal
     // for a signal), or -1 when it still runs at the deadline.
-    int stop(int signal = SIGTERM, std::chrono::milliseconds deadline = 10s);
+    int stop(int signal = SIGTERM, std::chrono::milliseconds deadline = default_deadline);
     // Stops the server, which writes its pending picture before it ends,
     // and decodes the snapshot it left: the screen the last client left.
     // A failure is added to the test unless the server ends (or had ended)
@@ -116,6 +116,6 @@ private:
 // Runs targplus to its end (for options it refuses, or a place it will not
 // take) with TARGPLUS=socket: its output and exit code.
 PipedRun run_board_server(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                          const std::filesystem::path& socket, std::chrono::milliseconds deadline = 10s);
+                          const std::filesystem::path& socket, std::chrono::milliseconds deadline = default_deadline);
 
 }  // namespace seq::test
