@@ -6,7 +6,7 @@
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config curl libcpp-httplib-dev libspng-dev libpng-dev)
-test_packages=(libgtest-dev libvterm-dev imagemagick python3-pil chromium nodejs npm)
+test_packages=(libgtest-dev libvterm-dev imagemagick python3-pil ffmpeg chromium nodejs npm)
 bench_packages=(libbenchmark-dev libstb-dev hyperfine ffmpeg imagemagick gnuplot-nox time strace)
 
 wanted=("${build_packages[@]}")
