@@ -63,22 +63,6 @@ void bm_map_pixels(benchmark::State& state, int entry_size) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_pixels * entry_size));
 }
 
-// The packets of a file already in memory, so that only decoding is timed.
-class MemoryReader final : public ByteReader {
-public:
-    explicit MemoryReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    std::size_t read(std::span<std::uint8_t> into) override {
-        const std::size_t n = std::min(into.size(), bytes_.size() - at_);
-        std::memcpy(into.data(), bytes_.data() + at_, n);
-        at_ += n;
-        return n;
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t at_ = 0;
-};
-
 // One frame as load_picture asks for it: one line per call.
 void bm_rle_read(benchmark::State& state) {
     const std::vector<std::uint8_t> file = bench_frames().bytes("rle24");

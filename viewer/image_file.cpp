@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -85,6 +87,13 @@ bool ImageFile::seek(std::uint64_t offset) {
 bool ImageFile::skip(std::uint64_t count) {
     if (count > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
     return ::lseek(fd_, static_cast<off_t>(count), SEEK_CUR) >= 0;
+}
+
+std::size_t MemoryReader::read(std::span<std::uint8_t> into) {
+    const std::size_t n = std::min(into.size(), bytes_.size() - at_);
+    if (n > 0) std::memcpy(into.data(), bytes_.data() + at_, n);
+    at_ += n;
+    return n;
 }
 
 }  // namespace seq

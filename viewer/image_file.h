@@ -24,6 +24,18 @@ public:
     virtual std::size_t read(std::span<std::uint8_t> into) = 0;
 };
 
+// Bytes already in memory, read like a file: the whole of them, then short
+// reads at the end. The bytes must outlive the reader.
+class MemoryReader final : public ByteReader {
+public:
+    explicit MemoryReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::size_t read(std::span<std::uint8_t> into) override;
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+};
+
 class ImageFile final : public ByteReader {
 public:
     // A name that names an existing entry exactly (any host path, long names

@@ -51,22 +51,6 @@ private:
     std::size_t limit_;
 };
 
-// The packets as a file: reads of any size, short only at the end.
-class MemoryReader final : public ByteReader {
-public:
-    explicit MemoryReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    std::size_t read(std::span<std::uint8_t> into) override {
-        const std::size_t n = std::min(into.size(), bytes_.size() - at_);
-        std::memcpy(into.data(), bytes_.data() + at_, n);
-        at_ += n;
-        return n;
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t at_ = 0;
-};
-
 std::vector<std::uint8_t> single_pass(std::span<const std::uint8_t> packets, std::size_t pixel_bytes,
                                       std::size_t want) {
     auto at_or_zero = [&](std::size_t i) -> std::uint8_t { return i < packets.size() ? packets[i] : 0; };

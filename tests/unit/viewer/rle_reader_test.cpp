@@ -16,21 +16,6 @@ using Bytes = std::vector<std::uint8_t>;
 using test::larger_than;
 using test::TestAllocator;
 
-class MemoryReader final : public ByteReader {
-public:
-    explicit MemoryReader(Bytes bytes) : bytes_(std::move(bytes)) {}
-    std::size_t read(std::span<std::uint8_t> into) override {
-        std::size_t n = std::min(into.size(), bytes_.size() - at_);
-        if (n > 0) std::memcpy(into.data(), bytes_.data() + at_, n);
-        at_ += n;
-        return n;
-    }
-
-private:
-    Bytes bytes_;
-    std::size_t at_ = 0;
-};
-
 // Packets and the pixels they decode to, written side by side.
 struct Packets {
     int pixel = 1;
