@@ -125,9 +125,7 @@ TEST(PadseqTest, FirstFailingRenameStopsTheRun) {
         const ToolRun run = run_tool(kPadseq, dir.path(), c.answers);
         EXPECT_EQ(run.exit_code, c.exit_code);
         EXPECT_EQ(run.screen,
-                  error_stop_rows(kPadseq, c.message,
-                                  c.at_first_frame ? dialog_rows(kPadseq, c.answers)
-                                                   : std::vector<std::string>{}));
+                  error_stop_rows(kPadseq, c.message, c.answers, c.at_first_frame));
         EXPECT_EQ(folder_entries(dir.path()), c.after);
     }
 }

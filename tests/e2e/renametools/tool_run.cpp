@@ -59,10 +59,11 @@ void blank_out_address(std::vector<std::string>& rows) {
 }  // namespace
 
 std::vector<std::string> error_stop_rows(const ToolTexts& tool, std::string_view message,
-                                         const std::vector<std::string>& above) {
+                                         const Answers& answers, bool at_first_frame) {
     std::string module = tool.module;
     module.resize(8, ' ');
-    std::vector<std::string> rows = above;
+    std::vector<std::string> rows;
+    if (at_first_frame) rows = dialog_rows(tool, answers);
     rows.push_back("");
     add_wrapped(rows, std::string(message) + " in line No line number in module " + module +
                           " at address ####:####");

@@ -38,7 +38,7 @@ std::vector<std::string> dialog_rows(const ToolTexts& tool, const Answers& answe
 // on a screen cleared by a frame done before (nothing before it), or below
 // the dialog when the first frame failed.
 std::vector<std::string> error_stop_rows(const ToolTexts& tool, std::string_view message,
-                                         const std::vector<std::string>& above = {});
+                                         const Answers& answers, bool at_first_frame);
 
 struct ToolRun {
     std::vector<std::string> screen;  // the address of a report line as ####:####

@@ -139,9 +139,7 @@ TEST(UnpadseqTest, FirstFailingRenameStopsTheRun) {
         const ToolRun run = run_tool(kUnpadseq, dir.path(), c.answers);
         EXPECT_EQ(run.exit_code, c.exit_code);
         EXPECT_EQ(run.screen,
-                  error_stop_rows(kUnpadseq, c.message,
-                                  c.at_first_frame ? dialog_rows(kUnpadseq, c.answers)
-                                                   : std::vector<std::string>{}));
+                  error_stop_rows(kUnpadseq, c.message, c.answers, c.at_first_frame));
         EXPECT_EQ(folder_entries(dir.path()), c.after);
     }
 }

@@ -133,9 +133,7 @@ TEST(WipeseqTest, FirstFailingEraseStopsTheRun) {
         const ToolRun run = run_tool(kWipeseq, dir.path(), c.answers);
         EXPECT_EQ(run.exit_code, c.exit_code);
         EXPECT_EQ(run.screen,
-                  error_stop_rows(kWipeseq, c.message,
-                                  c.at_first_frame ? dialog_rows(kWipeseq, c.answers)
-                                                   : std::vector<std::string>{}));
+                  error_stop_rows(kWipeseq, c.message, c.answers, c.at_first_frame));
         EXPECT_EQ(folder_entries(dir.path()), c.left);
     }
 }
