@@ -1,4 +1,4 @@
-#include "bench_frames.h"
+#include "bench/bench_frames.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "frame_painter.h"
+#include "tests/framegen/frame_painter.h"
 
 namespace seq::bench {
 

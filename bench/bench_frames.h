@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "targa_writer.h"
+#include "tests/framegen/targa_writer.h"
 
 namespace seq::bench {
 

@@ -14,15 +14,15 @@
 #include <string_view>
 #include <vector>
 
-#include "bench_frames.h"
-#include "board_protocol.h"
-#include "discard_transport.h"
-#include "image_file.h"
-#include "load_picture.h"
-#include "pixel_convert.h"
-#include "ratio_reporter.h"
-#include "rle_reader.h"
-#include "tga_header.h"
+#include "bench/bench_frames.h"
+#include "viewer/board_protocol.h"
+#include "bench/discard_transport.h"
+#include "viewer/image_file.h"
+#include "viewer/load_picture.h"
+#include "viewer/pixel_convert.h"
+#include "bench/ratio_reporter.h"
+#include "viewer/rle_reader.h"
+#include "viewer/tga_header.h"
 #include "stb_image.h"
 
 namespace {

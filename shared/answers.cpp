@@ -13,7 +13,7 @@
 //   number.
 // - A sign or a point with no digit ("-", ".") is the number 0, like the
 //   empty line.
-#include "answers.h"
+#include "shared/answers.h"
 
 #include <charconv>
 #include <cmath>

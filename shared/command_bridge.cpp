@@ -1,9 +1,9 @@
-#include "command_bridge.h"
+#include "shared/command_bridge.h"
 
 #include <vector>
 
-#include "dos_error.h"
-#include "process_start.h"
+#include "platform/dosfs/dos_error.h"
+#include "platform/process/process_start.h"
 
 extern char** environ;
 

@@ -1,12 +1,12 @@
-#include "console.h"
+#include "shared/console.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
-#include "answers.h"
-#include "errors.h"
-#include "line_editor.h"
+#include "shared/answers.h"
+#include "shared/errors.h"
+#include "shared/line_editor.h"
 
 namespace seq {
 

@@ -32,8 +32,8 @@
 #include <string>
 #include <string_view>
 
-#include "console_device.h"
-#include "number.h"
+#include "platform/console/console_device.h"
+#include "shared/number.h"
 
 namespace seq {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "command_bridge.h"
-#include "console.h"
-#include "dos_error.h"
-#include "sequence_tool.h"
+#include "shared/command_bridge.h"
+#include "shared/console.h"
+#include "platform/dosfs/dos_error.h"
+#include "shared/sequence_tool.h"
 
 namespace seq {
 

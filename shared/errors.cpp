@@ -1,4 +1,4 @@
-#include "errors.h"
+#include "shared/errors.h"
 
 #include <array>
 #include <utility>

@@ -2,7 +2,7 @@
 #pragma once
 #include <string_view>
 
-#include "dos_error.h"
+#include "platform/dosfs/dos_error.h"
 
 namespace seq {
 

@@ -1,4 +1,4 @@
-#include "file_name_check.h"
+#include "shared/file_name_check.h"
 
 #include <algorithm>
 #include <cstring>

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <variant>
 
-#include "dos_error.h"
+#include "platform/dosfs/dos_error.h"
 
 namespace seq {
 

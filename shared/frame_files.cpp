@@ -1,9 +1,9 @@
-#include "frame_files.h"
+#include "shared/frame_files.h"
 
 #include <variant>
 
-#include "dosfs.h"
-#include "file_name_check.h"
+#include "platform/dosfs/dosfs.h"
+#include "shared/file_name_check.h"
 
 namespace seq {
 

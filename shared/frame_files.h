@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "dos_error.h"
-#include "dosfs.h"
-#include "number.h"
+#include "platform/dosfs/dos_error.h"
+#include "platform/dosfs/dosfs.h"
+#include "shared/number.h"
 
 namespace seq {
 

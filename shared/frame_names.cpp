@@ -1,4 +1,4 @@
-#include "frame_names.h"
+#include "shared/frame_names.h"
 
 namespace seq {
 

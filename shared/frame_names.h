@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "number.h"
+#include "shared/number.h"
 
 namespace seq {
 

@@ -1,4 +1,4 @@
-#include "line_editor.h"
+#include "shared/line_editor.h"
 
 namespace seq {
 

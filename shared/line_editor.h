@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console_device.h"
+#include "platform/console/console_device.h"
 
 namespace seq {
 

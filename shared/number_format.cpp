@@ -3,7 +3,7 @@
 // eighth of those digits alone; a value whose sixteen digits already rounded
 // up to ...5 therefore rounds up again, as the original format did, where a
 // direct seven-digit rounding of the exact value would not.
-#include "number.h"
+#include "shared/number.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "prefix_command_tool.h"
+#include "shared/prefix_command_tool.h"
 
 namespace seq {
 

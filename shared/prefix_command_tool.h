@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "copy_dialog.h"
-#include "sequence_tool.h"
+#include "shared/copy_dialog.h"
+#include "shared/sequence_tool.h"
 
 namespace seq {
 

@@ -1,4 +1,4 @@
-#include "sequence_tool.h"
+#include "shared/sequence_tool.h"
 
 namespace seq {
 

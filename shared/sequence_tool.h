@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "dos_error.h"
-#include "frame_names.h"
+#include "shared/console.h"
+#include "platform/dosfs/dos_error.h"
+#include "shared/frame_names.h"
 
 namespace seq {
 

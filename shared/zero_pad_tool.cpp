@@ -1,6 +1,6 @@
-#include "zero_pad_tool.h"
+#include "shared/zero_pad_tool.h"
 
-#include "frame_files.h"
+#include "shared/frame_files.h"
 
 namespace seq {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "dosfs.h"
-#include "sequence_tool.h"
+#include "platform/dosfs/dosfs.h"
+#include "shared/sequence_tool.h"
 
 namespace seq {
 

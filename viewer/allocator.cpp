@@ -1,4 +1,4 @@
-#include "allocator.h"
+#include "viewer/allocator.h"
 
 #include <cstdlib>
 #include <utility>

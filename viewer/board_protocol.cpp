@@ -1,4 +1,4 @@
-#include "board_protocol.h"
+#include "viewer/board_protocol.h"
 
 #include <algorithm>
 

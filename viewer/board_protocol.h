@@ -31,7 +31,7 @@
 #include <cstdint>
 #include <span>
 
-#include "board_transport.h"
+#include "platform/board/board_transport.h"
 
 namespace seq {
 

@@ -1,4 +1,4 @@
-#include "image_file.h"
+#include "viewer/image_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <limits>
 #include <utility>
 
-#include "dosfs.h"
+#include "platform/dosfs/dosfs.h"
 
 namespace seq {
 

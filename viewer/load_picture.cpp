@@ -1,4 +1,4 @@
-#include "load_picture.h"
+#include "viewer/load_picture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,10 +6,10 @@
 #include <optional>
 #include <utility>
 
-#include "image_file.h"
-#include "pixel_convert.h"
-#include "rle_reader.h"
-#include "tga_header.h"
+#include "viewer/image_file.h"
+#include "viewer/pixel_convert.h"
+#include "viewer/rle_reader.h"
+#include "viewer/tga_header.h"
 
 namespace seq {
 

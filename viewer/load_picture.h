@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "allocator.h"
-#include "board_protocol.h"
+#include "viewer/allocator.h"
+#include "viewer/board_protocol.h"
 
 namespace seq {
 

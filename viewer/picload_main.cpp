@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "board_protocol.h"
-#include "board_transport.h"
-#include "load_picture.h"
-#include "picload_arguments.h"
+#include "viewer/board_protocol.h"
+#include "platform/board/board_transport.h"
+#include "viewer/load_picture.h"
+#include "viewer/picload_arguments.h"
 
 namespace {
 

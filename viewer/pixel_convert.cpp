@@ -1,4 +1,4 @@
-#include "pixel_convert.h"
+#include "viewer/pixel_convert.h"
 
 #include <endian.h>
 

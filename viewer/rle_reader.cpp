@@ -1,4 +1,4 @@
-#include "rle_reader.h"
+#include "viewer/rle_reader.h"
 
 #include <algorithm>
 #include <cstring>

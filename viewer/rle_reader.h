@@ -21,8 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "allocator.h"
-#include "image_file.h"
+#include "viewer/allocator.h"
+#include "viewer/image_file.h"
 
 namespace seq {
 

@@ -1,4 +1,4 @@
-#include "tga_header.h"
+#include "viewer/tga_header.h"
 
 
 namespace seq {

@@ -33,7 +33,7 @@
 #include <optional>
 #include <string_view>
 
-#include "image_file.h"
+#include "viewer/image_file.h"
 
 namespace seq {
 

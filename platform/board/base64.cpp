@@ -1,4 +1,4 @@
-#include "base64.h"
+#include "platform/board/base64.h"
 
 namespace seq {
 

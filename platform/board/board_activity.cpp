@@ -1,4 +1,4 @@
-#include "board_activity.h"
+#include "platform/board/board_activity.h"
 
 #include <algorithm>
 

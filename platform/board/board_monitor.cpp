@@ -1,4 +1,4 @@
-#include "board_monitor.h"
+#include "platform/board/board_monitor.h"
 
 #include <httplib.h>
 
@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "base64.h"
-#include "event_hub.h"
-#include "host_check.h"
-#include "monitor_page.h"
-#include "png_image.h"
+#include "platform/board/base64.h"
+#include "platform/board/event_hub.h"
+#include "platform/board/host_check.h"
+#include "platform/board/monitor_page.h"
+#include "platform/board/png_image.h"
 
 namespace seq {
 

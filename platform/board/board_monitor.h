@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "board_activity.h"
-#include "board_screen.h"
+#include "platform/board/board_activity.h"
+#include "platform/board/board_screen.h"
 
 namespace seq {
 

@@ -1,4 +1,4 @@
-#include "board_screen.h"
+#include "platform/board/board_screen.h"
 
 #include <algorithm>
 #include <cstring>

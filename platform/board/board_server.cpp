@@ -1,13 +1,13 @@
-#include "board_server.h"
+#include "platform/board/board_server.h"
 
 #include <chrono>
 #include <cstring>
 #include <vector>
 
-#include "board_session.h"
-#include "board_wire.h"
-#include "log_line.h"
-#include "server_socket.h"
+#include "platform/board/board_session.h"
+#include "platform/board/board_wire.h"
+#include "platform/board/log_line.h"
+#include "platform/board/server_socket.h"
 
 namespace seq {
 

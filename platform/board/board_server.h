@@ -7,9 +7,9 @@
 // that time. The screen stays as the client left it.
 #pragma once
 
-#include "board_activity.h"
-#include "board_screen.h"
-#include "snapshot_writer.h"
+#include "platform/board/board_activity.h"
+#include "platform/board/board_screen.h"
+#include "platform/board/snapshot_writer.h"
 
 namespace seq {
 

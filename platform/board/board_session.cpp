@@ -1,9 +1,9 @@
-#include "board_session.h"
+#include "platform/board/board_session.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "board_state_block.h"
+#include "platform/board/board_state_block.h"
 
 namespace seq {
 

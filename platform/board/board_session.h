@@ -27,9 +27,9 @@
 #include <span>
 #include <vector>
 
-#include "board_activity.h"
-#include "board_screen.h"
-#include "board_wire.h"
+#include "platform/board/board_activity.h"
+#include "platform/board/board_screen.h"
+#include "platform/board/board_wire.h"
 
 namespace seq {
 

@@ -1,4 +1,4 @@
-#include "board_socket_path.h"
+#include "platform/board/board_socket_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

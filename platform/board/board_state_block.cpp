@@ -1,9 +1,9 @@
-#include "board_state_block.h"
+#include "platform/board/board_state_block.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "board_wire.h"
+#include "platform/board/board_wire.h"
 
 namespace seq {
 

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <span>
 
-#include "board_screen.h"
+#include "platform/board/board_screen.h"
 
 namespace seq {
 

@@ -1,4 +1,4 @@
-#include "board_wire.h"
+#include "platform/board/board_wire.h"
 
 namespace seq::wire {
 

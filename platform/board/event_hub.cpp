@@ -1,4 +1,4 @@
-#include "event_hub.h"
+#include "platform/board/event_hub.h"
 
 namespace seq {
 

@@ -1,4 +1,4 @@
-#include "host_check.h"
+#include "platform/board/host_check.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "log_line.h"
+#include "platform/board/log_line.h"
 
 #include <unistd.h>
 

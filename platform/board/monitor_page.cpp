@@ -1,4 +1,4 @@
-#include "monitor_page.h"
+#include "platform/board/monitor_page.h"
 
 namespace seq {
 

@@ -1,4 +1,4 @@
-#include "png_image.h"
+#include "platform/board/png_image.h"
 
 #include <spng.h>
 #include <stdlib.h>

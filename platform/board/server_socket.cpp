@@ -1,4 +1,4 @@
-#include "server_socket.h"
+#include "platform/board/server_socket.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "board_socket_path.h"
+#include "platform/board/board_socket_path.h"
 
 namespace seq {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "unix_socket.h"
+#include "platform/board/unix_socket.h"
 
 namespace seq {
 

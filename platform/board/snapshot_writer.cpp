@@ -1,10 +1,10 @@
-#include "snapshot_writer.h"
+#include "platform/board/snapshot_writer.h"
 
 #include <utility>
 #include <vector>
 
-#include "log_line.h"
-#include "png_image.h"
+#include "platform/board/log_line.h"
+#include "platform/board/png_image.h"
 
 namespace seq {
 

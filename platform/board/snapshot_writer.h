@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "board_screen.h"
+#include "platform/board/board_screen.h"
 
 namespace seq {
 

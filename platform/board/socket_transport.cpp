@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "board_socket_path.h"
-#include "board_transport.h"
-#include "board_wire.h"
-#include "unix_socket.h"
+#include "platform/board/board_socket_path.h"
+#include "platform/board/board_transport.h"
+#include "platform/board/board_wire.h"
+#include "platform/board/unix_socket.h"
 
 namespace seq {
 

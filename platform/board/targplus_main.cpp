@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "board_activity.h"
-#include "board_monitor.h"
-#include "board_screen.h"
-#include "board_server.h"
-#include "board_socket_path.h"
-#include "log_line.h"
-#include "server_socket.h"
-#include "snapshot_writer.h"
-#include "targplus_options.h"
+#include "platform/board/board_activity.h"
+#include "platform/board/board_monitor.h"
+#include "platform/board/board_screen.h"
+#include "platform/board/board_server.h"
+#include "platform/board/board_socket_path.h"
+#include "platform/board/log_line.h"
+#include "platform/board/server_socket.h"
+#include "platform/board/snapshot_writer.h"
+#include "platform/board/targplus_options.h"
 
 using namespace seq;
 

@@ -1,4 +1,4 @@
-#include "targplus_options.h"
+#include "platform/board/targplus_options.h"
 
 #include <charconv>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "board_screen.h"
+#include "platform/board/board_screen.h"
 
 namespace seq {
 

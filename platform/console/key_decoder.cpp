@@ -1,4 +1,4 @@
-#include "key_decoder.h"
+#include "platform/console/key_decoder.h"
 
 #include <vector>
 

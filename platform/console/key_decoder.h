@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "console_device.h"
+#include "platform/console/console_device.h"
 
 namespace seq {
 

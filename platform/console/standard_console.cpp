@@ -8,9 +8,9 @@
 #include <chrono>
 #include <ctime>
 
-#include "console_device.h"
-#include "key_decoder.h"
-#include "terminal_state.h"
+#include "platform/console/console_device.h"
+#include "platform/console/key_decoder.h"
+#include "platform/console/terminal_state.h"
 
 namespace seq {
 

@@ -1,4 +1,4 @@
-#include "terminal_state.h"
+#include "platform/console/terminal_state.h"
 
 #include <atomic>
 #include <csignal>

@@ -7,10 +7,10 @@
 #include <ctime>
 #include <string>
 
-#include "dosfs.h"
-#include "errno_mapping.h"
-#include "host_lookup.h"
-#include "move_noreplace.h"
+#include "platform/dosfs/dosfs.h"
+#include "platform/dosfs/errno_mapping.h"
+#include "platform/dosfs/host_lookup.h"
+#include "platform/dosfs/move_noreplace.h"
 
 namespace seq::dosfs {
 

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos_error.h"
+#include "platform/dosfs/dos_error.h"
 
 namespace seq::dosfs {
 

@@ -1,8 +1,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dosfs.h"
-#include "errno_mapping.h"
+#include "platform/dosfs/dosfs.h"
+#include "platform/dosfs/errno_mapping.h"
 
 namespace seq::dosfs {
 

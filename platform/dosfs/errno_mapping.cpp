@@ -1,4 +1,4 @@
-#include "errno_mapping.h"
+#include "platform/dosfs/errno_mapping.h"
 
 #include <cerrno>
 

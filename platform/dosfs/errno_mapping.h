@@ -1,7 +1,7 @@
 // The one place where a host errno becomes a DOS error value.
 #pragma once
 
-#include "dos_error.h"
+#include "platform/dosfs/dos_error.h"
 
 namespace seq::dosfs::detail {
 

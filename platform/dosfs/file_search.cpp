@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "dosfs.h"
-#include "host_lookup.h"
+#include "platform/dosfs/dosfs.h"
+#include "platform/dosfs/host_lookup.h"
 
 namespace seq::dosfs {
 

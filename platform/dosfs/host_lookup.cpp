@@ -1,4 +1,4 @@
-#include "host_lookup.h"
+#include "platform/dosfs/host_lookup.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "dosfs.h"
+#include "platform/dosfs/dosfs.h"
 
 namespace seq::dosfs::detail {
 

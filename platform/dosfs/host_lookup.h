@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dos_error.h"
-#include "dosfs.h"
+#include "platform/dosfs/dos_error.h"
+#include "platform/dosfs/dosfs.h"
 
 namespace seq::dosfs::detail {
 

@@ -1,4 +1,4 @@
-#include "move_noreplace.h"
+#include "platform/dosfs/move_noreplace.h"
 
 #include <fcntl.h>
 #include <sys/syscall.h>

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "dosfs.h"
-#include "errno_mapping.h"
+#include "platform/dosfs/dosfs.h"
+#include "platform/dosfs/errno_mapping.h"
 
 namespace seq::dosfs {
 

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "dosfs.h"
-#include "errno_mapping.h"
-#include "host_lookup.h"
-#include "move_noreplace.h"
+#include "platform/dosfs/dosfs.h"
+#include "platform/dosfs/errno_mapping.h"
+#include "platform/dosfs/host_lookup.h"
+#include "platform/dosfs/move_noreplace.h"
 
 namespace seq::dosfs {
 

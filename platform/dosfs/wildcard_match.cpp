@@ -1,8 +1,8 @@
 #include <array>
 #include <cstring>
 
-#include "dosfs.h"
-#include "host_lookup.h"
+#include "platform/dosfs/dosfs.h"
+#include "platform/dosfs/host_lookup.h"
 
 namespace seq::dosfs {
 

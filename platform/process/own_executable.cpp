@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "process_start.h"
+#include "platform/process/process_start.h"
 
 namespace seq {
 

@@ -1,4 +1,4 @@
-#include "process_start.h"
+#include "platform/process/process_start.h"
 
 #include <spawn.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "command_words.h"
+#include "platform/seqcmd/command_words.h"
 
 namespace seq::seqcmd {
 

@@ -1,4 +1,4 @@
-#include "console_io.h"
+#include "platform/seqcmd/console_io.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "dos_error.h"
+#include "platform/dosfs/dos_error.h"
 
 namespace seq::seqcmd {
 

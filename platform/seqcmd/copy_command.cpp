@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <optional>
 
-#include "command_words.h"
-#include "commands.h"
-#include "console_io.h"
-#include "dos_names.h"
-#include "dosfs.h"
+#include "platform/seqcmd/command_words.h"
+#include "platform/seqcmd/commands.h"
+#include "platform/seqcmd/console_io.h"
+#include "platform/seqcmd/dos_names.h"
+#include "platform/dosfs/dosfs.h"
 
 namespace seq::seqcmd {
 

@@ -1,4 +1,4 @@
-#include "dos_names.h"
+#include "platform/seqcmd/dos_names.h"
 
 namespace seq::seqcmd {
 

@@ -6,9 +6,9 @@
 // a name can change what a command does.
 #include <string>
 
-#include "command_words.h"
-#include "commands.h"
-#include "console_io.h"
+#include "platform/seqcmd/command_words.h"
+#include "platform/seqcmd/commands.h"
+#include "platform/seqcmd/console_io.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include <optional>
 #include <string_view>
 
-#include "commands.h"
-#include "console_io.h"
-#include "dos_names.h"
-#include "dosfs.h"
-#include "process_start.h"
+#include "platform/seqcmd/commands.h"
+#include "platform/seqcmd/console_io.h"
+#include "platform/seqcmd/dos_names.h"
+#include "platform/dosfs/dosfs.h"
+#include "platform/process/process_start.h"
 
 namespace seq::seqcmd {
 

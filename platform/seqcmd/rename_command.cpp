@@ -1,7 +1,7 @@
-#include "commands.h"
-#include "console_io.h"
-#include "dos_names.h"
-#include "dosfs.h"
+#include "platform/seqcmd/commands.h"
+#include "platform/seqcmd/console_io.h"
+#include "platform/seqcmd/dos_names.h"
+#include "platform/dosfs/dosfs.h"
 
 namespace seq::seqcmd {
 

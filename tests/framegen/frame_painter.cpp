@@ -1,4 +1,4 @@
-#include "frame_painter.h"
+#include "tests/framegen/frame_painter.h"
 
 #include <algorithm>
 #include <cmath>

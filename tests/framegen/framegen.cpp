@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "frame_painter.h"
-#include "targa_writer.h"
+#include "tests/framegen/frame_painter.h"
+#include "tests/framegen/targa_writer.h"
 
 namespace {
 

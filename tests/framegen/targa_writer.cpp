@@ -1,4 +1,4 @@
-#include "targa_writer.h"
+#include "tests/framegen/targa_writer.h"
 
 #include <cstring>
 

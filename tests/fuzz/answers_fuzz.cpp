@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
-#include "answers.h"
-#include "fuzz_check.h"
+#include "shared/answers.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 

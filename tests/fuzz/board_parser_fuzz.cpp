@@ -24,12 +24,12 @@
 #include <span>
 #include <vector>
 
-#include "board_activity.h"
-#include "board_screen.h"
-#include "board_session.h"
-#include "board_state_block.h"
-#include "board_wire.h"
-#include "fuzz_check.h"
+#include "platform/board/board_activity.h"
+#include "platform/board/board_screen.h"
+#include "platform/board/board_session.h"
+#include "platform/board/board_state_block.h"
+#include "platform/board/board_wire.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <variant>
 
-#include "file_name_check.h"
-#include "fuzz_check.h"
+#include "shared/file_name_check.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include <span>
 #include <vector>
 
-#include "allocator.h"
-#include "fuzz_check.h"
-#include "image_file.h"
-#include "rle_reader.h"
+#include "viewer/allocator.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "viewer/image_file.h"
+#include "viewer/rle_reader.h"
 
 namespace {
 

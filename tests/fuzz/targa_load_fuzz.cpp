@@ -32,11 +32,11 @@
 #include <string>
 #include <vector>
 
-#include "allocator.h"
-#include "board_protocol.h"
-#include "board_transport.h"
-#include "fuzz_check.h"
-#include "load_picture.h"
+#include "viewer/allocator.h"
+#include "viewer/board_protocol.h"
+#include "platform/board/board_transport.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "viewer/load_picture.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "allocator.h"
-#include "board_protocol.h"
-#include "board_transport.h"
-#include "hostile_targas.h"
-#include "load_picture.h"
-#include "pty_session.h"
+#include "viewer/allocator.h"
+#include "viewer/board_protocol.h"
+#include "platform/board/board_transport.h"
+#include "tests/hostile/hostile_targas.h"
+#include "viewer/load_picture.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 namespace {

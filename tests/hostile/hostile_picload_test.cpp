@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "targplus_fixture.h"
-#include "hostile_targas.h"
-#include "pty_session.h"
+#include "tests/support/targplus_fixture.h"
+#include "tests/hostile/hostile_targas.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "hostile_targas.h"
+#include "tests/hostile/hostile_targas.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "hostile_targas.h"
+#include "tests/hostile/hostile_targas.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "child_launch.h"
+#include "tests/support/child_launch.h"
 
 #include <unistd.h>
 

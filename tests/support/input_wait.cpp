@@ -1,4 +1,4 @@
-#include "input_wait.h"
+#include "tests/support/input_wait.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "child_launch.h"
-#include "pty_session.h"
+#include "tests/support/child_launch.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 namespace {

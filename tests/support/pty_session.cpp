@@ -1,7 +1,7 @@
 // A reader thread drains the pseudo-terminal's master side as soon as the
 // program writes, so the screen model is always current and a cursor
 // position request is answered even while the test is busy elsewhere.
-#include "pty_session.h"
+#include "tests/support/pty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,9 +18,9 @@
 #include <mutex>
 #include <thread>
 
-#include "child_launch.h"
-#include "input_wait.h"
-#include "screen_model.h"
+#include "tests/support/child_launch.h"
+#include "tests/support/input_wait.h"
+#include "tests/support/screen_model.h"
 
 namespace seq::test {
 

@@ -1,4 +1,4 @@
-#include "targplus_fixture.h"
+#include "tests/support/targplus_fixture.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 #include <iterator>
 #include <thread>
 
-#include "child_launch.h"
+#include "tests/support/child_launch.h"
 
 namespace seq::test {
 

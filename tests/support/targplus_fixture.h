@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "png_picture.h"
-#include "pty_session.h"
+#include "tests/support/png_picture.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "pty_session.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 

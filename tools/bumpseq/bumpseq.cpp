@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "copy_dialog.h"
+#include "shared/copy_dialog.h"
 
 namespace {
 

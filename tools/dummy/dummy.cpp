@@ -3,7 +3,7 @@
 // interpreter per frame. The template is the user's own and is not looked at.
 #include <string>
 
-#include "copy_dialog.h"
+#include "shared/copy_dialog.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // DUPESEQ: copies a range of frames from one prefix to another, the frame
 // numbers kept, one COPY through the command interpreter per frame.
-#include "prefix_command_tool.h"
+#include "shared/prefix_command_tool.h"
 
 namespace {
 

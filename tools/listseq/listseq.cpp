@@ -2,9 +2,9 @@
 // one frame name per line with CR LF, whether the frames exist or not.
 #include <string>
 
-#include "dosfs.h"
-#include "file_name_check.h"
-#include "sequence_tool.h"
+#include "platform/dosfs/dosfs.h"
+#include "shared/file_name_check.h"
+#include "shared/sequence_tool.h"
 
 namespace {
 

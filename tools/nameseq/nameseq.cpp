@@ -1,6 +1,6 @@
 // NAMESEQ: gives a range of frames a new prefix, the frame numbers kept, one
 // REN through the command interpreter per frame.
-#include "prefix_command_tool.h"
+#include "shared/prefix_command_tool.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // PADSEQ: puts the leading zeros into the names of a range of frames
 // (ABCD12.TGA becomes ABCD0012.TGA), renaming each file itself, for frames
 // up to 999; the reverse of UNPADSEQ.
-#include "zero_pad_tool.h"
+#include "shared/zero_pad_tool.h"
 
 namespace {
 

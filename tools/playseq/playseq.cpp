@@ -2,8 +2,8 @@
 // by running the viewer once per frame through the command interpreter.
 #include <string>
 
-#include "command_bridge.h"
-#include "sequence_tool.h"
+#include "shared/command_bridge.h"
+#include "shared/sequence_tool.h"
 
 namespace {
 

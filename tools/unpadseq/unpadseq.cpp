@@ -1,7 +1,7 @@
 // UNPADSEQ: takes the leading zeros out of the names of a range of frames
 // (ABCD0012.TGA becomes ABCD12.TGA), renaming each file itself, for frames
 // up to 999.
-#include "zero_pad_tool.h"
+#include "shared/zero_pad_tool.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <variant>
 
-#include "dosfs.h"
-#include "file_name_check.h"
-#include "frame_files.h"
-#include "sequence_tool.h"
+#include "platform/dosfs/dosfs.h"
+#include "shared/file_name_check.h"
+#include "shared/frame_files.h"
+#include "shared/sequence_tool.h"
 
 namespace {
 

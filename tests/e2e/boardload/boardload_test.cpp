@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "targplus_fixture.h"
-#include "board_wire.h"
-#include "pty_session.h"
+#include "tests/support/targplus_fixture.h"
+#include "platform/board/board_wire.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 namespace {

@@ -2,8 +2,8 @@
 // in what the folder holds afterwards, run as a table without a terminal.
 #include <gtest/gtest.h>
 
-#include "frame_folder.h"
-#include "pty_session.h"
+#include "tests/e2e/copytools/frame_folder.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 namespace {

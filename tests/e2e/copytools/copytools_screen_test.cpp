@@ -6,9 +6,9 @@
 
 #include <cctype>
 
-#include "frame_folder.h"
-#include "pty_session.h"
-#include "tool_screen.h"
+#include "tests/e2e/copytools/frame_folder.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/tool_screen.h"
 
 namespace seq::test {
 namespace {

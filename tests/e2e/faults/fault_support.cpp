@@ -1,4 +1,4 @@
-#include "fault_support.h"
+#include "tests/e2e/faults/fault_support.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "child_launch.h"
+#include "tests/support/child_launch.h"
 
 namespace seq::test {
 

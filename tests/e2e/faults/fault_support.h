@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "pty_session.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "dosfs.h"
-#include "fault_support.h"
-#include "move_noreplace.h"
-#include "pty_session.h"
+#include "platform/dosfs/dosfs.h"
+#include "tests/e2e/faults/fault_support.h"
+#include "platform/dosfs/move_noreplace.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 namespace {

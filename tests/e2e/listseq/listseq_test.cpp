@@ -4,8 +4,8 @@
 
 #include <regex>
 
-#include "pty_session.h"
-#include "tool_screen.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/tool_screen.h"
 
 namespace seq::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "board_protocol.h"
+#include "viewer/board_protocol.h"
 
 int main(int argc, char** argv) {
     if (argc != 6) {

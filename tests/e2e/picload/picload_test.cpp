@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "targplus_fixture.h"
-#include "png_picture.h"
-#include "pty_session.h"
+#include "tests/support/targplus_fixture.h"
+#include "tests/support/png_picture.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 namespace {

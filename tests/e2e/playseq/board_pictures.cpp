@@ -1,8 +1,8 @@
-#include "board_pictures.h"
+#include "tests/e2e/playseq/board_pictures.h"
 
 #include <cstdio>
 
-#include "pty_session.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "png_picture.h"
+#include "tests/support/png_picture.h"
 
 namespace seq::test {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "board_pictures.h"
-#include "targplus_fixture.h"
-#include "pty_session.h"
-#include "tool_screen.h"
+#include "tests/e2e/playseq/board_pictures.h"
+#include "tests/support/targplus_fixture.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/tool_screen.h"
 
 namespace seq::test {
 namespace {

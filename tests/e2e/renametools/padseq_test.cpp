@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "tool_screen.h"
-#include "tool_run.h"
+#include "tests/support/tool_screen.h"
+#include "tests/e2e/renametools/tool_run.h"
 
 namespace seq::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tool_run.h"
+#include "tests/e2e/renametools/tool_run.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "pty_session.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 

@@ -2,8 +2,8 @@
 // files it leaves alone, and its whole final screen.
 #include <gtest/gtest.h>
 
-#include "tool_screen.h"
-#include "tool_run.h"
+#include "tests/support/tool_screen.h"
+#include "tests/e2e/renametools/tool_run.h"
 
 namespace seq::test {
 namespace {

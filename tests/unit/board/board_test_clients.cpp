@@ -1,4 +1,4 @@
-#include "board_test_clients.h"
+#include "tests/unit/board/board_test_clients.h"
 
 #include <poll.h>
 #include <sys/socket.h>

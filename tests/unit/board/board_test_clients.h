@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "board_transport.h"
-#include "unix_socket.h"
+#include "platform/board/board_transport.h"
+#include "platform/board/unix_socket.h"
 
 namespace seq::test {
 

@@ -15,10 +15,10 @@
 #include <random>
 #include <thread>
 
-#include "board_protocol.h"
-#include "targplus_fixture.h"
-#include "board_test_clients.h"
-#include "pty_session.h"
+#include "viewer/board_protocol.h"
+#include "tests/support/targplus_fixture.h"
+#include "tests/unit/board/board_test_clients.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 namespace {

@@ -2,8 +2,8 @@
 // and ends as a tool ends: 0, or the error number of a stop.
 #include <string>
 
-#include "command_bridge.h"
-#include "console.h"
+#include "shared/command_bridge.h"
+#include "shared/console.h"
 
 int main(int argc, char** argv) {
     auto device = seq::open_standard_console();

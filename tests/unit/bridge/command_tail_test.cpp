@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "command_bridge.h"
+#include "shared/command_bridge.h"
 
 namespace seq {
 namespace {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "command_bridge.h"
-#include "pty_session.h"
+#include "shared/command_bridge.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 namespace {

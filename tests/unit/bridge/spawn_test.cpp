@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pty_session.h"
-#include "process_start.h"
+#include "tests/support/pty_session.h"
+#include "platform/process/process_start.h"
 
 namespace seq {
 namespace {

@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "answers.h"
-#include "number.h"
+#include "shared/answers.h"
+#include "shared/number.h"
 
 namespace {
 

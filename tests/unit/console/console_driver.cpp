@@ -7,8 +7,8 @@
 #include <string_view>
 #include <thread>
 
-#include "console.h"
-#include "process_start.h"
+#include "shared/console.h"
+#include "platform/process/process_start.h"
 
 namespace {
 

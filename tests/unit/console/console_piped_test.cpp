@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "pty_session.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <regex>
 #include <thread>
 
-#include "pty_session.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "key_decoder.h"
+#include "platform/console/key_decoder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "number.h"
+#include "shared/number.h"
 
 namespace {
 

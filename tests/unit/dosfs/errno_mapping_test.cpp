@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "errno_mapping.h"
+#include "platform/dosfs/errno_mapping.h"
 
 namespace seq::dosfs::detail {
 namespace {

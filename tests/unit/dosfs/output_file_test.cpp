@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 
-#include "dosfs.h"
-#include "temp_folder.h"
+#include "platform/dosfs/dosfs.h"
+#include "tests/unit/dosfs/temp_folder.h"
 
 namespace seq::dosfs {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <cerrno>
 
-#include "dosfs.h"
-#include "move_noreplace.h"
-#include "temp_folder.h"
+#include "platform/dosfs/dosfs.h"
+#include "platform/dosfs/move_noreplace.h"
+#include "tests/unit/dosfs/temp_folder.h"
 
 namespace seq::dosfs {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "dosfs.h"
-#include "temp_folder.h"
+#include "platform/dosfs/dosfs.h"
+#include "tests/unit/dosfs/temp_folder.h"
 
 namespace seq::dosfs {
 namespace {

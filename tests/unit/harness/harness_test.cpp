@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "pty_session.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "file_name_check.h"
+#include "shared/file_name_check.h"
 
 namespace seq {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame_names.h"
+#include "shared/frame_names.h"
 
 namespace seq {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "seqcmd_fixture.h"
+#include "tests/unit/seqcmd/seqcmd_fixture.h"
 
 namespace seq::test {
 namespace {

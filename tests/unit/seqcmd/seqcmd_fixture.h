@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "pty_session.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 

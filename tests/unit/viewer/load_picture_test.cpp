@@ -1,4 +1,4 @@
-#include "load_picture.h"
+#include "viewer/load_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "pty_session.h"
-#include "recording_transport.h"
-#include "test_allocator.h"
-#include "tga_bytes.h"
+#include "tests/support/pty_session.h"
+#include "tests/unit/viewer/recording_transport.h"
+#include "tests/unit/viewer/test_allocator.h"
+#include "tests/unit/viewer/tga_bytes.h"
 
 namespace seq {
 namespace {

@@ -1,4 +1,4 @@
-#include "picload_arguments.h"
+#include "viewer/picload_arguments.h"
 
 #include <gtest/gtest.h>
 

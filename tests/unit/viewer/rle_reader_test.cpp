@@ -1,4 +1,4 @@
-#include "rle_reader.h"
+#include "viewer/rle_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "test_allocator.h"
+#include "tests/unit/viewer/test_allocator.h"
 
 namespace seq {
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "allocator.h"
+#include "viewer/allocator.h"
 
 namespace seq::test {
 

@@ -1,4 +1,4 @@
-#include "tga_header.h"
+#include "viewer/tga_header.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pty_session.h"
-#include "tga_bytes.h"
+#include "tests/support/pty_session.h"
+#include "tests/unit/viewer/tga_bytes.h"
 
 namespace seq {
 namespace {
