@@ -88,13 +88,13 @@ bool showable(const TgaHeader& h, const Layout& l) {
 }
 
 // One image on its way to the board. Members are released in reverse
-// order of declaration: run-length reader, colour table, strip buffer, file.
+// order of declaration: run-length reader, colour table, strip buffer; the
+// file is its caller's and outlives it.
 class Transfer {
 public:
-    Transfer(Board& board, Allocator& allocator, ImageFile file, const TgaHeader& header,
+    Transfer(Board& board, Allocator& allocator, SeekableReader& file, const TgaHeader& header,
              const Layout& layout)
-        : board_(board), allocator_(allocator), header_(header), layout_(layout),
-          file_(std::move(file)) {}
+        : board_(board), allocator_(allocator), header_(header), layout_(layout), file_(file) {}
 
     int prepare_colours();
     int get_strip_buffer();
@@ -112,7 +112,7 @@ private:
     bool convert_ = false;
     std::size_t lines_per_strip_ = 0;  // N
 
-    ImageFile file_;
+    SeekableReader& file_;
     Buffer strip_;
     Buffer table_;
     RleReader rle_;
@@ -247,6 +247,25 @@ void Transfer::send_lines(int done) {
     for (int i = 0; i < lines && row + i <= last_row; ++i) board_.board_write(line(i));
 }
 
+// Everything after the header has been read and the image is positioned
+// where its colour map (or its data) begins.
+int show_image(Board& board, const BoardInfo& info, SeekableReader& image, const TgaHeader& header,
+               bool use_position, std::int16_t x, std::int16_t y, Allocator& allocator) {
+    if (tga_check_header(header) != 0) return picture_rejected;
+
+    Layout layout = work_out_layout(header, info, use_position, x, y);
+    if (!showable(header, layout)) return picture_rejected;
+    if (header.width == 0) return picture_shown;
+    if (layout.line_bytes > largest_line) return picture_out_of_memory;
+
+    Transfer transfer(board, allocator, image, header, layout);
+    int result = transfer.prepare_colours();
+    if (result < 0) return result;
+    if (int strip = transfer.get_strip_buffer(); strip < 0) return strip;
+    transfer.send_strips();
+    return result;
+}
+
 }  // namespace
 
 std::string complete_file_name(std::string_view name) {
@@ -261,19 +280,14 @@ int load_picture(Board& board, const BoardInfo& info, std::string_view file_name
     TgaHeader header{};
     std::optional<ImageFile> file = tga_open_header(name, header);
     if (!file) return picture_not_opened;
-    if (tga_check_header(header) != 0) return picture_rejected;
+    return show_image(board, info, *file, header, use_position, x, y, allocator);
+}
 
-    Layout layout = work_out_layout(header, info, use_position, x, y);
-    if (!showable(header, layout)) return picture_rejected;
-    if (header.width == 0) return picture_shown;
-    if (layout.line_bytes > largest_line) return picture_out_of_memory;
-
-    Transfer transfer(board, allocator, std::move(*file), header, layout);
-    int result = transfer.prepare_colours();
-    if (result < 0) return result;
-    if (int strip = transfer.get_strip_buffer(); strip < 0) return strip;
-    transfer.send_strips();
-    return result;
+int load_picture(Board& board, const BoardInfo& info, SeekableReader& image,
+                 bool use_position, std::int16_t x, std::int16_t y, Allocator& allocator) {
+    TgaHeader header{};
+    tga_read_header(image, header);
+    return show_image(board, info, image, header, use_position, x, y, allocator);
 }
 
 }  // namespace seq

@@ -21,6 +21,7 @@
 
 #include "viewer/allocator.h"
 #include "viewer/board_protocol.h"
+#include "viewer/image_file.h"
 
 namespace seq {
 
@@ -32,6 +33,12 @@ inline constexpr int picture_rejected = -2;           // a header the viewer can
 inline constexpr int picture_out_of_memory = -3;      // buffers cannot be had, or a line too long
 
 int load_picture(Board& board, const BoardInfo& info, std::string_view file_name,
+                 bool use_position, std::int16_t x, std::int16_t y,
+                 Allocator& allocator = heap_allocator());
+
+// The same for an image already open, read from its start: every result
+// but -1.
+int load_picture(Board& board, const BoardInfo& info, SeekableReader& image,
                  bool use_position, std::int16_t x, std::int16_t y,
                  Allocator& allocator = heap_allocator());
 

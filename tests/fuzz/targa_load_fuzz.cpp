@@ -1,5 +1,5 @@
-// Fuzz target: one Targa file from tga_open_header through load_picture to
-// a board transport that checks every call.
+// Fuzz target: one Targa file, read from memory, through load_picture to a
+// board transport that checks every call.
 //
 // Input: the file's bytes, then an options record of 8 bytes (inputs of
 // fewer than 8 bytes are all file, with the default options):
@@ -10,7 +10,7 @@
 //   end-4  2  x, end-2  2  y (signed, used when the position is given)
 //
 // Invariants, beyond no crash: the result is one of the documented ones
-// (-1 cannot happen, the file exists); no line of 0-bit pixels, which
+// (-1 cannot happen, the image is open); no line of 0-bit pixels, which
 // would carry stale memory; every block is released, and released once;
 // at most one colour load, only on an 8-bit board, inside the 256
 // entries, and only with result 1 (or a -3 that comes after it);
@@ -20,9 +20,7 @@
 // where pixels pass unchanged (no colour map lookup, the file's and the
 // board's pixel sizes equal) every line sent is the file's line, decoded
 // independently here, with zeros where the file ends.
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -34,6 +32,7 @@
 
 #include "viewer/allocator.h"
 #include "viewer/board_protocol.h"
+#include "viewer/image_file.h"
 #include "platform/board/board_transport.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "viewer/load_picture.h"
@@ -96,36 +95,6 @@ public:
 private:
     std::size_t limit_;
     std::map<std::uint8_t*, std::size_t> held_;
-};
-
-// The file the viewer reads: one per process, rewritten for every input.
-class ImageOnDisk {
-public:
-    ImageOnDisk() {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        dir_ = std::string(base) + "/targa-fuzz-XXXXXX";
-        if (mkdtemp(dir_.data()) == nullptr) std::abort();
-        path_ = dir_ + "/IMAGE.TGA";
-    }
-    ~ImageOnDisk() {
-        unlink(path_.c_str());
-        rmdir(dir_.c_str());
-    }
-    const std::string& write(const std::uint8_t* data, std::size_t size) {
-        int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        FUZZ_CHECK(fd >= 0, "cannot write the image file");
-        for (std::size_t done = 0; done < size;) {
-            ssize_t n = ::write(fd, data + done, size - done);
-            FUZZ_CHECK(n > 0, "cannot write the image file");
-            done += static_cast<std::size_t>(n);
-        }
-        close(fd);
-        return path_;
-    }
-
-private:
-    std::string dir_;
-    std::string path_;
 };
 
 std::uint8_t byte_at(const std::uint8_t* data, std::size_t size, std::uint64_t at) {
@@ -311,14 +280,13 @@ Expectation expect(const std::uint8_t* file, std::size_t size, const Options& o)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ImageOnDisk image;
     Options options;
     std::size_t file_size = size;
     if (size >= options_size) {
         file_size = size - options_size;
         options = read_options(data + file_size);
     }
-    const std::string& path = image.write(data, file_size);
+    MemoryReader image({data, file_size});
 
     Expectation e = expect(data, file_size, options);
     CheckingTransport transport(e);
@@ -329,7 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int result = 0;
     {
         CountingAllocator allocator(memory_limit(options.memory));
-        result = load_picture(board, info, path, options.use_position, options.x, options.y, allocator);
+        result = load_picture(board, info, image, options.use_position, options.x, options.y, allocator);
         FUZZ_CHECK(allocator.held() == 0, "%zu blocks still held after load_picture", allocator.held());
     }
     FUZZ_CHECK(result == picture_shown || result == picture_shown_with_colours ||
