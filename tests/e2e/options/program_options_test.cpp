@@ -95,6 +95,7 @@ std::vector<Program> all_programs() {
     std::vector<Program> all = tools;
     all.push_back({"seqcmd", "seqcmd", "/C COMMAND-LINE"});
     all.push_back({"picload", "picload", "[FILE [X Y]]"});
+    all.push_back({"targplus", "targplus", "[OPTION]..."});
     return all;
 }
 
@@ -134,6 +135,8 @@ TEST(ProgramOptions, ArgumentsAProgramDoesNotTakeAreRefusedWithOneLine) {
     cases.push_back({"seqcmd", {"--frobnicate"}});
     cases.push_back({"seqcmd", {"COPY", "A", "B"}});
     cases.push_back({"seqcmd", {}});
+    cases.push_back({"targplus", {"--frobnicate"}});
+    cases.push_back({"targplus", {"stray"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.built + " " + (c.args.empty() ? "" : c.args.front()));
         TempDir dir;
