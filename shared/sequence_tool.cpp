@@ -8,8 +8,8 @@ namespace seq {
 const std::string_view maker_block[5] = {
     "                 Frame Sequence Utilities for Targa Animators",
     "                 Version 1.0",
-    "                 Written by the Frame Tools Team",
-    "                 Free software: copy it and pass it on",
+    "                 Copyright (c) 2026 The Frame Sequence Tools authors",
+    "                 Free software under the MIT License: see LICENSE",
     "                 Questions and fixes: see the README",
 };
 

@@ -1,6 +1,7 @@
 // BUMPSEQ: copies a range of frames to a new prefix with every frame number
 // moved by a shift value, one COPY through the command interpreter per frame.
 #include "shared/copy_dialog.h"
+#include "shared/program_options.h"
 #include "shared/shift_order.h"
 
 namespace {
@@ -62,9 +63,37 @@ private:
     bool backwards_ = false;
 };
 
+// What --help shows beside the usage line, before the part all tools share.
+constexpr std::string_view bumpseq_help = R"help(Copies a range of frames to a new prefix with every frame number moved by
+a shift value: for each frame it hands the command interpreter one line
+such as COPY ABCD0005.TGA WXYZ0015.TGA (shift 10). The prefixes may be the
+same: then the frames are copied in the order that never copies a frame
+already replaced, and COPY asks before it replaces each existing frame
+(COPYCMD=/Y lets it run unattended).
+
+Start it without arguments in the folder that holds the frames. It clears
+the screen, shows its title and asks, in this order:
+  1. "Enter First Four Letters of the Images to Shift"
+     the prefix of the frames to copy: ABCD
+  2. "Enter First Four Letters for the New Shifted Images"
+     the prefix of the copies: WXYZ (or ABCD again)
+  3. "Enter the First Frame to be Shifted"   the first frame number
+  4. "Enter the Last Frame to Shifted"       the last frame number
+  5. "Enter the Shift Value for the Frames"
+     added to each frame number: 100, -5, 0.5
+It then copies the frames one by one and ends with
+"FILE ABCD FRAME SHIFTED BY 10 TO FILE WXYZ".
+
+Example, with the answers from a pipe:
+  printf 'ABCD\nWXYZ\n1\n120\n100\n' | bumpseq
+)help";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, seq::tool_usage, bumpseq_help,
+                                      seq::tool_help_tail(seq::ToolKind::copy_commands)};
+    if (auto code = seq::take_only_standard_options(argc, argv, program)) return *code;
     Bumpseq tool;
     return run_tool(tool);
 }
