@@ -29,10 +29,11 @@ public:
         return range_;
     }
 
+    DosError prepare(Console&) override { return check_command_name(prefix_); }
+
     // No drive or directory: the template of the current directory.
-    DosError frame(Console& console, Number n) override {
-        return run_file_command(console, "COPY ", template_base_name_ + ".TGA",
-                                frame_name(prefix_, n));
+    FrameStep frame(Console&, Number n) override {
+        return file_command("COPY ", template_base_name_ + ".TGA", frame_name(prefix_, n));
     }
 
     DosError summary(Console& console) override {

@@ -38,7 +38,7 @@ public:
         return list_.create(std::get<CheckedName>(checked).path);
     }
 
-    DosError frame(Console&, Number n) override {
+    FrameStep frame(Console&, Number n) override {
         return list_.write(frame_name(prefix_, n) + "\r\n");
     }
 

@@ -29,10 +29,11 @@ public:
         return {first_, last_, step};
     }
 
+    DosError prepare(Console&) override { return check_command_name(prefix_); }
+
     // No extension: the viewer adds ".tga" to a name without a dot.
-    DosError frame(Console& console, Number n) override {
-        run_command_line(console, "PICLOAD " + frame_base_name(prefix_, n));
-        return DosError::none;
+    FrameStep frame(Console&, Number n) override {
+        return FrameStep::command("PICLOAD " + frame_base_name(prefix_, n));
     }
 
     DosError summary(Console& console) override {

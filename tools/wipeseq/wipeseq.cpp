@@ -53,7 +53,7 @@ public:
     }
 
     // The name is a search pattern: a wildcard passes the check for an erase.
-    DosError frame(Console&, Number n) override {
+    FrameStep frame(Console&, Number n) override {
         auto checked = check_file_name(frame_name(prefix_, n), NameUse::erase);
         if (auto* error = std::get_if<DosError>(&checked)) return *error;
         return as_erase_failure(dosfs::erase_matching(std::get<CheckedName>(checked).path));
