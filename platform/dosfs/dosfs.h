@@ -122,12 +122,38 @@ private:
 // even for root. Default: file_not_found.
 DosError erase_matching(std::string_view pattern);
 
-// Copies one file: the bytes go to a temporary file beside the target
-// (copy_file_range, so reflinks where the file system has them), which is
-// then renamed into place, so a failed or interrupted copy leaves no half
-// file. Without `replace` an existing target is file_already_exists and is
-// kept; with it the target is replaced in one rename. Both are host paths.
-DosError copy_file(std::string_view source, std::string_view target, bool replace);
+// Copies one file. The source is opened without blocking and must be an
+// ordinary file (a FIFO or a device is path_file_access_error). The bytes go
+// to a temporary file beside the target (copy_file_range, so reflinks where
+// the file system has them) that gets the target's name only when whole, so
+// a failed, interrupted or killed copy leaves no half file and nothing
+// hidden (copy_temporary.h). Without `replace` an existing target is
+// file_already_exists and is kept; with it the target is replaced in one
+// rename, but never a directory (path_file_access_error) and never a
+// read-only file, root or not (target_read_only). Both are host paths.
+struct CopyOptions {
+    bool replace = false;
+    // Asked between chunks of the bytes; true gives the copy up, leaving
+    // the target as it was.
+    bool (*stop_requested)() = nullptr;
+};
+struct CopyResult {
+    enum class End { copied, failed, target_read_only, stopped };
+    End end = End::copied;
+    DosError error = DosError::none;  // the cause, when failed
+};
+CopyResult copy_file(std::string_view source, std::string_view target, const CopyOptions& options);
+
+// DOS's read-only attribute: a file without its owner's write permission.
+// A link counts as what it points to; false when nothing is there.
+bool is_read_only(std::string_view host_path);
+
+// What a host path names, as copy and create must know it before they
+// write: nothing, an ordinary file, a directory, a symbolic link to a
+// directory, or something else (a FIFO, a device, a socket, a dangling
+// link, a link to one of those).
+enum class EntryKind { missing, ordinary_file, directory, link_to_directory, other };
+EntryKind entry_kind(std::string_view host_path);
 
 // True when the two host paths name the same file (device and inode).
 bool same_file(std::string_view a, std::string_view b);
