@@ -63,33 +63,13 @@ private:
     std::string buffer_;
 };
 
-// What a run has read of one folder, for a tool that renames frame after
-// frame in it: looking a new name up ignoring case means reading the whole
-// folder, so the names are read once and used again while the folder is
-// unchanged (same inode, same modification and change times), and the
-// run's own renames keep them up to date. A change by another program shows
-// at the next lookup, except one made within the same tick of the file
-// system's clock right after one of the run's own renames.
-struct FolderCache {
-    struct Stamp {
-        unsigned long long device = 0, inode = 0;
-        long long modified_s = 0, modified_ns = 0, changed_s = 0, changed_ns = 0;
-        bool operator==(const Stamp&) const = default;
-    };
-    bool filled = false;
-    std::string directory;  // host path of the folder
-    Stamp stamp;
-    std::vector<std::string> names;
-};
-
 // Renames, never replacing: renameat2(RENAME_NOREPLACE), or link + unlink
 // where the file system lacks it. A target that exists under any case is
 // file_already_exists, unless it is the very file being renamed (a change of
 // case only). Missing source: file_not_found; missing directory:
 // path_not_found. Default: illegal_function_call.
-// With a cache, the folder is read only when it changed since the last call.
-DosError rename_file(std::string_view old_path, std::string_view new_path,
-                     FolderCache* cache = nullptr);
+// Its cost does not grow with the folder's size (host_lookup.h).
+DosError rename_file(std::string_view old_path, std::string_view new_path);
 
 // DOS wildcard matching of an 8.3 host name against an 8.3 pattern, name and
 // extension apart: '?' matches one character (and at the end of a half also
