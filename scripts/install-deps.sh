@@ -5,8 +5,8 @@
 # script names them and fails.
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config curl libcpp-httplib-dev libspng-dev libpng-dev)
-test_packages=(libgtest-dev libvterm-dev imagemagick python3-pil ffmpeg chromium nodejs npm)
+build_packages=(cmake g++ make pkg-config curl libmicrohttpd-dev libspng-dev libpng-dev)
+test_packages=(libcpp-httplib-dev libgtest-dev libvterm-dev imagemagick python3-pil ffmpeg chromium nodejs npm)
 bench_packages=(libbenchmark-dev libstb-dev hyperfine ffmpeg imagemagick gnuplot-nox time strace)
 
 wanted=("${build_packages[@]}")
