@@ -258,6 +258,7 @@ async function main() {
 
     // Bigger board pixels than the mouse's steps.
     await page.setViewportSize({ width: 1100, height: 860 });
+    await page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().width > 700);
     // The pointer over column 10, row 8 (in the red) and column 41, row 31
     // (in the green): board row and column, the board's word, the colour.
     for (const [x, y, value, colour] of [[10, 8, '0x7C00', RED], [41, 31, '0x03E0', GREEN], [0, 0, '0x0000', BLACK]]) {
@@ -291,6 +292,7 @@ async function main() {
       '--height', String(HEIGHT), '--bits', '24'], { timeout: 10000 });
     execFileSync(picloadPath, [path.join(temp, 'SHOT0001.TGA')], { env, timeout: 10000 });
     await page.setViewportSize({ width: 860, height: 560 });
+    await page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().bottom <= 560);
     const until = Date.now() + 10000;
     let sunColour = null;
     while (Date.now() < until) {
