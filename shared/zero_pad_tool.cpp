@@ -14,7 +14,7 @@ FrameRange ZeroPadTool::dialog(Console& console) {
     return range_;
 }
 
-DosError ZeroPadTool::frame(Console&, Number n) {
+FrameStep ZeroPadTool::frame(Console&, Number n) {
     const std::string padded = frame_name(prefix_, n);
     const std::string unpadded = unpadded_frame_name(prefix_, n);
     return texts_.direction == ZeroPadding::remove ? rename_frame(padded, unpadded, &folder_)

@@ -34,7 +34,7 @@ public:
     std::string_view module_name() const override { return texts_.module_name; }
     TitleBlock title() const override { return texts_.title; }
     FrameRange dialog(Console& console) override;
-    DosError frame(Console& console, Number n) override;
+    FrameStep frame(Console& console, Number n) override;
     DosError summary(Console& console) override;
 
 private:

@@ -90,10 +90,25 @@ bool ImageFile::skip(std::uint64_t count) {
 }
 
 std::size_t MemoryReader::read(std::span<std::uint8_t> into) {
-    const std::size_t n = std::min(into.size(), bytes_.size() - at_);
-    if (n > 0) std::memcpy(into.data(), bytes_.data() + at_, n);
+    if (at_ >= bytes_.size()) return 0;
+    const auto at = static_cast<std::size_t>(at_);
+    const std::size_t n = std::min(into.size(), bytes_.size() - at);
+    if (n > 0) std::memcpy(into.data(), bytes_.data() + at, n);
     at_ += n;
     return n;
+}
+
+// The same bounds as a file's: any offset a file position can hold.
+bool MemoryReader::seek(std::uint64_t offset) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    at_ = offset;
+    return true;
+}
+
+bool MemoryReader::skip(std::uint64_t count) {
+    if (count > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) - at_) return false;
+    at_ += count;
+    return true;
 }
 
 }  // namespace seq

@@ -15,28 +15,40 @@
 
 namespace seq {
 
-// Where a decoder gets its bytes from.
-class ByteReader {
+// Where the viewer gets an image's bytes from: a file on disk, or bytes
+// already in memory (tests, the fuzz target, benchmarks), read alike.
+// Positions beyond the end are allowed, as with a file: reads there give
+// nothing.
+class SeekableReader {
 public:
-    virtual ~ByteReader() = default;
+    virtual ~SeekableReader() = default;
     // Up to into.size() bytes; fewer only at the end of the data or on a
     // read error. Returns how many were stored.
     virtual std::size_t read(std::span<std::uint8_t> into) = 0;
+    // The size in bytes (for a file, as found when it was opened).
+    virtual std::uint64_t size() const = 0;
+    // Moves to `offset` from the start; false when that cannot be done.
+    virtual bool seek(std::uint64_t offset) = 0;
+    // Moves forward by `count` bytes; false when that cannot be done.
+    virtual bool skip(std::uint64_t count) = 0;
 };
 
 // Bytes already in memory, read like a file: the whole of them, then short
 // reads at the end. The bytes must outlive the reader.
-class MemoryReader final : public ByteReader {
+class MemoryReader final : public SeekableReader {
 public:
     explicit MemoryReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::size_t read(std::span<std::uint8_t> into) override;
+    std::uint64_t size() const override { return bytes_.size(); }
+    bool seek(std::uint64_t offset) override;
+    bool skip(std::uint64_t count) override;
 
 private:
     std::span<const std::uint8_t> bytes_;
-    std::size_t at_ = 0;
+    std::uint64_t at_ = 0;
 };
 
-class ImageFile final : public ByteReader {
+class ImageFile final : public SeekableReader {
 public:
     // A name that names an existing entry exactly (any host path, long names
     // included) is taken as it stands; otherwise it is looked up ignoring
@@ -50,13 +62,10 @@ public:
     ImageFile& operator=(const ImageFile&) = delete;
     ~ImageFile();
 
-    // The size found when the file was opened.
-    std::uint64_t size() const { return size_; }
+    std::uint64_t size() const override { return size_; }
     std::size_t read(std::span<std::uint8_t> into) override;
-    // Moves to `offset` from the start; false when the system refuses.
-    bool seek(std::uint64_t offset);
-    // Moves forward by `count` bytes.
-    bool skip(std::uint64_t count);
+    bool seek(std::uint64_t offset) override;
+    bool skip(std::uint64_t count) override;
 
 private:
     ImageFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}

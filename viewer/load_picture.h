@@ -12,7 +12,10 @@
 // that same buffer, which is sized for the larger of the file's and the
 // board's pixel size. The image's lower-left corner goes to (x, y) when a
 // position is given, else to the origin stored in the file; lines are cut
-// at the board's right edge.
+// at the board's right edge. Lines stored right to left (the right-hand
+// origins) are turned round, and 16-bit grey is grey plus alpha. An 8-bit
+// board shows bytes through its colour table, which keeps what the last
+// mapped image loaded: grey bytes go after the grey ramp.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,7 @@
 
 #include "viewer/allocator.h"
 #include "viewer/board_protocol.h"
+#include "viewer/image_file.h"
 
 namespace seq {
 
@@ -32,6 +36,12 @@ inline constexpr int picture_rejected = -2;           // a header the viewer can
 inline constexpr int picture_out_of_memory = -3;      // buffers cannot be had, or a line too long
 
 int load_picture(Board& board, const BoardInfo& info, std::string_view file_name,
+                 bool use_position, std::int16_t x, std::int16_t y,
+                 Allocator& allocator = heap_allocator());
+
+// The same for an image already open, read from its start: every result
+// but -1.
+int load_picture(Board& board, const BoardInfo& info, SeekableReader& image,
                  bool use_position, std::int16_t x, std::int16_t y,
                  Allocator& allocator = heap_allocator());
 

@@ -26,7 +26,7 @@ std::uint8_t* fill_run(std::uint8_t* out, const std::uint8_t* value, std::size_t
 
 }  // namespace
 
-int RleReader::rle_open(ByteReader& file, int pixel_bytes, Allocator& allocator) {
+int RleReader::rle_open(SeekableReader& file, int pixel_bytes, Allocator& allocator) {
     rle_close();
     if (pixel_bytes < 1 || pixel_bytes > largest_pixel) return -1;
     for (std::size_t size = largest_buffer; size >= smallest_buffer; size /= 2) {

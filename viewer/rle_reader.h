@@ -40,7 +40,7 @@ public:
     // Sets the reader up on `file` at the first byte of the packets, for
     // pixels of `pixel_bytes` (1 to 4). 0, or -1 when no read buffer can be
     // had (or the pixel size is not one it decodes); then it holds nothing.
-    int rle_open(ByteReader& file, int pixel_bytes, Allocator& allocator = heap_allocator());
+    int rle_open(SeekableReader& file, int pixel_bytes, Allocator& allocator = heap_allocator());
     // Writes exactly `count` decoded pixels (count * pixel_bytes bytes),
     // packed, to `destination`.
     void rle_read(std::uint8_t* destination, std::size_t count);
@@ -56,7 +56,7 @@ private:
     void refill();
     std::uint8_t next_byte();
 
-    ByteReader* file_ = nullptr;
+    SeekableReader* file_ = nullptr;
     std::size_t pixel_bytes_ = 0;
     Buffer buffer_;
     std::size_t cursor_ = 0;  // next byte to decode; buffer_size() when used up

@@ -17,7 +17,7 @@ std::uint32_t dword_at(const std::uint8_t* p) {
 // The header is read in one go into a zeroed block: a field that a short
 // file cuts off keeps its zero bytes, exactly as field-by-field reads that
 // come up short would leave it.
-void read_fields(ImageFile& file, TgaHeader& header) {
+void read_fields(SeekableReader& file, TgaHeader& header) {
     std::array<std::uint8_t, tga_header_size> raw{};
     file.read(raw);
     header.id_length = raw[0];
@@ -34,7 +34,7 @@ void read_fields(ImageFile& file, TgaHeader& header) {
     header.descriptor = raw[17];
 }
 
-void read_image_id(ImageFile& file, TgaHeader& header) {
+void read_image_id(SeekableReader& file, TgaHeader& header) {
     header.image_id.fill(0);
     if (header.id_length == 0) return;
     auto* into = reinterpret_cast<std::uint8_t*>(header.image_id.data());
@@ -43,7 +43,7 @@ void read_image_id(ImageFile& file, TgaHeader& header) {
 
 // The signature is read as a line of at most 17 characters: reading stops
 // after a line feed, so a line feed inside it cannot match.
-void read_footer(ImageFile& file, TgaHeader& header) {
+void read_footer(SeekableReader& file, TgaHeader& header) {
     if (file.size() < tga_footer_size || !file.seek(file.size() - tga_footer_size)) return;
     std::array<std::uint8_t, tga_footer_size> raw{};
     file.read(raw);
@@ -65,7 +65,7 @@ void read_footer(ImageFile& file, TgaHeader& header) {
 
 }  // namespace
 
-void tga_read_header(ImageFile& file, TgaHeader& header) {
+void tga_read_header(SeekableReader& file, TgaHeader& header) {
     read_fields(file, header);
     read_image_id(file, header);
     read_footer(file, header);

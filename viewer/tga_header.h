@@ -73,8 +73,9 @@ struct TgaHeader {
 // be opened.
 std::optional<ImageFile> tga_open_header(std::string_view file_name, TgaHeader& header);
 
-// The same on a file already open, from its start.
-void tga_read_header(ImageFile& file, TgaHeader& header);
+// The same on an image already open (a file, or bytes in memory), from its
+// start.
+void tga_read_header(SeekableReader& file, TgaHeader& header);
 
 // 0 when the viewer can show the image described, -1 when not: a colour map
 // type other than 0 or 1, an image type other than 1, 2, 3, 9, 10, 11, or a

@@ -86,11 +86,15 @@ int run(const TargplusOptions& options) {
 int main(int argc, char** argv) {
     TargplusOptions options;
     if (auto error = parse_targplus_options(std::vector<std::string>(argv + 1, argv + argc), options)) {
-        std::fprintf(stderr, "targplus: %s\nTry 'targplus --help'.\n", error->c_str());
+        std::fprintf(stderr, "targplus: %s (see targplus --help)\n", error->c_str());
         return 2;
     }
     if (options.help) {
         std::fputs(targplus_help, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::puts("targplus " SEQ_VERSION);
         return 0;
     }
     return run(options);

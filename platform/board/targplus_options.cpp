@@ -1,5 +1,7 @@
 #include "platform/board/targplus_options.h"
 
+#include <getopt.h>
+
 #include <charconv>
 
 namespace seq {
@@ -8,27 +10,37 @@ const char* const targplus_help = R"(Usage: targplus [OPTION]...
 The display board and its driver: listens on the board device socket and
 shows on its screen what the viewer draws there. One client at a time.
 
-The socket is $TARGPLUS when set, else $XDG_RUNTIME_DIR/TARGPLUS, else
-/tmp/TARGPLUS-<uid>/socket (its directory made 0700). The socket is 0600.
-A path that exists is replaced only when it is a stale socket.
+Options take their value as --width=640 or as --width 640.
 
-  --width N              board width in pixels, 1 to 4096 (default 512)
-  --height N             board height in pixels, 1 to 4096 (default 482)
-  --bits 8|16|24|32      pixel size (default 16); an 8-bit board shows its
+  --width=N              board width in pixels, 1 to 4096 (default 512)
+  --height=N             board height in pixels, 1 to 4096 (default 482)
+  --bits=8|16|24|32      pixel size (default 16); an 8-bit board shows its
                          colour table (a grey ramp until a client loads one),
                          a 24-bit board reports 3 bytes and takes 4-byte pixels
-  --http [HOST:]PORT     serve the live monitor page at http://HOST:PORT/
+  --http=[HOST:]PORT     serve the live monitor page at http://HOST:PORT/
                          (HOST 127.0.0.1 when left out; PORT 0 picks a free
                          one, shown in the log); also GET /status as JSON.
                          The monitor answers only to loopback host names
                          and, when HOST is another address, to that address
-  --snapshot FILE.png    after every client, write the screen to FILE.png
+  --snapshot=FILE.png    after every client, write the screen to FILE.png
                          (replaced at once, never half written)
-  --idle-timeout SECONDS drop a client that sends nothing for that long
+  --idle-timeout=SECONDS drop a client that sends nothing for that long
                          (default 10)
-  --help                 show this text and end
+  -h, --help             show this text and end
+  --version              show the version and end
+
+Environment:
+  TARGPLUS               the socket's path
+  XDG_RUNTIME_DIR        without TARGPLUS, the socket is
+                         $XDG_RUNTIME_DIR/TARGPLUS; without either it is
+                         /tmp/TARGPLUS-<uid>/socket (its directory made 0700)
+The socket is 0600. A path that exists is replaced only when it is a stale
+socket.
 
 SIGINT or SIGTERM ends targplus and removes its socket.
+
+Exit status: 0 after a stop signal, 1 when the board cannot start (its
+socket or its monitor), 2 for a command line it does not take.
 )";
 
 namespace {
@@ -38,6 +50,16 @@ bool parse_int(const std::string& text, int low, int high, int& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (error != std::errc{} || end != text.data() + text.size() || v < low || v > high) return false;
     value = v;
+    return true;
+}
+
+// Whole or decimal seconds, from `low` to `high`, kept to milliseconds.
+bool parse_seconds(const std::string& text, double low, double high, int& milliseconds) {
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc{} || end != text.data() + text.size() || !(seconds >= low) || seconds > high)
+        return false;
+    milliseconds = static_cast<int>(seconds * 1000 + 0.5);
     return true;
 }
 
@@ -61,44 +83,81 @@ std::optional<std::string> parse_http(const std::string& text, TargplusOptions& 
     return std::nullopt;
 }
 
+enum OptionId { width = 256, height, bits, http, snapshot, idle_timeout, version };
+
+const option long_options[] = {
+    {"width", required_argument, nullptr, width},
+    {"height", required_argument, nullptr, height},
+    {"bits", required_argument, nullptr, bits},
+    {"http", required_argument, nullptr, http},
+    {"snapshot", required_argument, nullptr, snapshot},
+    {"idle-timeout", required_argument, nullptr, idle_timeout},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, version},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::optional<std::string> apply(int id, const std::string& value, TargplusOptions& options) {
+    switch (id) {
+    case 'h': options.help = true; return std::nullopt;
+    case version: options.version = true; return std::nullopt;
+    case width:
+        if (!parse_int(value, 1, max_board_side, options.mode.width)) return "--width wants 1 to 4096, not " + value;
+        return std::nullopt;
+    case height:
+        if (!parse_int(value, 1, max_board_side, options.mode.height)) return "--height wants 1 to 4096, not " + value;
+        return std::nullopt;
+    case bits: {
+        int b = 0;
+        if (!parse_int(value, 8, 32, b) || b % 8 != 0) return "--bits wants 8, 16, 24 or 32, not " + value;
+        options.mode.bits = b;
+        return std::nullopt;
+    }
+    case http: return parse_http(value, options);
+    case snapshot:
+        if (value.empty()) return "--snapshot wants a file name";
+        options.snapshot = value;
+        return std::nullopt;
+    case idle_timeout:
+        if (!parse_seconds(value, 0.1, 3600, options.idle_timeout_ms))
+            return "--idle-timeout wants 0.1 to 3600 seconds, not " + value;
+        return std::nullopt;
+    }
+    return "unknown option";
+}
+
 }  // namespace
 
 std::optional<std::string> parse_targplus_options(const std::vector<std::string>& args,
                                                   TargplusOptions& options) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& name = args[i];
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-            continue;
+    // getopt_long wants a writable argv of its own; the strings stay ours.
+    std::vector<std::string> words;
+    words.reserve(args.size() + 1);
+    words.push_back("targplus");
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    // '+': stop at the first argument that is no option, so that it is
+    // refused rather than moved aside; ':': a missing value is told apart.
+    optind = 0;  // a fresh scan, also when parsed before
+    opterr = 0;
+    for (;;) {
+        const int id = getopt_long(argc, argv.data(), "+:h", long_options, nullptr);
+        if (id == -1) break;
+        // optind has moved past the word in question.
+        const std::string word = words[static_cast<std::size_t>(std::min(optind, argc) - 1)];
+        if (id == '?') {
+            if (optopt != 0 && word.rfind("--", 0) == 0) return word.substr(0, word.find('=')) + " takes no value";
+            if (optopt != 0) return "unknown option -" + std::string(1, static_cast<char>(optopt));
+            return "unknown option " + word.substr(0, word.find('='));
         }
-        if (name != "--width" && name != "--height" && name != "--bits" && name != "--http" &&
-            name != "--snapshot" && name != "--idle-timeout")
-            return "unknown option " + name;
-        if (i + 1 >= args.size()) return name + " wants a value";
-        const std::string& value = args[++i];
-        if (name == "--width") {
-            if (!parse_int(value, 1, max_board_side, options.mode.width)) return "--width wants 1 to 4096";
-        } else if (name == "--height") {
-            if (!parse_int(value, 1, max_board_side, options.mode.height)) return "--height wants 1 to 4096";
-        } else if (name == "--bits") {
-            int bits = 0;
-            if (!parse_int(value, 8, 32, bits) || bits % 8 != 0) return "--bits wants 8, 16, 24 or 32";
-            options.mode.bits = bits;
-        } else if (name == "--http") {
-            if (auto error = parse_http(value, options)) return error;
-        } else if (name == "--snapshot") {
-            if (value.empty()) return "--snapshot wants a file name";
-            options.snapshot = value;
-        } else {
-            // Whole or decimal seconds, kept to milliseconds.
-            double seconds = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-            if (error != std::errc{} || end != value.data() + value.size() || !(seconds >= 0.1) ||
-                seconds > 3600)
-                return "--idle-timeout wants 0.1 to 3600 seconds";
-            options.idle_timeout_ms = static_cast<int>(seconds * 1000 + 0.5);
-        }
+        if (id == ':') return word.substr(0, word.find('=')) + " wants a value";
+        if (auto error = apply(id, optarg != nullptr ? optarg : "", options)) return error;
     }
+    if (optind < argc) return "unexpected argument " + words[static_cast<std::size_t>(optind)];
     return std::nullopt;
 }
 

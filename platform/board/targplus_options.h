@@ -1,4 +1,6 @@
-// targplus's command line.
+// targplus's command line, in GNU forms: `--width=640` or `--width 640`.
+// An option it does not know, a value it cannot take or an argument that
+// is no option is refused with one line of text (the caller exits 2).
 #pragma once
 
 #include <optional>
@@ -17,9 +19,11 @@ struct TargplusOptions {
     std::string snapshot;          // empty: no snapshots
     int idle_timeout_ms = 10'000;
     bool help = false;
+    bool version = false;
 };
 
 // The options, or the error text for a command line that makes no sense.
+// `args` are the arguments after the program name.
 std::optional<std::string> parse_targplus_options(const std::vector<std::string>& args,
                                                   TargplusOptions& options);
 

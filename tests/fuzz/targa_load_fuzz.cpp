@@ -1,5 +1,5 @@
-// Fuzz target: one Targa file from tga_open_header through load_picture to
-// a board transport that checks every call.
+// Fuzz target: one Targa file, read from memory, through load_picture to a
+// board transport that checks every call.
 //
 // Input: the file's bytes, then an options record of 8 bytes (inputs of
 // fewer than 8 bytes are all file, with the default options):
@@ -10,19 +10,20 @@
 //   end-4  2  x, end-2  2  y (signed, used when the position is given)
 //
 // Invariants, beyond no crash: the result is one of the documented ones
-// (-1 cannot happen, the file exists); no line of 0-bit pixels, which
+// (-1 cannot happen, the image is open); no line of 0-bit pixels, which
 // would carry stale memory; every block is released, and released once;
 // at most one colour load, only on an 8-bit board, inside the 256
-// entries, and only with result 1 (or a -3 that comes after it);
+// entries, before any line: the image's own map only with result 1 (or a
+// -3 that comes after it), else the grey ramp, which goes before the first
+// grey byte and never for a refused image;
 // rectangles start at the placement column and end inside the board;
 // every write is one rectangle row wide, the rectangle holds as many rows
 // as are written, at most `height` lines go out and none after a failure;
-// where pixels pass unchanged (no colour map lookup, the file's and the
-// board's pixel sizes equal) every line sent is the file's line, decoded
-// independently here, with zeros where the file ends.
-#include <fcntl.h>
+// where pixels pass unchanged (no colour map lookup, no grey with alpha,
+// the file's and the board's pixel sizes equal) every line sent is the
+// file's line, decoded independently here, with zeros where the file ends,
+// turned round for the right-hand origins.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -34,6 +35,7 @@
 
 #include "viewer/allocator.h"
 #include "viewer/board_protocol.h"
+#include "viewer/image_file.h"
 #include "platform/board/board_transport.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "viewer/load_picture.h"
@@ -96,36 +98,6 @@ public:
 private:
     std::size_t limit_;
     std::map<std::uint8_t*, std::size_t> held_;
-};
-
-// The file the viewer reads: one per process, rewritten for every input.
-class ImageOnDisk {
-public:
-    ImageOnDisk() {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        dir_ = std::string(base) + "/targa-fuzz-XXXXXX";
-        if (mkdtemp(dir_.data()) == nullptr) std::abort();
-        path_ = dir_ + "/IMAGE.TGA";
-    }
-    ~ImageOnDisk() {
-        unlink(path_.c_str());
-        rmdir(dir_.c_str());
-    }
-    const std::string& write(const std::uint8_t* data, std::size_t size) {
-        int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        FUZZ_CHECK(fd >= 0, "cannot write the image file");
-        for (std::size_t done = 0; done < size;) {
-            ssize_t n = ::write(fd, data + done, size - done);
-            FUZZ_CHECK(n > 0, "cannot write the image file");
-            done += static_cast<std::size_t>(n);
-        }
-        close(fd);
-        return path_;
-    }
-
-private:
-    std::string dir_;
-    std::string path_;
 };
 
 std::uint8_t byte_at(const std::uint8_t* data, std::size_t size, std::uint64_t at) {
@@ -201,6 +173,9 @@ struct Expectation {
     int sent_width = 0;       // W
     int height = 0;
     bool check_lines = false;  // pixels pass unchanged: compare line by line
+    bool mirrored = false;     // lines stored right to left, sent turned round
+    bool board_table = false;  // the image's map goes to an 8-bit board's table
+    bool grey_ramp = false;    // grey bytes for an 8-bit board: the ramp goes first
     std::optional<ReferenceLines> lines;
 };
 
@@ -243,6 +218,13 @@ public:
             FUZZ_CHECK(bytes == static_cast<int>(data.size()), "count %d, %zu bytes sent", bytes, data.size());
             FUZZ_CHECK(bytes % 3 == 0 && bytes > 0, "colour data of %d bytes", bytes);
             FUZZ_CHECK(first + bytes / 3 <= 256, "colours %d..%d past the table", first, first + bytes / 3 - 1);
+            FUZZ_CHECK(lines_written == 0, "colours loaded after %d lines", lines_written);
+            if (e_.grey_ramp) {
+                FUZZ_CHECK(first == 0 && bytes == 768, "grey ramp of entries %d.. and %d bytes", first, bytes);
+                for (int i = 0; i < bytes; ++i) FUZZ_CHECK(data[i] == i / 3, "grey ramp byte %d is %d", i, data[i]);
+            } else {
+                FUZZ_CHECK(e_.board_table, "colours loaded for an image whose map is looked up");
+            }
             ++colour_loads;
         } else {
             FUZZ_CHECK(false, "unexpected command %d", code);
@@ -257,8 +239,14 @@ public:
         const std::size_t row = static_cast<std::size_t>(e_.sent_width) * static_cast<std::size_t>(e_.board_size);
         FUZZ_CHECK(bytes.size() == row, "a write of %zu bytes, rows are %zu", bytes.size(), row);
         FUZZ_CHECK(lines_written < e_.height, "more lines than the image's %d", e_.height);
+        FUZZ_CHECK(!e_.grey_ramp || colour_loads == 1, "grey bytes sent before the grey ramp");
         if (e_.check_lines) {
-            const std::vector<std::uint8_t>& want = e_.lines->next();
+            std::vector<std::uint8_t> want = e_.lines->next();
+            if (e_.mirrored) {
+                const auto size = static_cast<std::size_t>(e_.board_size);
+                for (std::size_t i = 0, j = want.size() / size - 1; i < j; ++i, --j)
+                    std::swap_ranges(want.begin() + i * size, want.begin() + (i + 1) * size, want.begin() + j * size);
+            }
             FUZZ_CHECK(std::memcmp(bytes.data(), want.data(), bytes.size()) == 0, "line %d differs from the file",
                        lines_written);
         }
@@ -294,10 +282,17 @@ Expectation expect(const std::uint8_t* file, std::size_t size, const Options& o)
 
     const bool mapped_type = image_type == 1 || image_type == 9;
     const bool looked_up = mapped_type && cmap_type == 1 && cmap_length != 0;
+    const unsigned cmap_first = h(3) | h(4) << 8;
+    const int map_size = (entry_bits + 7) / 8;
+    e.board_table = looked_up && o.board_bits == 8 && map_size != 1 && cmap_first + cmap_length <= 256;
+    e.grey_ramp = o.board_bits == 8 && !e.board_table;
+    e.mirrored = (h(17) & 0x10) != 0;
+    // Grey with alpha is converted even where the sizes agree.
+    const bool grey_alpha = (image_type == 3 || image_type == 11) && file_size == 2;
     const bool run_length = image_type > 8;
     // Every line reaches a row the board numbers, so all of them are sent.
     const bool all_rows = e.height <= 0 || placement_y + e.height - 1 <= 32767;
-    e.check_lines = !looked_up && file_size == e.board_size && file_size <= 4 && all_rows &&
+    e.check_lines = !looked_up && !grey_alpha && file_size == e.board_size && file_size <= 4 && all_rows &&
                     e.sent_width > 0 && e.height > 0 && width > 0;
     if (e.check_lines) {
         std::uint64_t start = 18 + id_length;
@@ -311,14 +306,13 @@ Expectation expect(const std::uint8_t* file, std::size_t size, const Options& o)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ImageOnDisk image;
     Options options;
     std::size_t file_size = size;
     if (size >= options_size) {
         file_size = size - options_size;
         options = read_options(data + file_size);
     }
-    const std::string& path = image.write(data, file_size);
+    MemoryReader image({data, file_size});
 
     Expectation e = expect(data, file_size, options);
     CheckingTransport transport(e);
@@ -329,7 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int result = 0;
     {
         CountingAllocator allocator(memory_limit(options.memory));
-        result = load_picture(board, info, path, options.use_position, options.x, options.y, allocator);
+        result = load_picture(board, info, image, options.use_position, options.x, options.y, allocator);
         FUZZ_CHECK(allocator.held() == 0, "%zu blocks still held after load_picture", allocator.held());
     }
     FUZZ_CHECK(result == picture_shown || result == picture_shown_with_colours ||
@@ -338,9 +332,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The colour table goes to the board before the strip buffer is
     // allocated, so a -3 may follow a colour load; nothing else may.
     FUZZ_CHECK(transport.colour_loads <= 1, "%d colour loads", transport.colour_loads);
-    if (result == picture_shown_with_colours || result == picture_shown || result == picture_rejected)
+    if (e.board_table && (result == picture_shown_with_colours || result == picture_shown || result == picture_rejected))
         FUZZ_CHECK((result == picture_shown_with_colours) == (transport.colour_loads == 1),
                    "result %d after %d colour loads", result, transport.colour_loads);
+    if (!e.board_table) FUZZ_CHECK(result != picture_shown_with_colours, "result 1 without the image's colours");
+    if (e.grey_ramp && result < 0) FUZZ_CHECK(transport.colour_loads == 0, "grey ramp loaded for a refused image");
     if (result < 0) FUZZ_CHECK(transport.lines_written == 0, "lines sent although the result is %d", result);
     // Pixels of 0 bits bring no data: lines of them would be stale memory.
     if (e.file_pixel_bytes == 0) FUZZ_CHECK(transport.lines_written == 0, "lines sent for 0-bit pixels");

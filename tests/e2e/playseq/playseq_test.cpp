@@ -117,11 +117,11 @@ protected:
     }
 
     // A whole run to its normal end.
-    std::unique_ptr<PtySession> play(const Answers& a) {
+    std::unique_ptr<PtySession> play(const Answers& a, int exit_code = 0) {
         auto s = start();
         answer_dialog(*s, a);
         EXPECT_TRUE(s->wait_for_exit(20s)) << s->screen_text();
-        EXPECT_EQ(s->exit_code(), 0);
+        EXPECT_EQ(s->exit_code(), exit_code);
         return s;
     }
 
@@ -196,10 +196,13 @@ TEST_F(PlayseqTest, FractionalStepPassesTheNameWithItsDot) {
 
 // 8 to 12 across the pad limit, frame 10 missing: the viewer reports it in
 // its own words and the tool goes on with 11 and 12.
+// The viewer's message is wiped by the next screen clearing, so the run
+// says after its summary that a frame failed, and ends with exit code 1.
 TEST_F(PlayseqTest, MissingFrameIsReportedAndTheNextOneStillPlays) {
     put_sequence({8, 9, 11, 12}, 8);
-    auto s = play({"ABCD", "8", "12", "1"});
-    EXPECT_EQ(s->screen_rows(), summary_screen(" VIEWING OF ABCD FRAMES  8  TO  12  COMPLETED."));
+    auto s = play({"ABCD", "8", "12", "1"}, 1);
+    EXPECT_EQ(s->screen_rows(), expected_screen({"", "", " VIEWING OF ABCD FRAMES  8  TO  12  COMPLETED.",
+                                                 "1 of 5 frame commands failed; the first: PICLOAD ABCD0010"}));
     EXPECT_EQ(count_of(s->raw_output(), "Error Reading File"), 1u);
 
     EXPECT_EQ(board.frames_counted(), 5);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <random>
@@ -242,23 +243,51 @@ TEST(Targplus, UsesTheRuntimeDirectoryWhenNoPathIsGiven) {
     EXPECT_FALSE(fs::exists(runtime / "TARGPLUS"));
 }
 
-TEST(Targplus, RefusesOptionsThatMakeNoSenseAndDescribesThemAll) {
+TEST(Targplus, RefusesOptionsThatMakeNoSenseWithOneLineAndExitCode2) {
     TempDir dir;
     const std::string socket = (dir / "socket").string();
     for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--bits", "12"}, {"--bits", "64"}, {"--width", "0"}, {"--height", "5000"}, {"--width", "12x"},
-             {"--http", "localhost:99999"}, {"--http", "[::1]"}, {"--idle-timeout", "0"}, {"--frobnicate"},
-             {"--width"}}) {
-        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+             {"--bits", "12"}, {"--bits=64"}, {"--width", "0"}, {"--height=5000"}, {"--width", "12x"},
+             {"--http", "localhost:99999"}, {"--http=[::1]"}, {"--idle-timeout", "0"}, {"--frobnicate"},
+             {"--frobnicate=1"}, {"-x"}, {"--help=yes"}, {"--width"}, {"stray"}, {"--width=64", "stray"},
+             {"--width", "64", "--", "stray"}}) {
+        std::string shown;
+        for (const std::string& a : args) shown += a + " ";
+        SCOPED_TRACE(shown);
         const PipedRun run = run_board_server(dir.path(), args, socket);
         EXPECT_EQ(run.exit_code, 2);
-        EXPECT_NE(run.output.find("targplus: "), std::string::npos);
+        EXPECT_EQ(run.output.rfind("targplus: ", 0), 0u) << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_EQ(run.output.back(), '\n');
         EXPECT_FALSE(fs::exists(socket));
     }
+}
+
+TEST(Targplus, TakesGnuOptionFormsAndTellsItsHelpAndVersion) {
+    for (const auto& form : std::vector<std::vector<std::string>>{{"--width=48", "--height=20"},
+                                                                   {"--width", "48", "--height", "20"},
+                                                                   {"--wid=48", "--hei", "20"}}) {
+        SCOPED_TRACE(form[0]);
+        TempDir dir;
+        BoardServer board(dir.path(), {.extra_args = form});
+        ASSERT_TRUE(board.ready());
+        Client client;
+        ASSERT_EQ(client.open(), 1);
+        EXPECT_EQ(client.state.width(), 48);
+        EXPECT_EQ(client.close(), 1);
+    }
+    TempDir dir;
+    const std::string socket = (dir / "socket").string();
     const PipedRun help = run_board_server(dir.path(), {"--help"}, socket);
     EXPECT_EQ(help.exit_code, 0);
-    for (const char* option : {"--width", "--height", "--bits", "--http", "--snapshot", "--idle-timeout", "SIGTERM"})
+    EXPECT_EQ(help.output.rfind("Usage: targplus", 0), 0u) << help.output;
+    for (const char* option : {"--width", "--height", "--bits", "--http", "--snapshot", "--idle-timeout", "--help",
+                               "--version", "TARGPLUS", "XDG_RUNTIME_DIR", "SIGTERM", "Exit status"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
+    const PipedRun version = run_board_server(dir.path(), {"--version"}, socket);
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.output, "targplus " SEQ_VERSION "\n");
+    EXPECT_FALSE(fs::exists(socket));
 }
 
 struct HttpAnswer {

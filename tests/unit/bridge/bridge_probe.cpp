@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
     auto device = seq::open_standard_console();
     seq::Console console(*device, "PROBE");
     console.show_line("before");
-    seq::run_command_line(console, argc > 1 ? argv[1] : "");
+    const seq::CommandRun run = seq::run_command_line(console, argc > 1 ? argv[1] : "");
+    if (failed(run.error)) console.error_stop(run.error);
     console.show_line("after");
     return console.finish();
 }

@@ -74,7 +74,8 @@ void full_prompt(Console& console) {
 void error_stop(Console& console) {
     console.clear_screen();
     console.show_text("half a row");
-    console.error_stop(53, 0x0200'0003);
+    console.at_step(0x0200'0003);
+    console.error_stop(seq::DosError::file_not_found);
     console.show_line("not shown");  // nothing after a stop
 }
 
@@ -95,7 +96,7 @@ void child(Console& console, const char* script) {
     seq::spawn_and_wait({"/bin/sh", "-c", script});
     console.take_back();
     console.show_line("back");
-    console.check_break();  // a Ctrl+C meant for the child is not the tool's
+    console.check_break();
 }
 
 // Ctrl+Break arriving while the tool is busy, on pipes.
@@ -129,8 +130,8 @@ int main(int argc, char** argv) {
     else if (scenario == "busy") busy(console);
     else if (scenario == "child") child(console, "echo child line");
     else if (scenario == "child-interrupt")
-        // The tool ignores the interrupt; the child gets it with its default
-        // action and ends before "survived".
+        // The tool goes on waiting; the child gets the interrupt with its
+        // default action and ends before "survived".
         child(console, "kill -INT $PPID; kill -INT $$; echo survived");
     else if (scenario == "busy-interrupted") busy_interrupted(console);
     else if (scenario == "child-bottom") child(console, "printf '\\033[25;1Hbottom'");

@@ -302,12 +302,15 @@ TEST(ConsoleScreen, ChildProgramWritesWhereTheToolStoodAndTheToolGoesOnBelow) {
     EXPECT_EQ(s.screen_rows(), expected_screen({"before", "child line", "back"}));
 }
 
-TEST(ConsoleScreen, WhileAChildRunsCtrlCIsTheChildsAlone) {
+// The child gets the Ctrl+C and ends by it; the tool, which waited on,
+// takes the break stop at its next step, so one Ctrl+C ends the whole run.
+TEST(ConsoleScreen, ACtrlCWhileAChildRunsEndsTheRunOnceTheChildHasEnded) {
     auto run = start("child-interrupt");
     PtySession& s = *run->session;
-    ASSERT_TRUE(s.wait_for_exit());
-    EXPECT_EQ(s.exit_code(), 0);
-    EXPECT_EQ(s.screen_rows(), expected_screen({"before", "back"}));
+    ASSERT_TRUE(s.wait_for_text("Hit any key to return to system")) << s.screen_text();
+    press_a_key_to_end(s);
+    EXPECT_EQ(s.exit_code(), 130);
+    EXPECT_EQ(s.screen_rows(), expected_screen({"before", "back", "*Break*", "Hit any key to return to system"}));
 }
 
 TEST(ConsoleScreen, ChildThatLeavesTheCursorOnTheLastRow) {

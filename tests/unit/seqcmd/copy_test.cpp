@@ -170,7 +170,7 @@ TEST_F(CopyTest, DosPathsWithBackslashAndDrive) {
     EXPECT_EQ(read_file(dir / "sub" / "WXYZ0001.TGA"), "in sub");
 }
 
-TEST(SeqcmdUsage, WithoutSlashCItPrintsUsage) {
+TEST(SeqcmdUsage, WithoutSlashCItIsAUsageError) {
     TempDir dir;
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, {"/K", "COPY A B"}, {"COPY", "A", "B"}}) {
@@ -178,8 +178,8 @@ TEST(SeqcmdUsage, WithoutSlashCItPrintsUsage) {
         o.cwd = dir.path();
         o.args = args;
         const PipedRun r = run_piped(program("seqcmd"), o, "");
-        EXPECT_EQ(r.exit_code, 1);
-        EXPECT_THAT(r.output, HasSubstr("Usage"));
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_THAT(r.output, HasSubstr("seqcmd --help"));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <tuple>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,11 +20,17 @@ using test::TgaFields;
 using test::write_file;
 
 // Reads the next bytes of the file, to show where the reader left it.
-std::string next_bytes(ImageFile& file, std::size_t count) {
+std::string next_bytes(SeekableReader& file, std::size_t count) {
     std::string out(count, '\0');
     auto* p = reinterpret_cast<std::uint8_t*>(out.data());
     out.resize(file.read({p, count}));
     return out;
+}
+
+auto fields_of(const TgaHeader& h) {
+    return std::tuple(h.id_length, h.cmap_type, h.image_type, h.cmap_first, h.cmap_length, h.cmap_entry_bits,
+                      h.x_origin, h.y_origin, h.width, h.height, h.pixel_bits, h.descriptor, h.image_id,
+                      h.extension_offset, h.developer_offset, h.signature);
 }
 
 TgaFields distinct_fields() {
@@ -170,6 +177,43 @@ TEST(TgaHeader, ReadOnlyFileIsOpened) {
     TgaHeader h{};
     ASSERT_TRUE(tga_open_header((dir / "RO.TGA").string(), h));
     EXPECT_EQ(h.width, 7);
+}
+
+// Bytes in memory read exactly like the same bytes in a file: header,
+// footer, where the reader is left, and seeks and skips past the end.
+TEST(TgaHeader, MemoryReadsLikeTheFile) {
+    TgaFields id;
+    id.image_id = std::string(255, 'i');
+    const std::string files[] = {
+        test::tga_header_bytes(distinct_fields()),
+        test::tga_header_bytes(id) + "DATA",
+        test::tga_header_bytes({}) + "PIXELS" + test::tga_footer_bytes(0x11223344, 0x55667788),
+        std::string("\x00\x01\x09\x34", 4),
+        "",
+    };
+    TempDir dir;
+    for (const std::string& bytes : files) {
+        SCOPED_TRACE(bytes.size());
+        write_file(dir / "A.TGA", bytes);
+        TgaHeader from_file{};
+        auto file = tga_open_header((dir / "A.TGA").string(), from_file);
+        ASSERT_TRUE(file);
+        MemoryReader memory({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        TgaHeader from_memory{};
+        tga_read_header(memory, from_memory);
+
+        EXPECT_EQ(memory.size(), file->size());
+        EXPECT_EQ(fields_of(from_memory), fields_of(from_file));
+        EXPECT_EQ(next_bytes(memory, 8), next_bytes(*file, 8));
+        for (SeekableReader* reader : {static_cast<SeekableReader*>(&memory), static_cast<SeekableReader*>(&*file)}) {
+            EXPECT_TRUE(reader->seek(bytes.size() + 10));
+            EXPECT_EQ(next_bytes(*reader, 4), "");
+            EXPECT_TRUE(reader->seek(1));
+            EXPECT_TRUE(reader->skip(2));
+            EXPECT_EQ(next_bytes(*reader, 2), bytes.size() > 3 ? bytes.substr(3, 2) : "");
+            EXPECT_FALSE(reader->skip(UINT64_MAX));
+        }
+    }
 }
 
 TEST(TgaHeader, CheckAcceptsWhatTheViewerCanShow) {
