@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,6 +69,7 @@ struct StreamContext {
     WebServer::Impl* server;
     MHD_Connection* connection;
     std::shared_ptr<WebStream> source;
+    int fd = -1;  // the connection's socket, watched for the page going away
     std::string pending;
     std::size_t sent = 0;  // of pending
     bool suspended = false;
@@ -119,6 +121,11 @@ ssize_t read_stream(void* cls, std::uint64_t, char* buffer, std::size_t max) {
         case WebStream::Next::data: break;
         }
         if (stream.pending.empty()) {
+            // A quiet stream writes nothing that could fail, so a page that
+            // has gone is seen by its socket's hang-up, here, at each wake.
+            pollfd peer{stream.fd, POLLRDHUP, 0};
+            if (stream.fd >= 0 && ::poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+                return MHD_CONTENT_READER_END_WITH_ERROR;
             // Taken off the server's loop until wake_streams; the lock
             // keeps a wake from resuming it before it is suspended.
             stream.suspended = true;
@@ -173,7 +180,9 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, co
 
     MHD_Response* response = nullptr;
     if (answer.stream) {
-        auto* stream = new StreamContext{&server, connection, std::move(answer.stream), {}, 0, false};
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        auto* stream = new StreamContext{&server, connection, std::move(answer.stream),
+                                         info != nullptr ? info->connect_fd : -1, {}, 0, false};
         response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, stream_block_bytes, &read_stream, stream,
                                                      &free_stream);
         if (response == nullptr) {

@@ -250,7 +250,8 @@ TEST(MonitorHttp, EventStreamsAreBoundedAndAClosedOneGivesItsPlaceBack) {
     streams.pop_back();
     int again = -1;
     int status = 0;
-    for (const auto until = Clock::now() + 10s; status != 200 && Clock::now() < until;) {
+    // The place comes back within a few seconds, long before a keep-alive.
+    for (const auto until = Clock::now() + 5s; status != 200 && Clock::now() < until;) {
         status = open_stream(port, events, again);
         if (status != 200) {
             ::close(again);
