@@ -298,7 +298,12 @@ void Console::error_stop(DosError error) {
     if (!stop_) stop_ = Stop{false, error, step_};
 }
 
-void Console::break_stop() { record_break(); }
+void Console::break_stop() {
+    // The same Ctrl+Break may also have set the pending flag; it is this
+    // stop, not a key for the closing prompt.
+    (void)device_.take_break();
+    record_break();
+}
 
 void Console::at_step(unsigned location) { step_ = location; }
 

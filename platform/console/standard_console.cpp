@@ -129,6 +129,8 @@ public:
     }
 
     void discard_typeahead() override {
+        // A Ctrl+C typed before is a key typed ahead too.
+        (void)terminal::take_break();
         if (!interactive_) return;
         ::tcflush(input_fd, TCIFLUSH);
         pending_.clear();
