@@ -26,7 +26,7 @@ const Calls real{
     ::renameat,       real_renameat2, ::linkat,   ::unlinkat,     ::mkdirat,  ::readlinkat,
     ::faccessat,      ::fdopendir,  ::socket,     ::connect,      ::bind,     ::listen,
     ::accept4,        ::getsockopt, ::setsockopt, ::send,         ::recv,     ::shutdown,
-    ::poll,
+    ::poll,           ::waitpid,    ::execve,
 };
 
 // Swapped only by tests; read by every thread that makes a call.

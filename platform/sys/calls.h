@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace seq::sys {
@@ -51,6 +52,8 @@ struct Calls {
     ssize_t (*recv)(int fd, void* buffer, size_t count, int flags);
     int (*shutdown)(int fd, int how);
     int (*poll)(pollfd* fds, nfds_t count, int timeout_ms);
+    pid_t (*waitpid)(pid_t pid, int* status, int options);
+    int (*execve)(const char* path, char* const argv[], char* const envp[]);
 };
 
 // The table in use.
