@@ -39,4 +39,18 @@ BoardActivity::Reading BoardActivity::read(Clock::time_point now) const {
     return {frames_, static_cast<double>(recent_.size()) / seconds};
 }
 
+void BoardActivity::set_client_name(std::string name) {
+    std::lock_guard lock(mutex_);
+    client_name_ = std::move(name);
+}
+
+std::string BoardActivity::client_name() const {
+    std::lock_guard lock(mutex_);
+    return client_name_;
+}
+
+void BoardActivity::set_fps_limit(double fps) { fps_limit_.store(fps, std::memory_order_relaxed); }
+
+double BoardActivity::fps_limit() const { return fps_limit_.load(std::memory_order_relaxed); }
+
 }  // namespace seq

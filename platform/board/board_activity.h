@@ -1,7 +1,9 @@
 // What the monitor tells about the board's use: whether a client is
-// connected, how many frames (drawing sessions) were begun and how many a
-// second over the last seconds. Written by the client's thread, read by the
-// monitor's.
+// connected, how many frames (pictures: sessions that drew at least one
+// row; one that drew nothing is no frame) and how many a second over the
+// last seconds, the file the last drawing client showed, and the frame
+// rate the board holds its clients to. Written by the client's thread (and
+// set_fps), read by the monitor's.
 #pragma once
 
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 
 namespace seq {
 
@@ -28,11 +31,18 @@ public:
     };
     Reading read(Clock::time_point now = Clock::now()) const;
 
+    void set_client_name(std::string name);  // file the last client showed ("" unknown)
+    std::string client_name() const;
+    void set_fps_limit(double fps);          // 0: no limit
+    double fps_limit() const;
+
 private:
     std::atomic<bool> connected_{false};
     mutable std::mutex mutex_;
     std::uint64_t frames_ = 0;
     mutable std::deque<Clock::time_point> recent_;
+    std::string client_name_;
+    std::atomic<double> fps_limit_{0};
 };
 
 }  // namespace seq

@@ -202,7 +202,8 @@ TEST_F(PlayseqTest, MissingFrameIsReportedAndTheNextOneStillPlays) {
     EXPECT_EQ(s->screen_rows(), summary_screen(" VIEWING OF ABCD FRAMES  8  TO  12  COMPLETED."));
     EXPECT_EQ(count_of(s->raw_output(), "Error Reading File"), 1u);
 
-    EXPECT_EQ(board.frames_counted(), 5);
+    // The viewer ran five times; the missing frame drew nothing, so it is no frame.
+    EXPECT_EQ(board.frames_counted(), 4);
     expect_board_shows({"ABCD0008.TGA", "ABCD0009.TGA", "ABCD0011.TGA", "ABCD0012.TGA"});
 }
 
