@@ -29,7 +29,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-scripts/install-deps.sh build
+scripts/install-deps.sh build demo
 echo "== building"
 cmake -S . -B build -DSEQ_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)" >/dev/null

@@ -1,5 +1,6 @@
 #include "shared/command_bridge.h"
 
+#include <csignal>
 #include <vector>
 
 #include "platform/dosfs/dos_error.h"
@@ -64,31 +65,45 @@ std::vector<std::string> interpreter_arguments(const std::string& path, const Co
 
 }  // namespace
 
-void run_command_line(Console& console, std::string_view command_line) {
-    if (console.check_break()) return;
-    if (command_line.size() > max_command_line) {
-        console.error_stop(error_number(DosError::illegal_function_call));
-        return;
+DosError check_command_name(std::string_view name) {
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127 || c == ' ' || c == '"') return DosError::bad_file_name;
     }
+    return DosError::none;
+}
+
+CommandEnd command_end_of(int exit_status) {
+    constexpr int kept_status = 3;
+    constexpr int kept_read_only_status = 4;
+    constexpr int interrupted_status = 128 + SIGINT;
+    switch (exit_status) {
+    case 0: return CommandEnd::done;
+    case kept_status: return CommandEnd::kept;
+    case kept_read_only_status: return CommandEnd::kept_read_only;
+    case interrupted_status: return CommandEnd::interrupted;
+    default: return CommandEnd::failed;
+    }
+}
+
+CommandRun run_command_line(Console& console, std::string_view command_line) {
+    if (command_line.size() > max_command_line ||
+        command_line.find('\0') != std::string_view::npos)
+        return {DosError::illegal_function_call, CommandEnd::failed};
     const CommandTail tail = make_command_tail(command_line);
     const std::string path = find_interpreter(environ, default_interpreter());
 
     console.hand_over();
-    // The interpreter's own result is its business, never the tool's.
     const SpawnResult result =
         spawn_and_wait(interpreter_arguments(path, tail, command_line), environ);
     console.take_back();
 
     switch (result.outcome) {
-    case SpawnResult::Outcome::ran:
-        return;
-    case SpawnResult::Outcome::no_memory:
-        console.error_stop(error_number(DosError::out_of_memory));
-        return;
-    case SpawnResult::Outcome::cannot_start:
-        console.error_stop(error_number(DosError::illegal_function_call));
-        return;
+    case SpawnResult::Outcome::ran: return {DosError::none, command_end_of(result.exit_code)};
+    case SpawnResult::Outcome::no_memory: return {DosError::out_of_memory, CommandEnd::failed};
+    case SpawnResult::Outcome::cannot_start: break;
     }
+    return {DosError::illegal_function_call, CommandEnd::failed};
 }
 
 }  // namespace seq

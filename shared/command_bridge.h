@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dosfs/dos_error.h"
 #include "shared/console.h"
 
 namespace seq {
@@ -28,12 +29,35 @@ std::string find_interpreter(char* const* environment, std::string_view fallback
 // The default interpreter: seqcmd beside the running tool's own executable.
 std::string default_interpreter();
 
+// A typed prefix goes into command lines as part of a name. A blank, a tab
+// or a double quote would split it into other words (a "/Y" among them)
+// and a control byte could cut the line, so no such name could ever stand
+// for one file: "Bad file name", before anything runs.
+DosError check_command_name(std::string_view name);
+
+// How a command line ended, as far as the tool may tell from the
+// interpreter's exit status: seqcmd ends with 3 when COPY kept an existing
+// target it had no leave to replace, and with 4 when that target is
+// read-only and was kept although replacing was allowed; any interpreter
+// that ends with another status than 0 failed. One ended by Ctrl+Break
+// (SIGINT, or the 130 a shell reports for it) was interrupted.
+enum class CommandEnd { done, failed, kept, kept_read_only, interrupted };
+
+struct CommandRun {
+    DosError error = DosError::none;  // the line could not be run: a stop
+    CommandEnd end = CommandEnd::done;
+};
+
+// The end that an interpreter's exit status stands for (128 + n for a
+// signal n).
+CommandEnd command_end_of(int exit_status);
+
 // Runs the command line through the interpreter and waits for it. The
 // interpreter gets argv {path, "/C", command line}: the line is one
-// argument and never reaches a shell. A line over 124 characters stops the
-// tool with "Illegal function call" before anything runs; an interpreter
-// that cannot start stops it with "Illegal function call", too little
-// memory with "Out of memory". Stops are recorded on the console.
-void run_command_line(Console& console, std::string_view command_line);
+// argument and never reaches a shell. A line over 124 characters, or one
+// that argv cannot carry whole (a NUL byte would cut it), is "Illegal
+// function call" before anything runs; an interpreter that cannot start
+// is "Illegal function call", too little memory "Out of memory".
+CommandRun run_command_line(Console& console, std::string_view command_line);
 
 }  // namespace seq

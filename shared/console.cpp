@@ -17,7 +17,6 @@ constexpr std::string_view redo_text = "Redo from start";
 constexpr std::string_view overflow_text = "Overflow";
 constexpr std::string_view break_text = "*Break*";
 constexpr std::string_view closing_text = "Hit any key to return to system";
-constexpr int input_past_end = 62;
 constexpr std::size_t module_name_width = 8;
 
 std::string control(int n, char final_byte) { return "\033[" + std::to_string(n) + final_byte; }
@@ -188,6 +187,7 @@ void Console::redo_from_start(bool overflow) {
 // stop ended the question.
 std::optional<std::string> Console::read_answer(std::string_view prompt) {
     if (stopped()) return std::nullopt;
+    ++step_;
     if (device_.take_break()) {
         record_break();
         return std::nullopt;
@@ -202,7 +202,7 @@ std::optional<std::string> Console::read_piped_answer() {
     auto line = device_.read_line();
     if (!line) {
         if (device_.take_break()) record_break();
-        else error_stop(input_past_end);
+        else error_stop(DosError::input_past_end);
         return std::nullopt;
     }
     if (line->size() > LineEditor::max_length) line->resize(LineEditor::max_length);
@@ -221,7 +221,7 @@ std::optional<std::string> Console::edit_answer() {
         const KeyEvent key = device_.read_key();
         if (key.key == Key::end_of_input) {
             place_cursor(view, view.shown.size(), true);
-            error_stop(input_past_end);
+            error_stop(DosError::input_past_end);
             return std::nullopt;
         }
         switch (editor.apply(key)) {
@@ -291,15 +291,24 @@ bool Console::check_break() {
 }
 
 void Console::record_break() {
-    if (!stop_) stop_ = Stop{true, 0, 0};
+    if (!stop_) stop_ = Stop{true, DosError::none, step_};
 }
 
-void Console::error_stop(int error_number, unsigned location) {
-    if (!stop_) stop_ = Stop{false, error_number, location};
+void Console::error_stop(DosError error) {
+    if (!stop_) stop_ = Stop{false, error, step_};
 }
+
+void Console::break_stop() {
+    // The same Ctrl+Break may also have set the pending flag; it is this
+    // stop, not a key for the closing prompt.
+    (void)device_.take_break();
+    record_break();
+}
+
+void Console::at_step(unsigned location) { step_ = location; }
 
 std::string Console::report_line() const {
-    std::string line(error_message(stop_->error_number));
+    std::string line(error_message(stop_->error));
     line += " in ";
     line += "line ";
     line += "No line number in ";
@@ -338,7 +347,7 @@ int Console::finish(const std::function<void()>& close_files) {
         new_row();
         if (close_files) close_files();
         closing_prompt();
-        exit_code_ = stop_->error_number;
+        exit_code_ = error_number(stop_->error);
     }
     device_.flush();
     return exit_code_;

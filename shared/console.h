@@ -33,6 +33,7 @@
 #include <string_view>
 
 #include "platform/console/console_device.h"
+#include "platform/dosfs/dos_error.h"
 #include "shared/number.h"
 
 namespace seq {
@@ -76,10 +77,18 @@ public:
     // True when a stop is pending (from this or an earlier call).
     bool check_break();
 
-    // Records the run-time error stop for this error number (the first stop
-    // recorded wins). location identifies the failing step in the report.
-    void error_stop(int error_number, unsigned location = 0);
+    // Records the run-time error stop for this error (the first stop
+    // recorded wins), at the step set by at_step().
+    void error_stop(DosError error);
+    // Records the break stop: a Ctrl+Break that reached the tool some other
+    // way than the pending flag (a child program it ran ended by it).
+    void break_stop();
     bool stopped() const { return stop_.has_value(); }
+
+    // Names the step now running, for the location in an error report; the
+    // questions asked from here on count on from it, so a stop inside the
+    // dialog names the question.
+    void at_step(unsigned location);
 
     // Carries out the pending stop, or the program end when none is pending,
     // and returns the process exit code: 0, the error number, or 130.
@@ -104,7 +113,7 @@ public:
 private:
     struct Stop {
         bool is_break = false;
-        int error_number = 0;
+        DosError error = DosError::none;
         unsigned location = 0;
     };
 
@@ -142,6 +151,7 @@ private:
     int row_ = 1;
     int column_ = 0;
     long scrolls_ = 0;  // how often the text area has scrolled up
+    unsigned step_ = 0;  // location of the running step
     bool finished_ = false;
     int exit_code_ = 0;
     std::optional<Stop> stop_;

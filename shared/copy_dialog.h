@@ -52,14 +52,18 @@ inline std::string file_command_line(std::string_view command_word, std::string_
     return line;
 }
 
-// Hands one frame's file command to the interpreter. Whether the copy or the
-// rename worked is the interpreter's to say on the console, never the tool's
-// to look at; a line too long or an interpreter that cannot start is a stop
-// that the bridge records on the console.
-inline DosError run_file_command(Console& console, std::string_view command_word,
-                                 std::string_view source, std::string_view target) {
-    run_command_line(console, file_command_line(command_word, source, target));
-    return DosError::none;
+// The file command handed to the interpreter for a frame. Whether the copy
+// or the rename worked is for the interpreter to say on the console; the
+// tool shape counts a failed one for the run's closing line.
+inline FrameStep file_command(std::string_view command_word, std::string_view source,
+                              std::string_view target) {
+    return FrameStep::command(file_command_line(command_word, source, target));
+}
+
+// Both prefixes must be able to stand in a command line as part of one name.
+inline DosError check_two_prefixes(const TwoPrefixAnswers& answers) {
+    if (DosError error = check_command_name(answers.old_prefix); failed(error)) return error;
+    return check_command_name(answers.new_prefix);
 }
 
 }  // namespace seq

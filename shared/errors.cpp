@@ -7,34 +7,34 @@ namespace seq {
 
 namespace {
 
-constexpr std::array<std::pair<int, std::string_view>, 20> kMessages{{
-    {5, "Illegal function call"},
-    {6, "Overflow"},
-    {7, "Out of memory"},
-    {24, "Device timeout"},
-    {25, "Device fault"},
-    {27, "Out of paper"},
-    {53, "File not found"},
-    {57, "Device I/O error"},
-    {58, "File already exists"},
-    {61, "Disk full"},
-    {62, "Input past end of file"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {74, "Rename across disks"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
+constexpr std::array<std::pair<DosError, std::string_view>, 20> kMessages{{
+    {DosError::illegal_function_call, "Illegal function call"},
+    {DosError::overflow, "Overflow"},
+    {DosError::out_of_memory, "Out of memory"},
+    {DosError::device_timeout, "Device timeout"},
+    {DosError::device_fault, "Device fault"},
+    {DosError::out_of_paper, "Out of paper"},
+    {DosError::file_not_found, "File not found"},
+    {DosError::device_io_error, "Device I/O error"},
+    {DosError::file_already_exists, "File already exists"},
+    {DosError::disk_full, "Disk full"},
+    {DosError::input_past_end, "Input past end of file"},
+    {DosError::bad_file_name, "Bad file name"},
+    {DosError::too_many_files, "Too many files"},
+    {DosError::device_unavailable, "Device unavailable"},
+    {DosError::permission_denied, "Permission denied"},
+    {DosError::disk_not_ready, "Disk not ready"},
+    {DosError::disk_media_error, "Disk-media error"},
+    {DosError::rename_across_disks, "Rename across disks"},
+    {DosError::path_file_access_error, "Path/File access error"},
+    {DosError::path_not_found, "Path not found"},
 }};
 
 }  // namespace
 
-std::string_view error_message(int error_number) {
-    for (const auto& [number, text] : kMessages)
-        if (number == error_number) return text;
+std::string_view error_message(DosError error) {
+    for (const auto& [value, text] : kMessages)
+        if (value == error) return text;
     return "Unprintable error";
 }
 

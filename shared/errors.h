@@ -1,4 +1,4 @@
-// The run-time error table: one message per error number.
+// The run-time error table: one message per error value.
 #pragma once
 #include <string_view>
 
@@ -7,8 +7,7 @@
 namespace seq {
 
 // The message shown in the error report line; "Unprintable error" for a
-// number that has no text.
-std::string_view error_message(int error_number);
-inline std::string_view error_message(DosError e) { return error_message(error_number(e)); }
+// value that has no text.
+std::string_view error_message(DosError error);
 
 }  // namespace seq

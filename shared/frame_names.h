@@ -4,8 +4,11 @@
 // added and the prefix keeps its case (ABCD and 7 give ABCD0007.TGA).
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/number.h"
 
@@ -40,6 +43,47 @@ void for_each_frame(Number first, Number last, Number step, Body&& body) {
         const volatile Number next = n + by;  // stored as a single, never wider
         if (next == n) return;
         n = next;
+    }
+}
+
+// The frames of for_each_frame, last first, without holding them all (a
+// range may have millions): a first walk keeps the number at the start of
+// every block, then each block is walked forwards again and handed out
+// backwards. The numbers are exactly the forward loop's, so a range whose
+// ends are not a whole number of steps apart gives the same frames.
+// alive() is asked once a block during the first walk, so a long one can
+// be broken off; body(N) returns false to end early.
+template <class Body, class Alive>
+void for_each_frame_reversed(Number first, Number last, Number step, Body&& body, Alive&& alive) {
+    constexpr std::size_t block = 4096;
+    std::vector<Number> starts;
+    std::size_t count = 0;
+    bool broken_off = false;
+    for_each_frame(first, last, step, [&](Number n) {
+        if (count % block == 0) {
+            if (!alive()) {
+                broken_off = true;
+                return false;
+            }
+            starts.push_back(n);
+        }
+        ++count;
+        return true;
+    });
+    if (broken_off) return;
+    std::vector<Number> numbers;
+    numbers.reserve(std::min(count, block));
+    for (std::size_t b = starts.size(); b-- > 0;) {
+        const std::size_t in_block = std::min(block, count - b * block);
+        numbers.clear();
+        Number n = starts[b];
+        for (std::size_t i = 0; i < in_block; ++i) {
+            numbers.push_back(n);
+            const volatile Number next = n + step;  // as the forward loop stores it
+            n = next;
+        }
+        for (std::size_t i = in_block; i-- > 0;)
+            if (!body(numbers[i])) return;
     }
 }
 

@@ -10,9 +10,9 @@ FrameRange PrefixCommandTool::dialog(Console& console) {
 
 // One zero pad and number text serve both names, so source and target
 // always carry the same digits.
-DosError PrefixCommandTool::frame(Console& console, Number n) {
-    return run_file_command(console, texts_.command_word, frame_name(answers_.old_prefix, n),
-                            frame_name(answers_.new_prefix, n));
+FrameStep PrefixCommandTool::frame(Console&, Number n) {
+    return file_command(texts_.command_word, frame_name(answers_.old_prefix, n),
+                        frame_name(answers_.new_prefix, n));
 }
 
 // The numbers are the ones typed, never where the loop stopped.

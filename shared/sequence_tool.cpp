@@ -1,12 +1,15 @@
 #include "shared/sequence_tool.h"
 
+#include "shared/command_bridge.h"
+#include "shared/command_tally.h"
+
 namespace seq {
 
 const std::string_view maker_block[5] = {
     "                 Frame Sequence Utilities for Targa Animators",
     "                 Version 1.0",
-    "                 Written by the Frame Tools Team",
-    "                 Free software: copy it and pass it on",
+    "                 Copyright (c) 2026 The Frame Sequence Tools authors",
+    "                 Free software under the MIT License: see LICENSE",
     "                 Questions and fixes: see the README",
 };
 
@@ -21,11 +24,13 @@ void show_title_block(Console& console, const TitleBlock& title) {
     for (int i = 0; i < title.blank_lines; ++i) console.show_line("");
 }
 
-// The location in an error report names the phase and the pass of the frame
-// loop in which the step failed.
+// The location in an error report names the phase and the step in it: the
+// question of the dialog, the pass of the frame loop.
 constexpr unsigned dialog_location = 0x0100'0000;
+constexpr unsigned prepare_location = 0x0180'0000;
 constexpr unsigned loop_location = 0x0200'0000;
 constexpr unsigned summary_location = 0x0300'0000;
+constexpr unsigned step_mask = 0x00ff'ffff;
 
 }  // namespace
 
@@ -40,46 +45,59 @@ FrameRange ask_frame_range(Console& console, std::string_view first_prompt,
 
 int run_tool(SequenceTool& tool, ConsoleDevice& device) {
     Console console(device, tool.module_name());
-    const auto finish = [&] { return console.finish([&] { tool.close_files(); }); };
-    const auto failed_at = [&](DosError error, unsigned location) {
+    CommandTally tally;
+    const auto finish = [&] {
+        const int code = console.finish([&] { tool.close_files(); });
+        return code == 0 && tally.failed() > 0 ? commands_failed_exit_code : code;
+    };
+    // A Ctrl+Break that arrived while the step failed is what ended it (an
+    // interrupted open is no full disk), so it wins over the error.
+    const auto stops_on = [&](DosError error) {
         if (!failed(error)) return false;
-        console.error_stop(error_number(error), location);
+        if (!console.check_break()) console.error_stop(error);
         return true;
     };
 
+    console.at_step(dialog_location);
     console.clear_screen();
     show_title_block(console, tool.title());
     const FrameRange range = tool.dialog(console);
     if (console.check_break()) return finish();
-    if (failed_at(tool.prepare(console), dialog_location)) return finish();
+    console.at_step(prepare_location);
+    if (stops_on(tool.prepare(console)) || console.check_break()) return finish();
 
-    unsigned pass = 0;
+    unsigned long pass = 0;
     const auto one_frame = [&](Number n) {
         if (console.check_break()) return false;
-        ++pass;
-        if (failed_at(tool.frame(console, n), loop_location + pass)) return false;
-        if (console.stopped()) return false;  // a stop raised inside the step
+        console.at_step(loop_location + static_cast<unsigned>(++pass & step_mask));
+        FrameStep step = tool.frame(console, n);
+        if (stops_on(step.error) || console.stopped()) return false;
+        if (step.command_line) {
+            const CommandRun run = run_command_line(console, *step.command_line);
+            if (stops_on(run.error)) return false;
+            // One Ctrl+Break ends the whole run, whether it reached the tool
+            // or only the command the tool was waiting for.
+            if (run.end == CommandEnd::interrupted) {
+                console.break_stop();
+                return false;
+            }
+            tally.count(*step.command_line, run.end);
+            if (console.check_break()) return false;
+        }
         if (tool.clears_after_frame()) console.clear_screen();
         return !console.stopped();
     };
     if (tool.runs_backwards()) {
-        // The numbers come from the ascending loop itself, so that a range
-        // whose ends are not a whole number of steps apart yields the same
-        // frames in reverse.
-        std::vector<Number> frames;
-        for_each_frame(range.first, range.last, range.step, [&](Number n) {
-            frames.push_back(n);
-            return true;
-        });
-        for (auto n = frames.rbegin(); n != frames.rend(); ++n)
-            if (!one_frame(*n)) break;
+        for_each_frame_reversed(range.first, range.last, range.step, one_frame,
+                                [&] { return !console.check_break(); });
     } else {
         for_each_frame(range.first, range.last, range.step, one_frame);
     }
     if (console.stopped()) return finish();
 
+    console.at_step(summary_location);
     console.clear_screen();
-    failed_at(tool.summary(console), summary_location);
+    if (!stops_on(tool.summary(console)) && tally.has_line()) console.show_line(tally.line());
     return finish();
 }
 

@@ -4,14 +4,19 @@
 // break stop, both carried out here and nowhere else.
 //
 // A tool's own file holds only its texts, its questions, its per-frame step
-// and its summary.
+// and its summary. A step that goes through the command interpreter names
+// its command line and the shape runs it: the shape takes a Ctrl+Break that
+// ended the command as the break stop, and counts the commands that failed
+// for one line after the summary (exit code 1), since each frame's screen
+// clearing wipes the interpreter's own message.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
-#include <vector>
 
-#include "shared/console.h"
 #include "platform/dosfs/dos_error.h"
+#include "shared/console.h"
 #include "shared/frame_names.h"
 
 namespace seq {
@@ -35,6 +40,20 @@ struct FrameRange {
 FrameRange ask_frame_range(Console& console, std::string_view first_prompt,
                            std::string_view last_prompt);
 
+// One pass of the frame loop: the result of a file operation the tool did
+// itself, or a command line for the interpreter, which the shape runs.
+struct FrameStep {
+    FrameStep(DosError error) : error(error) {}
+    static FrameStep command(std::string line) {
+        FrameStep step(DosError::none);
+        step.command_line = std::move(line);
+        return step;
+    }
+
+    DosError error = DosError::none;
+    std::optional<std::string> command_line;
+};
+
 class SequenceTool {
 public:
     virtual ~SequenceTool() = default;
@@ -46,15 +65,17 @@ public:
     // frame loop runs over.
     virtual FrameRange dialog(Console& console) = 0;
 
-    // Before the loop, after the dialog (LISTSEQ creates its list here).
+    // Before the loop, after the dialog (LISTSEQ creates its list here; the
+    // command tools refuse a prefix no command line could carry). A failure
+    // stops the tool before any frame.
     virtual DosError prepare(Console&) { return DosError::none; }
 
     // One pass of the frame loop. A failure ends the tool with the error
     // stop; the frames done before stay done.
-    virtual DosError frame(Console& console, Number n) = 0;
+    virtual FrameStep frame(Console& console, Number n) = 0;
 
     // Whether the frames of the range are handled last first (the same frame
-    // numbers as the ascending loop, in reverse), decided after the dialog.
+    // numbers as the ascending loop, in reverse), decided after prepare().
     virtual bool runs_backwards() const { return false; }
 
     // Whether the screen is cleared after each frame.

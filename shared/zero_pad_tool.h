@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dosfs/dosfs.h"
 #include "shared/sequence_tool.h"
 
 namespace seq {
@@ -34,14 +33,13 @@ public:
     std::string_view module_name() const override { return texts_.module_name; }
     TitleBlock title() const override { return texts_.title; }
     FrameRange dialog(Console& console) override;
-    DosError frame(Console& console, Number n) override;
+    FrameStep frame(Console& console, Number n) override;
     DosError summary(Console& console) override;
 
 private:
     const ZeroPadTexts& texts_;
     std::string prefix_;
     FrameRange range_;
-    dosfs::FolderCache folder_;
 };
 
 }  // namespace seq

@@ -85,15 +85,20 @@ int Board::board_set_rect(std::int16_t x0, std::int16_t y0, std::int16_t x1, std
     return result(transport_.send_control_pipelined(block.bytes, {}));
 }
 
+// Like a rectangle, a colour load comes before pixels and nothing waits on
+// its answer (on an 8-bit board one goes before every grey picture), so it
+// is pipelined too.
 int Board::board_load_colours(std::span<const std::uint8_t> colours, std::uint16_t first_index,
                               std::uint16_t byte_count) {
     BoardControlBlock block;
+    block.set_word(0, 9);
     block.set_word(22, first_index);
     block.set_word(26, byte_count);
+    block.set_word(28, control_block_mark);
     // The driver reads the byte count from the address given; only bytes that
     // are really there travel, however large the count.
     const auto data = colours.first(std::min<std::size_t>(byte_count, colours.size()));
-    return control_call(transport_, 9, Direction::send, block, data, {});
+    return result(transport_.send_control_pipelined(block.bytes, data));
 }
 
 int Board::board_write(std::span<const std::uint8_t> bytes) { return result(transport_.write(bytes)); }

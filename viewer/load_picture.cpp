@@ -1,6 +1,7 @@
 #include "viewer/load_picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -40,6 +41,15 @@ struct Layout {
     int sent_width = 0;             // W: the columns that reach the board
     ColourPath colours = ColourPath::none;
     bool run_length = false;
+    // Grey with alpha, 2 bytes a pixel: the grey byte, then the alpha byte.
+    // Read as 5-5-5 colour words it would show in false colours.
+    bool grey_alpha = false;
+    // Right-hand origins store each line right to left.
+    bool mirrored = false;
+    // The bytes sent are grey levels for an 8-bit board, which shows them
+    // through its colour table: the table an earlier mapped image loaded
+    // stays there, so the grey ramp goes first.
+    bool grey_ramp = false;
 };
 
 Layout work_out_layout(const TgaHeader& h, const BoardInfo& info, bool use_position,
@@ -63,6 +73,9 @@ Layout work_out_layout(const TgaHeader& h, const BoardInfo& info, bool use_posit
         bool board_table = l.map_size != l.board_size && info.board_bits == 8 && l.map_entries <= 256;
         l.colours = board_table ? ColourPath::board_table : ColourPath::lookup;
     }
+    l.grey_alpha = (h.image_type == 3 || h.image_type == 11) && l.file_size == 2;
+    l.mirrored = (h.descriptor & origin_right) != 0;
+    l.grey_ramp = info.board_bits == 8 && l.colours != ColourPath::board_table;
     return l;
 }
 
@@ -102,6 +115,7 @@ public:
 
 private:
     bool fill_strip();
+    void convert_strip();
     void send_lines(int done);
 
     Board& board_;
@@ -140,7 +154,7 @@ int Transfer::prepare_colours() {
     int result = picture_shown;
     switch (l.colours) {
     case ColourPath::none:
-        convert_ = l.file_size != l.board_size;
+        convert_ = l.grey_alpha || l.file_size != l.board_size;
         break;
     case ColourPath::lookup:
         mapped_ = true;
@@ -196,9 +210,36 @@ bool Transfer::fill_strip() {
     return got == 0;
 }
 
+// The strip's pixels as the board takes them, each line left to right.
+void Transfer::convert_strip() {
+    const Layout& l = layout_;
+    std::size_t pixels = lines_per_strip_ * header_.width;
+    if (mapped_) map_pixels(strip_.bytes(), table_.bytes(), pixels, l.board_size);
+    if (convert_) {
+        if (l.grey_alpha)
+            convert_grey_alpha(strip_.bytes(), pixels, l.board_size);
+        else
+            convert_pixels(strip_.bytes(), pixels, l.file_size, l.board_size);
+    }
+    if (l.mirrored) {
+        const std::size_t stride = std::size_t{header_.width} * static_cast<std::size_t>(l.board_size);
+        for (std::size_t i = 0; i < lines_per_strip_; ++i)
+            mirror_pixels(strip_.bytes().subspan(i * stride, stride), header_.width, l.board_size);
+    }
+}
+
+// The grey ramp: entry i is red, green and blue i.
+constexpr std::array<std::uint8_t, 768> grey_ramp = [] {
+    std::array<std::uint8_t, 768> ramp{};
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::uint8_t>(i / 3);
+    return ramp;
+}();
+
 void Transfer::send_strips() {
     // A placement at or beyond the board's right edge leaves no column to send.
-    if (layout_.sent_width <= 0) return;
+    if (layout_.sent_width <= 0 || header_.height <= 0) return;
+    if (layout_.grey_ramp)
+        board_.board_load_colours(grey_ramp, 0, static_cast<std::uint16_t>(grey_ramp.size()));
     const auto lines = static_cast<int>(lines_per_strip_);
     // Once the file has run out, a strip of zeros converts to the same board
     // pixels every time: it is made once and sent again, so a few header
@@ -207,17 +248,15 @@ void Transfer::send_strips() {
     for (int done = 0; done < header_.height; done += lines) {
         if (!beyond_data) {
             beyond_data = fill_strip();
-            std::size_t pixels = lines_per_strip_ * header_.width;
-            if (mapped_) map_pixels(strip_.bytes(), table_.bytes(), pixels, layout_.board_size);
-            if (convert_) convert_pixels(strip_.bytes(), pixels, layout_.file_size, layout_.board_size);
+            convert_strip();
         }
         send_lines(done);
     }
 }
 
-// Rows grow upwards on the board, so for both left-hand origins the image's
-// bottom line lands on row y. The right-hand origins are not mirrored. Rows
-// that a 16-bit row number cannot reach are not sent.
+// Rows grow upwards on the board, so the image's bottom line lands on row y
+// whatever the line order in the file. Rows that a 16-bit row number cannot
+// reach are not sent.
 void Transfer::send_lines(int done) {
     const Layout& l = layout_;
     const int lines = std::min(static_cast<int>(lines_per_strip_), header_.height - done);
@@ -227,7 +266,7 @@ void Transfer::send_lines(int done) {
     const auto x1 = static_cast<std::int16_t>(l.x + l.sent_width - 1);
     auto line = [&](int i) { return std::span<const std::uint8_t>(strip_.data() + i * stride, line_bytes); };
 
-    if ((header_.descriptor & (origin_top | origin_right)) == origin_top) {
+    if ((header_.descriptor & origin_top) != 0) {
         // Stored top to bottom: one rectangle of one row per line, going down.
         int row = l.y + header_.height - 1 - done;
         for (int i = 0; i < lines; ++i, --row) {

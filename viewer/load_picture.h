@@ -12,7 +12,10 @@
 // that same buffer, which is sized for the larger of the file's and the
 // board's pixel size. The image's lower-left corner goes to (x, y) when a
 // position is given, else to the origin stored in the file; lines are cut
-// at the board's right edge.
+// at the board's right edge. Lines stored right to left (the right-hand
+// origins) are turned round, and 16-bit grey is grey plus alpha. An 8-bit
+// board shows bytes through its colour table, which keeps what the last
+// mapped image loaded: grey bytes go after the grey ramp.
 #pragma once
 
 #include <cstdint>

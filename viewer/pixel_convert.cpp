@@ -129,6 +129,34 @@ void convert_known(Byte* b, std::size_t n, int from, int to) {
     }
 }
 
+// A grey-and-alpha pixel (grey in the low byte, alpha in the high byte) as
+// the 4-byte pixel b = g = r = grey, attribute = alpha.
+inline std::uint32_t bgra_of_grey_alpha(std::uint32_t w) { return (w & 0xFF) * 0x010101u | (w >> 8) << 24; }
+
+void convert_grey_alpha_known(Byte* b, std::size_t n, int to) {
+    switch (to) {
+    case 1: convert_run<2, 1>(b, n, [](std::uint32_t w) { return w & 0xFF; }); break;
+    case 2:
+        convert_run<2, 2>(b, n, [](std::uint32_t w) {
+            const std::uint32_t v = bgra_of_grey_alpha(w);
+            return word_of_bgr(v) | (v >> 31) << 15;
+        });
+        break;
+    case 3: convert_run<2, 3>(b, n, bgra_of_grey_alpha); break;
+    case 4: convert_run<2, 4>(b, n, bgra_of_grey_alpha); break;
+    default: break;
+    }
+}
+
+template <int Size>
+void mirror_run(Byte* buffer, std::size_t count) {
+    for (std::size_t i = 0, j = count - 1; i < j; ++i, --j) {
+        const std::uint32_t left = load<Size>(buffer + i * Size);
+        store<Size>(buffer + i * Size, load<Size>(buffer + j * Size));
+        store<Size>(buffer + j * Size, left);
+    }
+}
+
 template <int Size>
 void map_run(Byte* buffer, const Byte* table, std::size_t count) {
     convert_run<1, Size>(buffer, count, [table](std::uint32_t index) { return load<Size>(table + index * Size); });
@@ -144,6 +172,25 @@ std::size_t convert_pixels(std::span<std::uint8_t> buffer, std::size_t count, in
         convert_known(buffer.data(), std::min(count, room), from_size, to_size);
     }
     return count * static_cast<std::size_t>(std::max(to_size, 0));
+}
+
+std::size_t convert_grey_alpha(std::span<std::uint8_t> buffer, std::size_t count, int to_size) {
+    if (to_size < 1 || to_size > 4) return count * static_cast<std::size_t>(std::max(to_size, 0));
+    std::size_t room = buffer.size() / static_cast<std::size_t>(std::max(2, to_size));
+    convert_grey_alpha_known(buffer.data(), std::min(count, room), to_size);
+    return count * static_cast<std::size_t>(to_size);
+}
+
+void mirror_pixels(std::span<std::uint8_t> buffer, std::size_t count, int size) {
+    if (size < 1 || size > 4) return;
+    count = std::min(count, buffer.size() / static_cast<std::size_t>(size));
+    if (count < 2) return;
+    switch (size) {
+    case 1: std::reverse(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count)); break;
+    case 2: mirror_run<2>(buffer.data(), count); break;
+    case 3: mirror_run<3>(buffer.data(), count); break;
+    case 4: mirror_run<4>(buffer.data(), count); break;
+    }
 }
 
 void map_pixels(std::span<std::uint8_t> buffer, std::span<const std::uint8_t> colour_table,

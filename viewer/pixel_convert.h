@@ -31,6 +31,16 @@ namespace seq {
 std::size_t convert_pixels(std::span<std::uint8_t> buffer, std::size_t count, int from_size,
                            int to_size);
 
+// Converts `count` grey-and-alpha pixels of 2 bytes (the grey level, then
+// the alpha byte) to `to_size` bytes (1 to 4) the way a 4-byte pixel of
+// that grey on all three channels, with that alpha as its attribute, would
+// convert. Returns count * to_size; sizes outside 1 to 4 change nothing.
+std::size_t convert_grey_alpha(std::span<std::uint8_t> buffer, std::size_t count, int to_size);
+
+// Reverses the order of the `count` pixels of `size` bytes (1 to 4) at the
+// start of the buffer: a line stored right to left becomes left to right.
+void mirror_pixels(std::span<std::uint8_t> buffer, std::size_t count, int size);
+
 // Replaces each of the `count` index bytes at the start of the buffer by
 // its colour table entry (entry i at byte i * entry_size), for entry sizes
 // 1, 2 and 4; any other size changes nothing. The table must hold 256

@@ -119,12 +119,10 @@ KeyEvent escape_key(ByteSource& input) {
     if (r.status != Status::byte) return key(Key::escape);
     if (r.byte == '[') return control_sequence(input);
     if (r.byte == 'O') return single_shift_sequence(input);
-    if (r.byte == esc) {
-        // A second Esc starts over: the first one stood alone.
-        input.push_back(r.byte);
-        return key(Key::escape);
-    }
-    return key(Key::other);  // Alt with a key
+    // Only ESC [ and ESC O start a key sequence: anything else typed right
+    // after an Esc (another Esc, a letter) is a key of its own.
+    input.push_back(r.byte);
+    return key(Key::escape);
 }
 
 // The rest of a UTF-8 character: continuation bytes that follow at once.

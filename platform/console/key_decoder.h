@@ -8,7 +8,8 @@
 //   Ctrl+End  ESC[1;5F  ESC[4;5~  ESC[8;5~  ESC[8^  ESC[4^
 //   Insert ESC[2~   Delete ESC[3~
 // Esc alone is told from the start of a sequence by waiting a short time for
-// the next byte. Any other sequence is read to its end and is Key::other, so
+// the next byte; only ESC [ and ESC O start one, so an Esc followed at once
+// by any other key is Esc and then that key. Any other sequence is read to its end and is Key::other, so
 // that none of its bytes turns into typed characters. A byte of 0x80 and up
 // starts a UTF-8 character, which is consumed whole as Key::other: answers
 // hold the printable ASCII characters only, one column each.

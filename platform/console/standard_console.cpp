@@ -90,16 +90,22 @@ public:
         std::string line;
         bool started = false;  // some byte of this line has been read
         for (;;) {
+            // A CR LF pair is one line end: the LF behind a CR that ended
+            // the line before is no empty line.
+            if (after_carriage_return_ && pending_begin_ < pending_.size()) {
+                after_carriage_return_ = false;
+                if (pending_[pending_begin_] == '\n') ++pending_begin_;
+            }
             if (pending_begin_ < pending_.size()) {
                 started = true;
-                const auto end = pending_.find('\n', pending_begin_);
+                const auto end = pending_.find_first_of("\r\n", pending_begin_);
                 const auto stop = end == std::string::npos ? pending_.size() : end;
                 const auto room = max_piped_line - std::min(line.size(), max_piped_line);
                 line.append(pending_, pending_begin_, std::min(stop - pending_begin_, room));
                 pending_begin_ = stop;
                 if (end != std::string::npos) {
-                    ++pending_begin_;
-                    return without_carriage_return(std::move(line));
+                    after_carriage_return_ = pending_[pending_begin_++] == '\r';
+                    return line;
                 }
             }
             switch (fill(milliseconds{-1}, true)) {
@@ -108,7 +114,7 @@ public:
             case Fill::interrupted: return std::nullopt;  // the console takes the break
             case Fill::closed:
                 if (!started) return std::nullopt;
-                return without_carriage_return(std::move(line));
+                return line;
             }
         }
     }
@@ -123,6 +129,8 @@ public:
     }
 
     void discard_typeahead() override {
+        // A Ctrl+C typed before is a key typed ahead too.
+        (void)terminal::take_break();
         if (!interactive_) return;
         ::tcflush(input_fd, TCIFLUSH);
         pending_.clear();
@@ -153,11 +161,6 @@ public:
 
 private:
     enum class Fill { data, timeout, interrupted, closed };
-
-    static std::string without_carriage_return(std::string line) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
-    }
 
     void compact() {
         pending_.erase(0, pending_begin_);
@@ -223,6 +226,7 @@ private:
     std::string out_;
     std::string pending_;          // input read, not yet taken
     std::size_t pending_begin_ = 0;
+    bool after_carriage_return_ = false;  // the last line read ended in CR
 };
 
 }  // namespace

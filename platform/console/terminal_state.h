@@ -9,9 +9,15 @@
 //   and interrupts a blocking read, so that a waiting answer line ends.
 // - SIGTERM, SIGHUP and SIGQUIT put the terminal back and then end the
 //   process by the same signal, so the caller still sees how it ended.
-// - While a child program runs, SIGINT and SIGQUIT are caught by a handler
-//   that does nothing (the tool ignores them; the child, whose handlers
-//   start at their defaults, gets them).
+// - SIGTSTP puts the terminal back before the process stops; SIGCONT takes
+//   raw mode again when it was in force.
+// - SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL and std::terminate (an uncaught
+//   exception, a failed allocation) put the terminal back before the
+//   process ends.
+// - While a child program runs, the tool does not stop on SIGINT and
+//   ignores SIGQUIT (the child, whose handlers start at their defaults, gets
+//   them), but a SIGINT still sets the pending-break flag, so one Ctrl+C
+//   ends the whole run once the child has ended.
 #pragma once
 
 namespace seq::terminal {

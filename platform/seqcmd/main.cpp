@@ -4,11 +4,25 @@
 // Three commands and nothing more: COPY, REN and the start of a program. No
 // redirection, pipes, variables or batch files, so no character typed into
 // a name can change what a command does.
+//
+// Exit status, which the tools read:
+//   0  the command did what was asked (a program: its own status, since it
+//      runs in the interpreter's place)
+//   1  the command failed (missing source, refused target, bad name, ...)
+//   2  seqcmd itself was used wrongly (a bad option)
+//   3  COPY kept an existing target because replacing it was not allowed
+//      (a "No" answer, or no terminal and no /Y): no failure
+//   4  COPY kept an existing read-only target (no owner write bit, root
+//      included) although /Y or a "Yes" allowed replacing it
+// Interrupted (Ctrl+C, also at the "Overwrite ...?" question, or SIGTERM,
+// SIGHUP), seqcmd ends by that signal, after a copy in progress has been
+// given up: the target whole or as it was, no temporary file left.
 #include <string>
 
 #include "platform/seqcmd/command_words.h"
 #include "platform/seqcmd/commands.h"
 #include "platform/seqcmd/console_io.h"
+#include "shared/program_options.h"
 
 namespace {
 
@@ -24,13 +38,52 @@ int run_line(const std::string& line) {
     return program_command(words);
 }
 
+constexpr std::string_view seqcmd_help = R"help(Runs one command line and ends with its result, as a DOS command
+interpreter run with /C does. The frame-sequence tools hand it their
+COPY, REN and PICLOAD lines (it is their COMSPEC when none is set).
+
+Commands:
+  COPY SRC DST [/Y]  copies one ordinary file. It never copies a file onto
+                     itself and never replaces DST silently: on a terminal
+                     it asks "Overwrite DST (Yes/No)?", elsewhere it keeps
+                     DST; /Y (a word of its own) or COPYCMD=/Y replaces,
+                     but never a read-only file (no owner write bit, for
+                     root too) and never a folder. An interrupted copy
+                     leaves DST whole or absent and no temporary file.
+  REN OLD NEW        renames one file; never replaces an existing one.
+  PROGRAM ARGS...    starts a program found in seqcmd's own folder, then
+                     along PATH (never in the current folder), with the
+                     words of the line (double quotes group) as arguments.
+Every character is literal: there is no redirection, no pipe, no variable
+and no batch file. Names are found ignoring case, and new names take the
+upper-case DOS form; see frame-names(7).
+
+Example:
+  seqcmd /C COPY ABCD0007.TGA WXYZ0007.TGA
+
+Environment:
+  COPYCMD   /Y lets COPY replace existing files without asking.
+  PATH      where programs are looked for after seqcmd's own folder.
+
+Exit codes:
+  0    the command did what was asked (for a program: its own exit code)
+  1    the command failed (missing source, refused target, bad name, ...)
+  2    seqcmd was started without /C or with an option it does not take
+  3    COPY kept an existing DST because replacing it was not allowed
+  4    COPY refused to replace a read-only DST although /Y allowed it
+  Interrupted (Ctrl+C), seqcmd ends by SIGINT, as a shell reports it (130).
+)help";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || !same_word(argv[1], "/C")) {
-        complain("Usage: seqcmd /C COMMAND-LINE  (COPY SRC DST, REN OLD NEW, or a program)");
-        return 1;
+    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, "/C COMMAND-LINE", seqcmd_help};
+    if (argc < 2) {
+        complain("seqcmd: a command line is wanted: seqcmd /C COMMAND-LINE (see 'seqcmd --help')");
+        return seq::usage_exit_code;
     }
+    if (auto code = seq::answer_standard_option(argv[1], program)) return *code;
+    if (!same_word(argv[1], "/C")) return seq::refuse_argument(argv[1], program);
     // Typed by hand from a Linux shell the line may come as several words.
     std::string line;
     for (int i = 2; i < argc; ++i) {

@@ -13,13 +13,16 @@
 // (-1 cannot happen, the image is open); no line of 0-bit pixels, which
 // would carry stale memory; every block is released, and released once;
 // at most one colour load, only on an 8-bit board, inside the 256
-// entries, and only with result 1 (or a -3 that comes after it);
+// entries, before any line: the image's own map only with result 1 (or a
+// -3 that comes after it), else the grey ramp, which goes before the first
+// grey byte and never for a refused image;
 // rectangles start at the placement column and end inside the board;
 // every write is one rectangle row wide, the rectangle holds as many rows
 // as are written, at most `height` lines go out and none after a failure;
-// where pixels pass unchanged (no colour map lookup, the file's and the
-// board's pixel sizes equal) every line sent is the file's line, decoded
-// independently here, with zeros where the file ends.
+// where pixels pass unchanged (no colour map lookup, no grey with alpha,
+// the file's and the board's pixel sizes equal) every line sent is the
+// file's line, decoded independently here, with zeros where the file ends,
+// turned round for the right-hand origins.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -170,6 +173,9 @@ struct Expectation {
     int sent_width = 0;       // W
     int height = 0;
     bool check_lines = false;  // pixels pass unchanged: compare line by line
+    bool mirrored = false;     // lines stored right to left, sent turned round
+    bool board_table = false;  // the image's map goes to an 8-bit board's table
+    bool grey_ramp = false;    // grey bytes for an 8-bit board: the ramp goes first
     std::optional<ReferenceLines> lines;
 };
 
@@ -212,6 +218,13 @@ public:
             FUZZ_CHECK(bytes == static_cast<int>(data.size()), "count %d, %zu bytes sent", bytes, data.size());
             FUZZ_CHECK(bytes % 3 == 0 && bytes > 0, "colour data of %d bytes", bytes);
             FUZZ_CHECK(first + bytes / 3 <= 256, "colours %d..%d past the table", first, first + bytes / 3 - 1);
+            FUZZ_CHECK(lines_written == 0, "colours loaded after %d lines", lines_written);
+            if (e_.grey_ramp) {
+                FUZZ_CHECK(first == 0 && bytes == 768, "grey ramp of entries %d.. and %d bytes", first, bytes);
+                for (int i = 0; i < bytes; ++i) FUZZ_CHECK(data[i] == i / 3, "grey ramp byte %d is %d", i, data[i]);
+            } else {
+                FUZZ_CHECK(e_.board_table, "colours loaded for an image whose map is looked up");
+            }
             ++colour_loads;
         } else {
             FUZZ_CHECK(false, "unexpected command %d", code);
@@ -226,8 +239,14 @@ public:
         const std::size_t row = static_cast<std::size_t>(e_.sent_width) * static_cast<std::size_t>(e_.board_size);
         FUZZ_CHECK(bytes.size() == row, "a write of %zu bytes, rows are %zu", bytes.size(), row);
         FUZZ_CHECK(lines_written < e_.height, "more lines than the image's %d", e_.height);
+        FUZZ_CHECK(!e_.grey_ramp || colour_loads == 1, "grey bytes sent before the grey ramp");
         if (e_.check_lines) {
-            const std::vector<std::uint8_t>& want = e_.lines->next();
+            std::vector<std::uint8_t> want = e_.lines->next();
+            if (e_.mirrored) {
+                const auto size = static_cast<std::size_t>(e_.board_size);
+                for (std::size_t i = 0, j = want.size() / size - 1; i < j; ++i, --j)
+                    std::swap_ranges(want.begin() + i * size, want.begin() + (i + 1) * size, want.begin() + j * size);
+            }
             FUZZ_CHECK(std::memcmp(bytes.data(), want.data(), bytes.size()) == 0, "line %d differs from the file",
                        lines_written);
         }
@@ -263,10 +282,17 @@ Expectation expect(const std::uint8_t* file, std::size_t size, const Options& o)
 
     const bool mapped_type = image_type == 1 || image_type == 9;
     const bool looked_up = mapped_type && cmap_type == 1 && cmap_length != 0;
+    const unsigned cmap_first = h(3) | h(4) << 8;
+    const int map_size = (entry_bits + 7) / 8;
+    e.board_table = looked_up && o.board_bits == 8 && map_size != 1 && cmap_first + cmap_length <= 256;
+    e.grey_ramp = o.board_bits == 8 && !e.board_table;
+    e.mirrored = (h(17) & 0x10) != 0;
+    // Grey with alpha is converted even where the sizes agree.
+    const bool grey_alpha = (image_type == 3 || image_type == 11) && file_size == 2;
     const bool run_length = image_type > 8;
     // Every line reaches a row the board numbers, so all of them are sent.
     const bool all_rows = e.height <= 0 || placement_y + e.height - 1 <= 32767;
-    e.check_lines = !looked_up && file_size == e.board_size && file_size <= 4 && all_rows &&
+    e.check_lines = !looked_up && !grey_alpha && file_size == e.board_size && file_size <= 4 && all_rows &&
                     e.sent_width > 0 && e.height > 0 && width > 0;
     if (e.check_lines) {
         std::uint64_t start = 18 + id_length;
@@ -306,9 +332,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The colour table goes to the board before the strip buffer is
     // allocated, so a -3 may follow a colour load; nothing else may.
     FUZZ_CHECK(transport.colour_loads <= 1, "%d colour loads", transport.colour_loads);
-    if (result == picture_shown_with_colours || result == picture_shown || result == picture_rejected)
+    if (e.board_table && (result == picture_shown_with_colours || result == picture_shown || result == picture_rejected))
         FUZZ_CHECK((result == picture_shown_with_colours) == (transport.colour_loads == 1),
                    "result %d after %d colour loads", result, transport.colour_loads);
+    if (!e.board_table) FUZZ_CHECK(result != picture_shown_with_colours, "result 1 without the image's colours");
+    if (e.grey_ramp && result < 0) FUZZ_CHECK(transport.colour_loads == 0, "grey ramp loaded for a refused image");
     if (result < 0) FUZZ_CHECK(transport.lines_written == 0, "lines sent although the result is %d", result);
     // Pixels of 0 bits bring no data: lines of them would be stale memory.
     if (e.file_pixel_bytes == 0) FUZZ_CHECK(transport.lines_written == 0, "lines sent for 0-bit pixels");

@@ -16,8 +16,8 @@ inline std::vector<std::string> title_rows(std::string title, std::string descri
         "",
         "                 Frame Sequence Utilities for Targa Animators",
         "                 Version 1.0",
-        "                 Written by the Frame Tools Team",
-        "                 Free software: copy it and pass it on",
+        "                 Copyright (c) 2026 The Frame Sequence Tools authors",
+        "                 Free software under the MIT License: see LICENSE",
         "                 Questions and fixes: see the README",
     };
     rows.insert(rows.end(), static_cast<std::size_t>(blank_lines), "");

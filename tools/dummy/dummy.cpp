@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shared/copy_dialog.h"
+#include "shared/program_options.h"
 
 namespace {
 
@@ -28,10 +29,11 @@ public:
         return range_;
     }
 
+    DosError prepare(Console&) override { return check_command_name(prefix_); }
+
     // No drive or directory: the template of the current directory.
-    DosError frame(Console& console, Number n) override {
-        return run_file_command(console, "COPY ", template_base_name_ + ".TGA",
-                                frame_name(prefix_, n));
+    FrameStep frame(Console&, Number n) override {
+        return file_command("COPY ", template_base_name_ + ".TGA", frame_name(prefix_, n));
     }
 
     DosError summary(Console& console) override {
@@ -48,9 +50,34 @@ private:
     FrameRange range_;
 };
 
+// What --help shows beside the usage line, before the part all tools share.
+constexpr std::string_view dummy_help = R"help(Fills a range of frame numbers with copies of the template frame
+BLACK.TGA of the current folder: for each frame it hands the command
+interpreter one line such as COPY BLACK.TGA ABCD0007.TGA. Frames that exist
+are kept unless replacing them is allowed (a "Yes" on a terminal, or
+COPYCMD=/Y), so it fills the gaps around rendered frames.
+
+Start it without arguments in the folder that holds the frames and
+BLACK.TGA. It clears the screen, shows its title and asks, in this order:
+  1. "Enter First Four Letters for Dummy File"
+     the prefix of the frames to make: ABCD
+  2. "Enter the First Dummy Frame"   the first frame number
+  3. "Enter the Last Dummy Frame"    the last frame number
+It then copies the template once per frame and ends with
+"DUMMY FILE SEQUENCE ABCD CREATED" and "FRAMES 1 TO 10".
+
+Installed as dummyseq, since "dummy" is too common a word for a command.
+
+Example, with the answers from a pipe:
+  printf 'ABCD\n1\n10\n' | dummyseq
+)help";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, seq::tool_usage, dummy_help,
+                                      seq::tool_help_tail(seq::ToolKind::copy_commands)};
+    if (auto code = seq::take_only_standard_options(argc, argv, program)) return *code;
     Dummy tool;
     return run_tool(tool);
 }

@@ -1,6 +1,7 @@
 // DUPESEQ: copies a range of frames from one prefix to another, the frame
 // numbers kept, one COPY through the command interpreter per frame.
 #include "shared/prefix_command_tool.h"
+#include "shared/program_options.h"
 
 namespace {
 
@@ -16,9 +17,32 @@ const seq::PrefixCommandTexts dupeseq_texts = {
     .done_text = " COPIED TO ",
 };
 
+// What --help shows beside the usage line, before the part all tools share.
+constexpr std::string_view dupeseq_help = R"help(Copies a range of frames to a new prefix, the frame numbers kept: for each
+frame it hands the command interpreter one line such as
+COPY ABCD0007.TGA WXYZ0007.TGA. The source frames stay as they are.
+
+Start it without arguments in the folder that holds the frames. It clears
+the screen, shows its title and asks, in this order:
+  1. "Enter First Four Letters of File to Copy"
+     the prefix of the frames to copy: ABCD
+  2. "Enter First Four Letters of New File"
+     the prefix of the copies: WXYZ
+  3. "Enter the First Frame to Copy"   the first frame number
+  4. "Enter the Last Frame to Copy"    the last frame number
+It then copies the frames one by one and ends with
+"FILE SEQUENCE ABCD COPIED TO WXYZ" and "FRAMES 1 TO 10".
+
+Example, with the answers from a pipe:
+  printf 'ABCD\nWXYZ\n1\n10\n' | dupeseq
+)help";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, seq::tool_usage, dupeseq_help,
+                                      seq::tool_help_tail(seq::ToolKind::copy_commands)};
+    if (auto code = seq::take_only_standard_options(argc, argv, program)) return *code;
     seq::PrefixCommandTool tool(dupeseq_texts);
     return seq::run_tool(tool);
 }

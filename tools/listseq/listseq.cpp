@@ -5,6 +5,7 @@
 #include "platform/dosfs/dosfs.h"
 #include "shared/file_name_check.h"
 #include "shared/sequence_tool.h"
+#include "shared/program_options.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ public:
         return list_.create(std::get<CheckedName>(checked).path);
     }
 
-    DosError frame(Console&, Number n) override {
+    FrameStep frame(Console&, Number n) override {
         return list_.write(frame_name(prefix_, n) + "\r\n");
     }
 
@@ -58,9 +59,33 @@ private:
     dosfs::OutputFile list_;
 };
 
+// What --help shows beside the usage line, before the part all tools share.
+constexpr std::string_view listseq_help = R"help(Writes an image file list (NAME.IFL) that names the frames of a range, one
+frame name per line, each ended by CR LF, in frame order. The frames need
+not exist: the list names them either way.
+
+Start it without arguments in the folder that holds the frames. It clears
+the screen, shows its title and asks, in this order:
+  1. "Enter Name for IFL File You Want Created"
+     the list's name without extension, at most eight characters (.IFL is
+     added, and the file takes the upper-case name): ANIM gives ANIM.IFL.
+     An existing list of that name is replaced (never a read-only one).
+  2. "Enter Targa Image Name (Four Letters)"
+     the frame prefix, used as typed: ABCD
+  3. "Enter Image Starting #"     the first frame number
+  4. "Enter Image Ending #"       the last frame number
+It then writes the list and shows "FILE: ANIM.IFL CREATED".
+
+Example, with the answers from a pipe:
+  printf 'ANIM\nABCD\n1\n120\n' | listseq
+)help";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, seq::tool_usage, listseq_help,
+                                      seq::tool_help_tail(seq::ToolKind::own_file_work)};
+    if (auto code = seq::take_only_standard_options(argc, argv, program)) return *code;
     Listseq tool;
     return run_tool(tool);
 }

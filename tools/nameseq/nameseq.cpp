@@ -1,6 +1,7 @@
 // NAMESEQ: gives a range of frames a new prefix, the frame numbers kept, one
 // REN through the command interpreter per frame.
 #include "shared/prefix_command_tool.h"
+#include "shared/program_options.h"
 
 namespace {
 
@@ -16,9 +17,32 @@ const seq::PrefixCommandTexts nameseq_texts = {
     .done_text = " RENAMED ",
 };
 
+// What --help shows beside the usage line, before the part all tools share.
+constexpr std::string_view nameseq_help = R"help(Gives a range of frames a new prefix, the frame numbers kept: for each
+frame it hands the command interpreter one line such as
+REN ABCD0007.TGA WXYZ0007.TGA. A rename never replaces an existing file.
+
+Start it without arguments in the folder that holds the frames. It clears
+the screen, shows its title and asks, in this order:
+  1. "Enter First Four Letters of File to Rename"
+     the prefix of the frames to rename: ABCD
+  2. "Enter First Four Letters of New File"
+     their new prefix: WXYZ
+  3. "Enter the First Frame to Rename"   the first frame number
+  4. "Enter the Last Frame to Rename"    the last frame number
+It then renames the frames one by one and ends with
+"FILE SEQUENCE ABCD RENAMED WXYZ" and "FRAMES 1 TO 10".
+
+Example, with the answers from a pipe:
+  printf 'ABCD\nWXYZ\n1\n10\n' | nameseq
+)help";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, seq::tool_usage, nameseq_help,
+                                      seq::tool_help_tail(seq::ToolKind::rename_commands)};
+    if (auto code = seq::take_only_standard_options(argc, argv, program)) return *code;
     seq::PrefixCommandTool tool(nameseq_texts);
     return seq::run_tool(tool);
 }

@@ -2,6 +2,7 @@
 // (ABCD12.TGA becomes ABCD0012.TGA), renaming each file itself, for frames
 // up to 999; the reverse of UNPADSEQ.
 #include "shared/zero_pad_tool.h"
+#include "shared/program_options.h"
 
 namespace {
 
@@ -18,9 +19,33 @@ const seq::ZeroPadTexts padseq_texts = {
     .completed_text = " COMPLETED",  // no full stop, unlike UNPADSEQ
 };
 
+// What --help shows beside the usage line, before the part all tools share.
+constexpr std::string_view padseq_help = R"help(Puts the leading zeros into the names of a range of frames, renaming each
+file itself: ABCD12.TGA becomes ABCD0012.TGA, the reverse of unpadseq.
+Frames up to 999 only: a larger last frame is taken as 999. A rename never
+replaces a file.
+
+Start it without arguments in the folder that holds the frames. It clears
+the screen, shows its title and asks, in this order:
+  1. "Enter the First Four Letters of the File"
+     the frame prefix: ABCD
+  2. "Enter the Starting Frame Number"   the first frame number
+  3. "Enter the Ending Frame Number"     the last frame number (999 at most)
+It then renames the frames one by one and ends with
+"ADDITION OF LEADING ZEROS FOR IMAGE FILE ABCD" and
+"FRAMES 1 TO 120 COMPLETED". A frame that is missing stops it with
+"File not found" (53); the frames renamed before stay renamed.
+
+Example, with the answers from a pipe:
+  printf 'ABCD\n1\n120\n' | padseq
+)help";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, seq::tool_usage, padseq_help,
+                                      seq::tool_help_tail(seq::ToolKind::own_file_work)};
+    if (auto code = seq::take_only_standard_options(argc, argv, program)) return *code;
     seq::ZeroPadTool tool(padseq_texts);
     return seq::run_tool(tool);
 }

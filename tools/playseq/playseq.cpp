@@ -4,6 +4,7 @@
 
 #include "shared/command_bridge.h"
 #include "shared/sequence_tool.h"
+#include "shared/program_options.h"
 
 namespace {
 
@@ -28,10 +29,11 @@ public:
         return {first_, last_, step};
     }
 
+    DosError prepare(Console&) override { return check_command_name(prefix_); }
+
     // No extension: the viewer adds ".tga" to a name without a dot.
-    DosError frame(Console& console, Number n) override {
-        run_command_line(console, "PICLOAD " + frame_base_name(prefix_, n));
-        return DosError::none;
+    FrameStep frame(Console&, Number n) override {
+        return FrameStep::command("PICLOAD " + frame_base_name(prefix_, n));
     }
 
     DosError summary(Console& console) override {
@@ -47,9 +49,37 @@ private:
     Number last_ = 0;
 };
 
+// What --help shows beside the usage line, before the part all tools share.
+constexpr std::string_view playseq_help = R"help(Plays a range of frames on the display board, every frame or every nth:
+for each frame it has the command interpreter start the viewer with the
+frame's name (PICLOAD ABCD0007, which shows ABCD0007.TGA). The board,
+targplus, must be running: start it first (targplus &), and watch it on
+its monitor page (targplus --http 0 prints the address).
+
+Start it without arguments in the folder that holds the frames. It clears
+the screen, shows its title and asks, in this order:
+  1. "Enter the First Four Letters of the File"
+     the frame prefix: ABCD
+  2. "Enter the Starting Frame to View"   the first frame number
+  3. "Enter the Ending Frame to View"     the last frame number
+  4. "Enter nth Frame Value"
+     the step: 1 shows every frame, 2 every second one, -1 plays the
+     range backwards (from a first frame above the last)
+It then shows the frames one by one and ends with
+"VIEWING OF ABCD FRAMES 1 TO 120 COMPLETED.". It plays as fast as the
+machine allows; targplus --help tells how to have the board hold each
+frame to a set rate.
+
+Example, with the answers from a pipe:
+  printf 'ABCD\n1\n120\n1\n' | playseq
+)help";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, seq::tool_usage, playseq_help,
+                                      seq::tool_help_tail(seq::ToolKind::viewer_commands)};
+    if (auto code = seq::take_only_standard_options(argc, argv, program)) return *code;
     Playseq tool;
     return run_tool(tool);
 }

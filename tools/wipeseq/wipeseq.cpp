@@ -8,6 +8,7 @@
 #include "shared/file_name_check.h"
 #include "shared/frame_files.h"
 #include "shared/sequence_tool.h"
+#include "shared/program_options.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ public:
     }
 
     // The name is a search pattern: a wildcard passes the check for an erase.
-    DosError frame(Console&, Number n) override {
+    FrameStep frame(Console&, Number n) override {
         auto checked = check_file_name(frame_name(prefix_, n), NameUse::erase);
         if (auto* error = std::get_if<DosError>(&checked)) return *error;
         return as_erase_failure(dosfs::erase_matching(std::get<CheckedName>(checked).path));
@@ -70,9 +71,33 @@ private:
     FrameRange range_;
 };
 
+// What --help shows beside the usage line, before the part all tools share.
+constexpr std::string_view wipeseq_help = R"help(Erases the frame files of a range, with no confirmation once the last
+frame number is typed. A prefix with wildcards (AB??) erases, at each
+frame number, every ordinary file that matches. Read-only files, hidden
+files and folders are never erased.
+
+Start it without arguments in the folder that holds the frames. It clears
+the screen, shows its title and a warning, and asks, in this order:
+  1. "Enter the First Four Letters of the File"
+     the frame prefix: ABCD
+  2. "Enter the First Frame to ERASE"   the first frame number
+  3. "Enter the Last Frame to ERASE"    the last frame number
+It then erases the frames one by one and ends with
+"DELETION OF ABCD IMAGE FILES 1 TO 120 COMPLETED.". A frame that is
+missing stops it with "File not found" (53); a read-only one with
+"Path/File access error" (75). What was erased before stays erased.
+
+Example, with the answers from a pipe:
+  printf 'ABCD\n1\n120\n' | wipeseq
+)help";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, seq::tool_usage, wipeseq_help,
+                                      seq::tool_help_tail(seq::ToolKind::own_file_work)};
+    if (auto code = seq::take_only_standard_options(argc, argv, program)) return *code;
     Wipeseq tool;
     return run_tool(tool);
 }

@@ -148,8 +148,8 @@ TEST(CopyToolsPiped, CommandLinesReachTheInterpreterAsBuiltAndInOrder) {
          {"COPY ABCD0002.TGA WXYZ000-3.TGA", "COPY ABCD0003.TGA WXYZ000-2.TGA"}},
         {"bumpseq", "ABCD\nWXYZ\n1002\n1002\n-3\n", {"COPY ABCD1002.TGA WXYZ0999.TGA"}},
         {"dupeseq", "AB\n\n3\n3\n", {"COPY AB0003.TGA 0003.TGA"}},
-        {"dupeseq", "A $(rm -rf x) B\nW;X\n1\n1\n",
-         {"COPY A $(rm -rf x) B0001.TGA W;X0001.TGA"}},
+        {"dupeseq", "A$(touch${IFS}x)B\nW;X|Y>Z&\n1\n1\n",
+         {"COPY A$(touch${IFS}x)B0001.TGA W;X|Y>Z&0001.TGA"}},
         {"nameseq", "ABCD\nWXYZ\n\n1\n", {"REN ABCD0000.TGA WXYZ0000.TGA", "REN ABCD0001.TGA WXYZ0001.TGA"}},
         {"dummy", "ABCD\n12345\n12345\n", {"COPY BLACK.TGA ABCD12345.TGA"}},
     };

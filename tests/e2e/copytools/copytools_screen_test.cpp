@@ -105,12 +105,15 @@ TEST_F(CopyToolsScreenTest, DupeseqCopiesTheRangeAndGoesOnPastAMissingFrame) {
                                     "       Enter the Last Frame to Copy ?",
                                 })));
     s->type("12\r");
-    expect_clean_end(*s);
+    ASSERT_TRUE(s->wait_for_exit()) << s->screen_text();
+    // The missing frame's copy failed: said after the summary, exit code 1.
+    EXPECT_EQ(s->exit_code(), 1);
     EXPECT_EQ(s->screen_rows(), expected_screen({
                                     "",
                                     "",
                                     "              FILE SEQUENCE ABCD COPIED TO WXYZ",
                                     "              FRAMES  8 TO  12",
+                                    "1 of 5 frame commands failed; the first: COPY ABCD0010.TGA WXYZ0010.TGA",
                                 }));
     FolderContents expected = before;
     for (const char* n : {"0008", "0009", "0011", "0012"})

@@ -55,15 +55,18 @@ void write_source(const fs::path& path) {
     write_file(path, ppm);
 }
 
-// Pillow writes L, P, RGB and RGBA Targa files, raw or run-length, with the
-// origin in the lower left (its default) or the upper left.
+// Pillow writes L, LA, P, RGB and RGBA Targa files, raw or run-length, with
+// the origin in the lower left (its default) or the upper left. For the
+// right-hand origins, which it does not write, it writes the mirrored
+// picture and the descriptor's right-hand bit is set afterwards: the file
+// then means the source picture, as any decoder that honours the bit sees.
 const char* const pillow_script = R"(
 import sys
-from PIL import Image
+from PIL import Image, ImageOps
 source, target, mode, rle, origin = sys.argv[1:6]
 image = Image.open(source)
-if mode == 'RGBA':
-    image = image.convert('RGBA')
+if mode in ('RGBA', 'LA'):
+    image = image.convert(mode)
     image.putalpha(Image.linear_gradient('L').resize(image.size))
 elif mode == 'P':
     image = image.quantize(200)
@@ -72,9 +75,28 @@ else:
 options = {}
 if rle == 'rle':
     options['compression'] = 'tga_rle'
-if origin == 'top':
+if origin.startswith('top'):
     options['orientation'] = 1
+right = origin.endswith('_right')
+if right:
+    image = ImageOps.mirror(image)
 image.save(target, **options)
+if right:
+    with open(target, 'r+b') as f:
+        f.seek(17)
+        descriptor = f.read(1)[0]
+        f.seek(17)
+        f.write(bytes([descriptor | 0x10]))
+)";
+
+// Pillow's own decoding, as a person sees it, for the files ImageMagick
+// reads wrongly (grey with alpha).
+const char* const pillow_decode_script = R"(
+import sys
+from PIL import Image
+source, target = sys.argv[1:3]
+with open(target, 'wb') as f:
+    f.write(Image.open(source).convert('RGB').tobytes())
 )";
 
 enum class Encoder { imagemagick, pillow, ffmpeg };
@@ -85,6 +107,7 @@ struct Encoding {
     std::vector<std::string> options;  // ImageMagick and ffmpeg options; Pillow: mode, rle, origin
     bool five_bit = false;             // the file holds 5 bits a channel
     bool colour_mapped = false;
+    bool pillow_reference = false;     // decoded by Pillow instead of ImageMagick
 };
 
 void encode(const fs::path& folder, const Encoding& e, const std::string& target) {
@@ -112,9 +135,12 @@ void encode(const fs::path& folder, const Encoding& e, const std::string& target
 }
 
 // ImageMagick's decoding of the file as a person sees it (it keeps a
-// bottom-up file's rows as stored unless told to orient them).
-RgbPicture reference_decode(const fs::path& folder, const std::string& file) {
-    run_tool(folder, imagemagick, {file, "-auto-orient", "-alpha", "off", "-depth", "8", "rgb:reference.rgb"});
+// bottom-up file's rows as stored unless told to orient them), or Pillow's.
+RgbPicture reference_decode(const fs::path& folder, const std::string& file, bool pillow = false) {
+    if (pillow)
+        run_tool(folder, python, {"-c", pillow_decode_script, file, "reference.rgb"});
+    else
+        run_tool(folder, imagemagick, {file, "-auto-orient", "-alpha", "off", "-depth", "8", "rgb:reference.rgb"});
     RgbPicture picture{image_width, image_height, {}};
     std::string bytes = read_file(folder / "reference.rgb");
     picture.rgb.assign(bytes.begin(), bytes.end());
@@ -211,7 +237,7 @@ TEST_P(PicloadShows, WhatAnIndependentDecoderSees) {
     const Case& c = GetParam();
     TempDir dir;
     encode(dir.path(), c.encoding, "FRAME.TGA");
-    RgbPicture reference = reference_decode(dir.path(), "FRAME.TGA");
+    RgbPicture reference = reference_decode(dir.path(), "FRAME.TGA", c.encoding.pillow_reference);
 
     BoardServer board(dir.path(), {.width = board_width, .height = board_height, .bits = c.board_bits});
     ASSERT_TRUE(board.ready()) << board.log();
@@ -247,6 +273,21 @@ const Encoding pil_rgba_rle = pil("Pillow_32_bit_RLE", "RGBA", "rle", "bottom");
 const Encoding pil_grey_rle_top = pil("Pillow_grey_RLE_top_left", "L", "rle", "top");
 const Encoding pil_mapped_rle = pil("Pillow_mapped_RLE", "P", "rle", "bottom");
 const Encoding pil_mapped_top = pil("Pillow_mapped_top_left", "P", "raw", "top");
+const Encoding pil_rgb_right = pil("Pillow_24_bit_bottom_right", "RGB", "raw", "bottom_right");
+const Encoding pil_rgb_rle_right = pil("Pillow_24_bit_RLE_bottom_right", "RGB", "rle", "bottom_right");
+const Encoding pil_rgb_top_right = pil("Pillow_24_bit_top_right", "RGB", "raw", "top_right");
+const Encoding pil_rgb_rle_top_right = pil("Pillow_24_bit_RLE_top_right", "RGB", "rle", "top_right");
+const Encoding pil_grey_rle_top_right = pil("Pillow_grey_RLE_top_right", "L", "rle", "top_right");
+const Encoding pil_mapped_rle_right = pil("Pillow_mapped_RLE_bottom_right", "P", "rle", "bottom_right");
+const Encoding pil_rgb_rle = pil("Pillow_24_bit_RLE", "RGB", "rle", "bottom");
+const Encoding pil_rgb_top = pil("Pillow_24_bit_top_left", "RGB", "raw", "top");
+Encoding pil_la(const char* name, const char* rle, const char* origin) {
+    Encoding e = pil(name, "LA", rle, origin);
+    e.pillow_reference = true;
+    return e;
+}
+const Encoding pil_la_raw = pil_la("Pillow_grey_alpha", "raw", "bottom");
+const Encoding pil_la_rle_top = pil_la("Pillow_grey_alpha_RLE_top_left", "rle", "top");
 const Encoding ff_16 = {"ffmpeg_16_bit_top_left", Encoder::ffmpeg, {"-pix_fmt", "rgb555le", "-rle", "0"}, true, false};
 const Encoding ff_16_rle = {"ffmpeg_16_bit_RLE_top_left", Encoder::ffmpeg, {"-pix_fmt", "rgb555le", "-rle", "1"}, true, false};
 const Encoding ff_mapped_rle = {"ffmpeg_mapped_RLE_top_left", Encoder::ffmpeg, {"-pix_fmt", "pal8", "-rle", "1"}, false, true};
@@ -266,6 +307,45 @@ INSTANTIATE_TEST_SUITE_P(Encoders, PicloadShows,
                                          Case{ff_16, 32}, Case{ff_16, 16}, Case{ff_16, 8},
                                          Case{ff_16_rle, 24}, Case{ff_mapped_rle, 8}),
                          case_name);
+
+// Every origin corner, raw and run-length; grey with alpha on every depth.
+INSTANTIATE_TEST_SUITE_P(Corners, PicloadShows,
+                         testing::Values(Case{pil_rgb, 32}, Case{pil_rgb_rle, 32}, Case{pil_rgb_top, 32},
+                                         Case{pil_rgb_rle_top, 32}, Case{pil_rgb_right, 32},
+                                         Case{pil_rgb_rle_right, 32}, Case{pil_rgb_top_right, 32},
+                                         Case{pil_rgb_rle_top_right, 32}, Case{pil_rgb_right, 16},
+                                         Case{pil_rgb_rle_top_right, 8}, Case{pil_grey_rle_top_right, 8},
+                                         Case{pil_mapped_rle_right, 8}, Case{pil_mapped_rle_right, 16}),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(GreyAlpha, PicloadShows,
+                         testing::Values(Case{pil_la_raw, 8}, Case{pil_la_raw, 16}, Case{pil_la_raw, 24},
+                                         Case{pil_la_raw, 32}, Case{pil_la_rle_top, 8},
+                                         Case{pil_la_rle_top, 32}),
+                         case_name);
+
+// An 8-bit board keeps the colour table a mapped image loaded; a grey
+// picture shown after it still shows in grey, and so does a true-colour one.
+TEST(PicloadEightBitBoard, GreyAfterAMappedPictureIsGrey) {
+    TempDir dir;
+    encode(dir.path(), im_mapped, "MAPPED.TGA");
+    encode(dir.path(), im_grey, "GREY.TGA");
+    encode(dir.path(), im_rgb, "COLOUR.TGA");
+    BoardServer board(dir.path(), {.width = board_width, .height = board_height, .bits = 8});
+    ASSERT_TRUE(board.ready()) << board.log();
+    for (auto [file, encoding] : {std::pair{"GREY", im_grey}, std::pair{"COLOUR", im_rgb}}) {
+        SCOPED_TRACE(file);
+        const RgbPicture reference = reference_decode(dir.path(), std::string(file) + ".TGA");
+        board.mark_snapshot();
+        ASSERT_EQ(picload(dir.path(), board.socket_path(), {"MAPPED", "7", "5"}).exit_code, 0);
+        ASSERT_TRUE(board.wait_for_new_snapshot()) << board.log();
+        PicloadRun run = picload(dir.path(), board.socket_path(), {file, "7", "5"});
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.exit_code, 0);
+        auto screen = board.wait_for_new_snapshot();
+        ASSERT_TRUE(screen) << board.log();
+        expect_on_screen(*screen, reference, 7, 5, 8, encoding);
+    }
+}
 
 // The command line: file [x y].
 class PicloadCommandLine : public testing::Test {

@@ -3,6 +3,7 @@
 // pipes. Its module name in error reports is DRIVER.
 #include <csignal>
 #include <fstream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -74,7 +75,8 @@ void full_prompt(Console& console) {
 void error_stop(Console& console) {
     console.clear_screen();
     console.show_text("half a row");
-    console.error_stop(53, 0x0200'0003);
+    console.at_step(0x0200'0003);
+    console.error_stop(seq::DosError::file_not_found);
     console.show_line("not shown");  // nothing after a stop
 }
 
@@ -95,7 +97,7 @@ void child(Console& console, const char* script) {
     seq::spawn_and_wait({"/bin/sh", "-c", script});
     console.take_back();
     console.show_line("back");
-    console.check_break();  // a Ctrl+C meant for the child is not the tool's
+    console.check_break();
 }
 
 // Ctrl+Break arriving while the tool is busy, on pipes.
@@ -104,6 +106,14 @@ void busy_interrupted(Console& console) {
     console.show_line("working");
     std::raise(SIGINT);
     if (!console.check_break()) console.show_line("no break");
+}
+
+// A failed allocation nobody catches, as under a memory limit.
+void out_of_memory(Console& console) {
+    console.clear_screen();
+    console.show_line("about to fail");
+    console.device().flush();
+    throw std::bad_alloc();
 }
 
 void terminated(Console& console) {
@@ -129,12 +139,13 @@ int main(int argc, char** argv) {
     else if (scenario == "busy") busy(console);
     else if (scenario == "child") child(console, "echo child line");
     else if (scenario == "child-interrupt")
-        // The tool ignores the interrupt; the child gets it with its default
-        // action and ends before "survived".
+        // The tool goes on waiting; the child gets the interrupt with its
+        // default action and ends before "survived".
         child(console, "kill -INT $PPID; kill -INT $$; echo survived");
     else if (scenario == "busy-interrupted") busy_interrupted(console);
     else if (scenario == "child-bottom") child(console, "printf '\\033[25;1Hbottom'");
     else if (scenario == "terminated") terminated(console);
+    else if (scenario == "out-of-memory") out_of_memory(console);
     else return 99;
 
     // Stands for the tool's open files: the stop closes them before the

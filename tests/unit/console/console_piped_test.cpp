@@ -50,12 +50,19 @@ TEST(ConsolePiped, LineEndsAndOverlongLines) {
     EXPECT_EQ(p->run.output, "\fTITLE\nName? " + x255 + "\nTEXT [\n" + x255 + "]\nNumber? 7\nNUMBER 7 \n");
 }
 
+TEST(ConsolePiped, ALoneCarriageReturnEndsAnAnswerLine) {
+    // Answers written with CR alone, and a CR LF pair, which is one line end.
+    const auto p = run_driver("dialog", "ABCD\r7\r\n");
+    EXPECT_EQ(p->run.exit_code, 0);
+    EXPECT_EQ(p->run.output, "\fTITLE\nName? ABCD\nTEXT [ABCD]\nNumber? 7\nNUMBER 7 \n");
+}
+
 TEST(ConsolePiped, EndOfInputAtAQuestionIsAnErrorStop) {
     const auto p = run_driver("dialog", "ABCD\n");
     EXPECT_EQ(p->run.exit_code, 62);
     const std::regex expected(
         "\fTITLE\nName\\? ABCD\nTEXT \\[ABCD\\]\nNumber\\? \n"
-        "Input past end of file in line No line number in module DRIVER   at address [0-9A-F]{4}:0000\n");
+        "Input past end of file in line No line number in module DRIVER   at address [0-9A-F]{4}:[0-9A-F]{4}\n");
     EXPECT_TRUE(std::regex_match(p->run.output, expected)) << p->run.output;
     EXPECT_TRUE(std::filesystem::exists(p->dir / "closed.txt"));
 }

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Keys of no use in an answer, read whole.
         SequenceCase{"\x1b[A", Key::other}, SequenceCase{"\x1b[15~", Key::other},
         SequenceCase{"\x1b[1;2P", Key::other}, SequenceCase{"\x1bOP", Key::other},
-        SequenceCase{"\x1b[[A", Key::other}, SequenceCase{"\x1bx", Key::other},
+        SequenceCase{"\x1b[[A", Key::other},
         SequenceCase{"\xc3\xa9", Key::other}, SequenceCase{"\xe2\x82\xac", Key::other},
         SequenceCase{"\xf0\x9f\x98\x80", Key::other}));
 
@@ -105,6 +105,10 @@ TEST(KeyDecoder, EscAloneIsToldFromASequenceByThePauseAfterIt) {
     EXPECT_EQ(keys_of({"\x1b", "[D"}), (std::vector<Key>{Key::escape, Key::character, Key::character}));
     EXPECT_EQ(keys_of({"\x1b"}), (std::vector<Key>{Key::escape}));
     EXPECT_EQ(keys_of({"\x1b\x1b[D"}), (std::vector<Key>{Key::escape, Key::left}));
+    // Typed at once after an Esc, a key that starts no sequence is Esc and
+    // then that key, never an unknown sequence that swallows it.
+    EXPECT_EQ(keys_of({"\x1bx"}), (std::vector<Key>{Key::escape, Key::character}));
+    EXPECT_EQ(keys_of({"\x1b\r"}), (std::vector<Key>{Key::escape, Key::enter}));
 }
 
 TEST(KeyDecoder, BrokenAndOverlongSequencesDoNotLeakCharacters) {

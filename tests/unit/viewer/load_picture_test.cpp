@@ -134,18 +134,9 @@ TEST_F(LoadPicture, TopDownImageGoesOneRowPerLineFromTheTop) {
     f.descriptor = 0x20 | 0x08;  // origin upper left; attribute bits are no matter
     Shown run = show(test::tga_header_bytes(f) + "AAAABBBBCCCC", board_of(8));
     EXPECT_EQ(run.result, 0);
-    EXPECT_EQ(run.lines(), (Lines{"rect 10 22 13 22", "write 4", "rect 10 21 13 21", "write 4",
+    EXPECT_EQ(run.lines(), (Lines{"colours 0 768", "rect 10 22 13 22", "write 4", "rect 10 21 13 21", "write 4",
                                   "rect 10 20 13 20", "write 4"}));
-    EXPECT_EQ(run.transport.calls[1].data, test::as_bytes("AAAA"));
-}
-
-TEST_F(LoadPicture, RightHandOriginsAreSentLikeLowerLeft) {
-    for (std::uint8_t descriptor : {0x10, 0x30}) {
-        TgaFields f = true_colour(2, 2, 32);
-        f.descriptor = descriptor;
-        Shown run = show(test::tga_header_bytes(f) + pixel_data(16), board_of(32), true, 0, 0);
-        EXPECT_EQ(run.lines(), (Lines{"rect 0 0 1 4094", "write 8", "write 8"})) << int{descriptor};
-    }
+    EXPECT_EQ(run.transport.calls[2].data, test::as_bytes("AAAA"));
 }
 
 // A colour-mapped image: entries 16 to 16 + length - 1, 24 bits each, the
@@ -165,6 +156,103 @@ std::string mapped_image(std::uint16_t first, std::uint16_t length, const std::s
     return test::tga_header_bytes(f) + map + indexes;
 }
 
+// Right-hand origins store each line right to left: the line is turned
+// round, so its last stored pixel lands on column x. Upper right goes top
+// down like upper left; lower right in strips like lower left.
+TEST_F(LoadPicture, RightHandOriginsAreTurnedRound) {
+    TgaFields f;
+    f.image_type = 3;
+    f.pixel_bits = 8;
+    f.width = 3;
+    f.height = 2;
+    f.descriptor = 0x10;
+    Shown lower = show(test::tga_header_bytes(f) + "abcdef", board_of(8), true, 4, 0);
+    EXPECT_EQ(lower.lines(), (Lines{"colours 0 768", "rect 4 0 6 10921", "write 3", "write 3"}));
+    EXPECT_EQ(test::as_text(lower.written()), "cbafed");
+
+    f.descriptor = 0x30;
+    Shown upper = show(test::tga_header_bytes(f) + "abcdef", board_of(8), true, 4, 0);
+    EXPECT_EQ(upper.lines(), (Lines{"colours 0 768", "rect 4 1 6 1", "write 3", "rect 4 0 6 0", "write 3"}));
+    EXPECT_EQ(test::as_text(upper.written()), "cbafed");
+
+    // Converted first, then turned whole pixels at a time; cut at the
+    // board's right edge like any other line.
+    TgaFields rgb = true_colour(3, 1);
+    rgb.descriptor = 0x10;
+    Shown cut = show(test::tga_header_bytes(rgb) + "123456789", board_of(32, 6), true, 4, 0);
+    EXPECT_EQ(cut.lines(), (Lines{"rect 4 0 5 2729", "write 8"}));
+    EXPECT_EQ(test::as_text(cut.written()), std::string("789\0" "456\0", 8));
+
+    rgb.image_type = 10;  // one run-length line: a raw packet of 3
+    Shown rle = show(test::tga_header_bytes(rgb) + "\x02" "123456789", board_of(32));
+    EXPECT_EQ(test::as_text(rle.written()), std::string("789\0" "456\0" "123\0", 12));
+}
+
+// 16-bit grey is the grey byte and an alpha byte: shown as grey, the alpha
+// going where a 32-bit pixel's attribute goes.
+TEST_F(LoadPicture, GreyWithAlphaIsShownAsGrey) {
+    TgaFields f;
+    f.image_type = 3;
+    f.pixel_bits = 16;
+    f.width = 2;
+    f.height = 1;
+    const std::string pixels = {char(200), char(0x80), char(8), char(0x00)};
+    EXPECT_EQ(show(test::tga_header_bytes(f) + pixels, board_of(8)).written(), (Bytes{200, 8}));
+    EXPECT_EQ(show(test::tga_header_bytes(f) + pixels, board_of(16)).written(), (Bytes{0x39, 0xE7, 0x21, 0x04}));
+    EXPECT_EQ(show(test::tga_header_bytes(f) + pixels, board_of(24)).written(),
+              (Bytes{200, 200, 200, 0x80, 8, 8, 8, 0}));
+    f.image_type = 11;
+    EXPECT_EQ(show(test::tga_header_bytes(f) + "\x81" + pixels.substr(0, 2), board_of(32)).written(),
+              (Bytes{200, 200, 200, 0x80, 200, 200, 200, 0x80}));
+    // 16-bit true colour stays 5-5-5 colour.
+    f.image_type = 2;
+    EXPECT_EQ(show(test::tga_header_bytes(f) + pixels, board_of(32)).written(),
+              (Bytes{0x47, 0x37, 0, 0, 0x47, 0, 0, 0}));
+}
+
+// An 8-bit board shows bytes through its colour table, which keeps what the
+// last mapped image loaded: grey bytes go after the grey ramp, an image's own
+// map replaces only its own entries, and nothing goes when nothing is drawn.
+TEST_F(LoadPicture, EightBitBoardGetsTheGreyRampBeforeGreyBytes) {
+    TgaFields grey;
+    grey.image_type = 3;
+    grey.pixel_bits = 8;
+    grey.width = 2;
+    grey.height = 1;
+    const std::string grey_file = test::tga_header_bytes(grey) + "\x10\x20";
+    Shown shown = show(grey_file, board_of(8));
+    ASSERT_EQ(shown.lines(), (Lines{"colours 0 768", "rect 0 0 1 16382", "write 2"}));
+    const Bytes& ramp = shown.transport.calls[0].data;
+    ASSERT_EQ(ramp.size(), 768u);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ASSERT_EQ(ramp[i], i / 3) << i;
+
+    struct Case {
+        const char* what;
+        std::string file;
+        BoardInfo board;
+        bool ramp;
+    };
+    TgaFields empty = grey;
+    empty.height = 0;
+    const Case cases[] = {
+        {"grey on 16 bits", grey_file, board_of(16), false},
+        {"true colour on 8 bits", test::tga_header_bytes(true_colour(1, 1)) + "abc", board_of(8), true},
+        {"true colour on 32 bits", test::tga_header_bytes(true_colour(1, 1)) + "abc", board_of(32), false},
+        {"map beyond entry 255, looked up as grey", mapped_image(16, 241, "\x10"), board_of(8), true},
+        {"map to the board's table", mapped_image(16, 240, "\x10"), board_of(8), false},
+        {"nothing drawn: height 0", test::tga_header_bytes(empty), board_of(8), false},
+        {"nothing drawn: right of the board", grey_file, board_of(8, 0), false},
+    };
+    for (const Case& c : cases) {
+        Shown run = show(c.file, c.board);
+        const Lines lines = run.lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "colours 0 768"), c.ramp ? 1 : 0) << c.what;
+        if (c.ramp) {
+            EXPECT_EQ(lines.front(), "colours 0 768") << c.what;
+        }
+    }
+}
+
 TEST_F(LoadPicture, ColourMapGoesToTheBoardsTableWhenItFits) {
     const std::string indexes = {char(16), char(17), char(255), char(3)};
     Shown run = show(mapped_image(16, 240, indexes), board_of(8));
@@ -181,7 +269,7 @@ TEST_F(LoadPicture, ColourMapBeyondEntry255IsLookedUpAsGreyInstead) {
     const std::string indexes = {char(16), char(100), char(0)};
     Shown run = show(mapped_image(16, 241, indexes), board_of(8));
     EXPECT_EQ(run.result, 0);
-    EXPECT_EQ(run.lines(), (Lines{"rect 0 0 2 10921", "write 3"}));
+    EXPECT_EQ(run.lines(), (Lines{"colours 0 768", "rect 0 0 2 10921", "write 3"}));
     // (b + g + r + 2) / 3 of entry i is i + 1; entries below cmap_first are zero.
     EXPECT_EQ(run.written(), (Bytes{17, 101, 0}));
 }

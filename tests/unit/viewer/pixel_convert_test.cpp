@@ -109,6 +109,57 @@ TEST(ConvertPixels, PixelsBeyondTheBufferAreLeftAlone) {
     EXPECT_EQ(buffer, (Bytes{10, 10, 10, 0}));
 }
 
+// A grey-and-alpha pixel converts as the 4-byte pixel (grey, grey, grey,
+// alpha) would; in place over a long run too.
+TEST(ConvertGreyAlpha, GreyOnEveryChannelAlphaAsTheAttribute) {
+    const ConversionCase cases[] = {
+        {2, 1, {200, 0x00}, {200}},
+        {2, 1, {7, 0xFF}, {7}},
+        {2, 2, {255, 0x80}, {0xFF, 0xFF}},  // 31 in every field, bit 15 from alpha bit 7
+        {2, 2, {255, 0x7F}, {0xFF, 0x7F}},
+        {2, 2, {8, 0x00}, {0x21, 0x04}},
+        {2, 3, {90, 0x40}, {90, 90, 90}},
+        {2, 4, {90, 0x40}, {90, 90, 90, 0x40}},
+        {2, 4, {0, 0xFF}, {0, 0, 0, 0xFF}},
+    };
+    for (const ConversionCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "to " << c.to << " grey " << int{c.in[0]} << " alpha " << int{c.in[1]});
+        Bytes buffer(static_cast<std::size_t>(std::max(2, c.to)), 0xEE);
+        std::copy(c.in.begin(), c.in.end(), buffer.begin());
+        EXPECT_EQ(convert_grey_alpha(buffer, 1, c.to), static_cast<std::size_t>(c.to));
+        buffer.resize(static_cast<std::size_t>(c.to));
+        EXPECT_EQ(buffer, c.out);
+
+        // The same pixel and its neighbours in a long run.
+        const std::size_t count = 301;
+        Bytes run(count * static_cast<std::size_t>(std::max(2, c.to)), 0xEE);
+        for (std::size_t i = 0; i < count; ++i) {
+            run[2 * i] = static_cast<std::uint8_t>(i == 150 ? c.in[0] : i);
+            run[2 * i + 1] = static_cast<std::uint8_t>(i == 150 ? c.in[1] : 255 - i);
+        }
+        convert_grey_alpha(run, count, c.to);
+        EXPECT_EQ(Bytes(run.begin() + 150 * c.to, run.begin() + 151 * c.to), c.out);
+        EXPECT_EQ(run[0], 0);  // pixel 0 is grey 0 in every layout
+    }
+}
+
+TEST(MirrorPixels, LinesTurnRoundWholePixelAtATime) {
+    for (int size = 1; size <= 4; ++size) {
+        SCOPED_TRACE(size);
+        for (std::size_t count : {0u, 1u, 2u, 5u, 640u}) {
+            Bytes buffer(count * static_cast<std::size_t>(size) + 3, 0xEE);
+            for (std::size_t i = 0; i < count * static_cast<std::size_t>(size); ++i)
+                buffer[i] = static_cast<std::uint8_t>(i * 13 + 1);
+            Bytes expected = buffer;
+            for (std::size_t p = 0; p < count; ++p)
+                std::copy_n(buffer.begin() + static_cast<std::ptrdiff_t>((count - 1 - p) * size), size,
+                            expected.begin() + static_cast<std::ptrdiff_t>(p * size));
+            mirror_pixels(buffer, count, size);
+            EXPECT_EQ(buffer, expected) << count;
+        }
+    }
+}
+
 Bytes table_of(int entry_size) {
     Bytes table(2048);
     for (std::size_t i = 0; i < 256; ++i)

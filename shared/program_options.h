@@ -1,0 +1,54 @@
+// The options every program takes from a Linux shell, checked in main()
+// before the program does anything else:
+//
+//   --help     what the program does and how to use it, on standard output
+//   --version  "<installed name> <project version>"
+//
+// Both end the program with exit code 0 (1 when standard output cannot be
+// written). An argument a program does not take is refused with one line
+// on standard error and exit code 2, never ignored: a script that passes
+// one learns at once that it is not understood.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace seq {
+
+inline constexpr int usage_exit_code = 2;
+
+struct ProgramInfo {
+    std::string_view name;   // as installed: "listseq", "dummyseq"
+    std::string_view usage;  // what follows the name in the usage line
+    std::string_view help;   // the program's own part of the --help text
+    std::span<const std::string_view> help_tail = {};  // shared parts printed after it
+};
+
+// The reply to --help or --version, printed, and the exit code; nothing
+// for any other argument.
+std::optional<int> answer_standard_option(std::string_view argument, const ProgramInfo& program);
+
+// Prints the one-line refusal of an argument; returns usage_exit_code.
+int refuse_argument(std::string_view argument, const ProgramInfo& program);
+
+// For a program that takes no argument beyond --help and --version: nothing
+// when it is to run, otherwise the exit code to end with at once.
+std::optional<int> take_only_standard_options(int argc, char** argv, const ProgramInfo& program);
+
+// The part of --help that the nine frame-sequence tools share, after each
+// tool's own text (what it does, its questions in order): the answer rules,
+// answers from a pipe, the environment and the exit codes, which depend on
+// how the tool does its file work.
+enum class ToolKind {
+    own_file_work,    // creates, renames or erases files itself
+    copy_commands,    // hands COPY lines to the command interpreter
+    rename_commands,  // hands REN lines to it
+    viewer_commands,  // has it start the viewer for each frame
+};
+std::span<const std::string_view> tool_help_tail(ToolKind kind);
+
+// The usage text of the nine tools.
+inline constexpr std::string_view tool_usage = "[--help | --version]";
+
+}  // namespace seq
