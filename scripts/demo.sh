@@ -95,13 +95,27 @@ elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.2f", b-a}')
 echo
 echo "== the board showed $shown frames in $elapsed s: $(awk -v n="$shown" -v t="$elapsed" 'BEGIN{printf "%.0f", n/t}') frames per second"
 echo "   (the board's monitor measured ${monitor_fps:-?} frames per second over the last seconds of playback)"
-for _ in $(seq 1 50); do [ -s "$work/board.png" ] && break; sleep 0.1; done
+
+# A last pass at the speed the animation was made for: the same board and
+# the same monitor page, switched to 25 frames per second while it runs.
+echo
+echo "== PLAYSEQ at its real speed: the board switched to 25 frames per second"
+"$bin/targplus" --set-fps 25 | sed 's/^/   /'
+start=$(date +%s.%N)
+printf 'SHOW\n101\n%s\n1\n' "$last" | "$bin/playseq" > playseq.log
+end=$(date +%s.%N)
+screens < playseq.log | tail -n 1
+echo "   $frames frames in $(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.2f", b-a}') s" \
+  "(the monitor measured $(status | field fps) frames per second)"
+
+# The snapshot of the last picture is in place once its viewer has ended.
 echo "== snapshot of the board's screen: $work/board.png"
 
 if [ "$keep" = 1 ]; then
   trap - EXIT
   echo
   echo "== the board keeps running at $address (process $board)."
-  echo "   play again:  cd $work && TARGPLUS=$TARGPLUS $bin/playseq"
+  echo "   play again:  cd $work && TARGPLUS=$TARGPLUS $bin/playseq   (at 25 frames per second)"
+  echo "   full speed:  TARGPLUS=$TARGPLUS $bin/targplus --set-fps 0"
   echo "   stop it:     kill $board"
 fi

@@ -51,7 +51,10 @@ void SnapshotWriter::run() {
             dealing_with = taken_count_;
         }
         render_rgb(picture, rgb);
-        if (!encode_png_rgb(picture.mode.width, picture.mode.height, rgb, false, png)) {
+        // The viewer waits for this picture at its last call: the fast
+        // encoding (about a quarter of the time, a larger file) keeps a
+        // player's frames coming.
+        if (!encode_png_rgb(picture.mode.width, picture.mode.height, rgb, true, png)) {
             log_line("snapshot: the PNG encoder refused the picture");
             continue;
         }
