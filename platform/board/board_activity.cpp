@@ -1,6 +1,7 @@
 #include "platform/board/board_activity.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace seq {
 
@@ -27,6 +28,16 @@ void BoardActivity::count_frame(Clock::time_point now) {
     recent_.push_back(now);
 }
 
+void BoardActivity::set_client_name(std::string name) {
+    std::lock_guard lock(mutex_);
+    client_name_ = std::move(name);
+}
+
+std::string BoardActivity::client_name() const {
+    std::lock_guard lock(mutex_);
+    return client_name_;
+}
+
 BoardActivity::Reading BoardActivity::read(Clock::time_point now) const {
     std::lock_guard lock(mutex_);
     forget_old(recent_, now);
@@ -38,19 +49,5 @@ BoardActivity::Reading BoardActivity::read(Clock::time_point now) const {
     const double seconds = std::chrono::duration<double>(span).count();
     return {frames_, static_cast<double>(recent_.size()) / seconds};
 }
-
-void BoardActivity::set_client_name(std::string name) {
-    std::lock_guard lock(mutex_);
-    client_name_ = std::move(name);
-}
-
-std::string BoardActivity::client_name() const {
-    std::lock_guard lock(mutex_);
-    return client_name_;
-}
-
-void BoardActivity::set_fps_limit(double fps) { fps_limit_.store(fps, std::memory_order_relaxed); }
-
-double BoardActivity::fps_limit() const { return fps_limit_.load(std::memory_order_relaxed); }
 
 }  // namespace seq

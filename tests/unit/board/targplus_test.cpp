@@ -407,16 +407,17 @@ TEST(Targplus, MonitorAnswersOnlyToLoopbackHostNames) {
     ASSERT_GT(port, 0) << board.log();
     EXPECT_TRUE(board.wait_for_log("monitor at http://127.0.0.1:")) << board.log();
     const std::string p = ":" + std::to_string(port);
+    const std::string token = "?token=" + board.monitor_token();
     for (const std::string& host : std::vector<std::string>{"127.0.0.1" + p, "localhost" + p, "LOCALHOST", "127.1.2.3:80", "[::1]" + p}) {
         SCOPED_TRACE(host);
-        EXPECT_EQ(http_get(port, "/status", host).status, 200);
-        EXPECT_EQ(http_get(port, "/", host).status, 200);
+        EXPECT_EQ(http_get(port, "/status" + token, host).status, 200);
+        EXPECT_EQ(http_get(port, "/" + token, host).status, 200);
     }
     for (const std::string& host : std::vector<std::string>{"evil.example" + p, "localhost.evil.example", "127.0.0.1.evil.example",
                                      "127.0.0.256", "10.0.0.1" + p, "[::2]" + p, "localhost:http", std::string()}) {
         SCOPED_TRACE(host);
-        EXPECT_EQ(http_get(port, "/status", host).status, 403);
-        EXPECT_EQ(http_get(port, "/events", host).status, 403);
+        EXPECT_EQ(http_get(port, "/status" + token, host).status, 403);
+        EXPECT_EQ(http_get(port, "/events" + token, host).status, 403);
     }
 }
 
@@ -428,23 +429,33 @@ TEST(Targplus, MonitorStatusCountsPicturesDrawnNotSessions) {
     ASSERT_GT(port, 0) << board.log();
     EXPECT_TRUE(board.wait_for_log("monitor at http://127.0.0.1:")) << board.log();
     const std::string host = "127.0.0.1:" + std::to_string(port);
-    const std::string before = http_get(port, "/status", host).body;
-    for (const char* field : {"\"width\":320,", "\"height\":200,", "\"bits\":8,", "\"pixel_size\":1,", "\"frames\":0,",
-                              "\"fps\":0.0,", "\"connected\":false"})
-        EXPECT_NE(before.find(field), std::string::npos) << field << " in " << before;
+    const std::string status_path = "/status?token=" + board.monitor_token();
+    EXPECT_EQ(http_get(port, status_path, host).body,
+              R"({"width":320,"height":200,"bits":8,"pixel_size":1,"frames":0,"fps":0.0,"connected":false,)"
+              R"("fps_limit":0,"name":""})");
     // Three sessions: the middle one draws nothing and is no frame.
     for (int i = 0; i < 3; ++i) {
         Client client;
         ASSERT_EQ(client.open(), 1);
         if (i != 1) client.paint_row(i, 8, 50);
         if (i == 1) {
-            EXPECT_NE(http_get(port, "/status", host).body.find("\"connected\":true"), std::string::npos);
+            EXPECT_NE(http_get(port, status_path, host).body.find("\"connected\":true"), std::string::npos);
         }
         ASSERT_EQ(client.close(), 1);
     }
-    const std::string status = http_get(port, "/status", host).body;
+    const std::string status = http_get(port, status_path, host).body;
     EXPECT_NE(status.find("\"frames\":2,"), std::string::npos) << status;
     EXPECT_EQ(status.find("\"fps\":0.0,"), std::string::npos) << "two frames just now: " << status;
+
+    // The viewer tells the board no name; the board reads it from the
+    // viewer's command line, as the viewer opens it.
+    write_file(dir / "NAMED.tga", solid_targa(4, 2, {1, 2, 3}));
+    ASSERT_EQ(show_file(dir.path(), board.socket_path(), "NAMED").exit_code, 0);
+    ASSERT_EQ(run_board_server(dir.path(), {"--set-fps=2.5"}, board.socket_path()).exit_code, 0);
+    const std::string named = http_get(port, status_path, host).body;
+    EXPECT_NE(named.find("\"frames\":3,"), std::string::npos) << named;
+    EXPECT_NE(named.find("\"name\":\"NAMED.tga\""), std::string::npos) << named;
+    EXPECT_NE(named.find("\"fps_limit\":2.5"), std::string::npos) << named;
 }
 
 }  // namespace
