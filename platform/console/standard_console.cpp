@@ -143,10 +143,11 @@ public:
         terminal::ignore_interrupts();
     }
 
-    std::optional<CursorPosition> reclaim() override {
+    std::optional<CursorPosition> reclaim(bool ask_position) override {
         terminal::catch_interrupts();
         if (!interactive_) return std::nullopt;
         terminal::enter_raw_mode();
+        if (!ask_position) return std::nullopt;
         write("\033[6n");
         flush();
         const auto deadline = Clock::now() + cursor_report_wait;
