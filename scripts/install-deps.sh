@@ -7,7 +7,7 @@ set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config curl libcpp-httplib-dev libspng-dev libpng-dev)
 test_packages=(libgtest-dev libvterm-dev imagemagick python3-pil ffmpeg chromium nodejs npm)
-bench_packages=(libbenchmark-dev libstb-dev hyperfine ffmpeg imagemagick gnuplot-nox time strace)
+bench_packages=(libbenchmark-dev libstb-dev hyperfine ffmpeg imagemagick gnuplot-nox time strace python3-pil)
 
 wanted=("${build_packages[@]}")
 for step in "$@"; do
