@@ -310,9 +310,10 @@ row "PLAYSEQ 100 frames vs ffmpeg one process (frames/s)" \
 
 echo "== the monitor: PLAYSEQ on a board with a page listening"
 port=$(sed -n 's|.*monitor at http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/watched.log")
+token=$(sed -n 's|.*monitor at http://[^ ]*?token=\([0-9a-f]*\).*|\1|p' "$work/watched.log")
 # A listening page, as a browser holds it: the event stream of the monitor.
 exec 3<>"/dev/tcp/127.0.0.1/$port"
-printf 'GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n' >&3
+printf 'GET /events?token=%s HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n' "$token" >&3
 cat <&3 > "$work/events.txt" &
 listeners+=($!)
 exec 3>&-

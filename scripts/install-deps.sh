@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a step needs, when they are missing.
-# Usage: scripts/install-deps.sh build|test|bench
+# Usage: scripts/install-deps.sh build|test|demo|bench
+#   build  exactly what `cmake -S . -B build && cmake --build build` needs
+#   test   the test libraries and the programs the tests compare against
+#   demo   what scripts/demo.sh uses besides the build
 # As root the missing packages are installed with apt-get; otherwise the
 # script names them and fails.
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config curl libcpp-httplib-dev libspng-dev libpng-dev)
-test_packages=(libgtest-dev libvterm-dev imagemagick python3-pil ffmpeg chromium nodejs npm)
+build_packages=(cmake g++ make pkg-config scdoc libmicrohttpd-dev libspng-dev)
+test_packages=(libcpp-httplib-dev libgtest-dev libvterm-dev imagemagick python3 python3-pil ffmpeg chromium nodejs npm man-db groff-base dpkg-dev)
+demo_packages=(curl)
 bench_packages=(libbenchmark-dev libstb-dev hyperfine ffmpeg imagemagick gnuplot-nox time strace python3-pil)
 
 wanted=("${build_packages[@]}")
@@ -14,6 +18,7 @@ for step in "$@"; do
   case "$step" in
     build) ;;
     test) wanted+=("${test_packages[@]}") ;;
+    demo) wanted+=("${demo_packages[@]}") ;;
     bench) wanted+=("${bench_packages[@]}") ;;
     *) echo "install-deps: unknown step '$step'" >&2; exit 2 ;;
   esac

@@ -298,7 +298,12 @@ void Console::error_stop(DosError error) {
     if (!stop_) stop_ = Stop{false, error, step_};
 }
 
-void Console::break_stop() { record_break(); }
+void Console::break_stop() {
+    // The same Ctrl+Break may also have set the pending flag; it is this
+    // stop, not a key for the closing prompt.
+    (void)device_.take_break();
+    record_break();
+}
 
 void Console::at_step(unsigned location) { step_ = location; }
 
@@ -356,8 +361,9 @@ void Console::hand_over() {
     device_.release();
 }
 
-void Console::take_back() {
-    const auto position = device_.reclaim();
+void Console::take_back(Cursor cursor) {
+    const bool ask = cursor == Cursor::where_the_child_left_it;
+    const auto position = device_.reclaim(ask);
     if (!interactive_) {
         // Nothing to ask: the child's output ended its line.
         advance_row();
@@ -365,6 +371,13 @@ void Console::take_back() {
         return;
     }
     claim_text_area();  // the child may have reset it
+    if (!ask) {
+        // Unknown until the clearing; what is written before it (a break
+        // stop's text) goes where the child left the terminal's cursor.
+        row_ = text_rows_;
+        column_ = 0;
+        return;
+    }
     if (!position) {
         new_row();
         return;

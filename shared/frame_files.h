@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "platform/dosfs/dos_error.h"
-#include "platform/dosfs/dosfs.h"
 #include "shared/number.h"
 
 namespace seq {
@@ -35,8 +34,6 @@ bool is_disk_error(DosError error);
 // exists" (the new name is taken), "Path not found" (a directory in the
 // prefix is missing), "Bad file name", "Device unavailable" (another drive),
 // the disk errors, and "Illegal function call" for any other refusal.
-// A cache lets a run read the frame folder once rather than once per frame.
-DosError rename_frame(std::string_view old_name, std::string_view new_name,
-                      dosfs::FolderCache* cache = nullptr);
+DosError rename_frame(std::string_view old_name, std::string_view new_name);
 
 }  // namespace seq

@@ -48,19 +48,37 @@ ShiftOrder decide_shift_order(std::string_view old_prefix, std::string_view new_
     // reached takes no copy at all.
     if (!from || !to || from->folder != to->folder) return order;
 
-    if (from->name_start == to->name_start && is_whole(shift) && is_whole(range.first) &&
-        range.step == 1) {
-        const double first = range.first;
-        const double last = std::floor(static_cast<double>(range.last));
-        if (first > last) return order;  // no pass
-        if (within_exact_names(first) && within_exact_names(last) &&
-            within_exact_names(first + shift) && within_exact_names(last + shift)) {
-            // Frame n's copy lands on source n + shift, which the ascending
-            // loop reaches later exactly when the shift is positive and
-            // within the range.
-            order.backwards = shift >= 1 && shift <= last - first;
-            return order;
+    // With one name start, a name stands for an interval of frame numbers
+    // that grows with the number, and so do the sums: a shift that is not
+    // positive only writes onto frames already copied (or onto the frame
+    // itself, which the interpreter refuses), and for a positive one last
+    // frame first is always safe. Only whether it is needed is in question.
+    const bool same_start = from->name_start == to->name_start;
+    if (same_start) {
+        if (!(shift > 0)) return order;
+        if (is_whole(shift) && is_whole(range.first) && range.step == 1) {
+            const double first = range.first;
+            const double last = std::floor(static_cast<double>(range.last));
+            if (first > last) return order;  // no pass
+            if (within_exact_names(first) && within_exact_names(last + shift)) {
+                // Frame n's copy lands on source n + shift, which the
+                // ascending loop reaches later when it lies within the range.
+                order.backwards = shift <= last - first;
+                return order;
+            }
         }
+    }
+
+    std::size_t passes = 0;
+    bool too_long = false;
+    for_each_frame(range.first, range.last, range.step, [&](Number) {
+        too_long = ++passes > max_compared_frames;
+        return !too_long;
+    });
+    if (too_long) {
+        if (same_start) order.backwards = true;
+        else order.error = DosError::out_of_memory;
+        return order;
     }
 
     // Names compared one by one: every source name's hash with its pass,
@@ -70,16 +88,6 @@ ShiftOrder decide_shift_order(std::string_view old_prefix, std::string_view new_
         return to->name_start + fold_case(number_part(shifted(n, shift)));
     };
     const std::hash<std::string> hash;
-    std::size_t passes = 0;
-    bool too_long = false;
-    for_each_frame(range.first, range.last, range.step, [&](Number) {
-        too_long = ++passes > max_compared_frames;
-        return !too_long;
-    });
-    if (too_long) {
-        order.error = DosError::out_of_memory;
-        return order;
-    }
     std::vector<Compared> sources;
     try {
         sources.reserve(passes);
@@ -121,8 +129,7 @@ ShiftOrder decide_shift_order(std::string_view old_prefix, std::string_view new_
         ++pass;
         return true;
     });
-    if (order.broken_off) return order;
-    if (!forwards_unsafe) return order;
+    if (order.broken_off || !forwards_unsafe) return order;
     if (backwards_unsafe) {
         order.error = DosError::illegal_function_call;
         return order;

@@ -12,8 +12,9 @@
 // start, a whole shift, whole frame numbers whose names are exact) is
 // decided by arithmetic. Otherwise the names of the range are compared in
 // a first walk whose memory is bounded: at most max_compared_frames frames
-// (16 bytes each, 64 MiB); a longer range that cannot be decided by
-// arithmetic is "Out of memory" before anything runs.
+// (16 bytes each, 64 MiB). Beyond that, one name start with a positive
+// shift runs last frame first, which is safe for it; two different name
+// starts are "Out of memory" before anything runs.
 #pragma once
 
 #include <cstddef>

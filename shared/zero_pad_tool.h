@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dosfs/dosfs.h"
 #include "shared/sequence_tool.h"
 
 namespace seq {
@@ -41,7 +40,6 @@ private:
     const ZeroPadTexts& texts_;
     std::string prefix_;
     FrameRange range_;
-    dosfs::FolderCache folder_;
 };
 
 }  // namespace seq

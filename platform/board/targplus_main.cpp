@@ -10,6 +10,7 @@
 #include "platform/board/board_server.h"
 #include "platform/board/board_socket_path.h"
 #include "platform/board/log_line.h"
+#include "platform/board/monitor_token.h"
 #include "platform/board/server_socket.h"
 #include "platform/board/snapshot_writer.h"
 #include "platform/board/targplus_options.h"
@@ -60,7 +61,14 @@ int run(const TargplusOptions& options) {
     log_line("board " + std::to_string(mode.width) + " x " + std::to_string(mode.height) + " at " +
              std::to_string(mode.bits) + " bits, listening at " + where.path);
     if (monitor) {
-        log_line("monitor at http://" + url_host(options.http_host) + ":" + std::to_string(monitor->port()) + "/");
+        // The address carries the token: a log file others can read must
+        // not be given it.
+        const std::string address =
+            "monitor at http://" + url_host(options.http_host) + ":" + std::to_string(monitor->port());
+        if (auto problem = keep_log_private())
+            log_line(address + "/ (its token is left out: " + *problem + ")");
+        else
+            log_line(address + monitor->page_path());
         if (!monitor->loopback_only()) log_line("the monitor can be reached from other machines");
     }
 

@@ -129,6 +129,8 @@ public:
     }
 
     void discard_typeahead() override {
+        // A Ctrl+C typed before is a key typed ahead too.
+        (void)terminal::take_break();
         if (!interactive_) return;
         ::tcflush(input_fd, TCIFLUSH);
         pending_.clear();
@@ -141,10 +143,11 @@ public:
         terminal::ignore_interrupts();
     }
 
-    std::optional<CursorPosition> reclaim() override {
+    std::optional<CursorPosition> reclaim(bool ask_position) override {
         terminal::catch_interrupts();
         if (!interactive_) return std::nullopt;
         terminal::enter_raw_mode();
+        if (!ask_position) return std::nullopt;
         write("\033[6n");
         flush();
         const auto deadline = Clock::now() + cursor_report_wait;

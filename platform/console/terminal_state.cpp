@@ -65,7 +65,13 @@ extern "C" void on_stop(int) {
     const int saved_errno = errno;
     const bool was_raw = raw_active.load();
     if (was_raw && saved.have_mode) ::tcsetattr(saved.input_fd, TCSADRAIN, &saved.original);
+    // The default action stops the process; SIGTSTP is blocked while its
+    // handler runs, so it is let through for the raise to stop here.
     ::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     ::raise(SIGTSTP);  // stops here until SIGCONT
     struct sigaction again{};
     again.sa_handler = on_stop;

@@ -63,33 +63,13 @@ private:
     std::string buffer_;
 };
 
-// What a run has read of one folder, for a tool that renames frame after
-// frame in it: looking a new name up ignoring case means reading the whole
-// folder, so the names are read once and used again while the folder is
-// unchanged (same inode, same modification and change times), and the
-// run's own renames keep them up to date. A change by another program shows
-// at the next lookup, except one made within the same tick of the file
-// system's clock right after one of the run's own renames.
-struct FolderCache {
-    struct Stamp {
-        unsigned long long device = 0, inode = 0;
-        long long modified_s = 0, modified_ns = 0, changed_s = 0, changed_ns = 0;
-        bool operator==(const Stamp&) const = default;
-    };
-    bool filled = false;
-    std::string directory;  // host path of the folder
-    Stamp stamp;
-    std::vector<std::string> names;
-};
-
 // Renames, never replacing: renameat2(RENAME_NOREPLACE), or link + unlink
 // where the file system lacks it. A target that exists under any case is
 // file_already_exists, unless it is the very file being renamed (a change of
 // case only). Missing source: file_not_found; missing directory:
 // path_not_found. Default: illegal_function_call.
-// With a cache, the folder is read only when it changed since the last call.
-DosError rename_file(std::string_view old_path, std::string_view new_path,
-                     FolderCache* cache = nullptr);
+// Its cost does not grow with the folder's size (host_lookup.h).
+DosError rename_file(std::string_view old_path, std::string_view new_path);
 
 // DOS wildcard matching of an 8.3 host name against an 8.3 pattern, name and
 // extension apart: '?' matches one character (and at the end of a half also
@@ -122,12 +102,38 @@ private:
 // even for root. Default: file_not_found.
 DosError erase_matching(std::string_view pattern);
 
-// Copies one file: the bytes go to a temporary file beside the target
-// (copy_file_range, so reflinks where the file system has them), which is
-// then renamed into place, so a failed or interrupted copy leaves no half
-// file. Without `replace` an existing target is file_already_exists and is
-// kept; with it the target is replaced in one rename. Both are host paths.
-DosError copy_file(std::string_view source, std::string_view target, bool replace);
+// Copies one file. The source is opened without blocking and must be an
+// ordinary file (a FIFO or a device is path_file_access_error). The bytes go
+// to a temporary file beside the target (copy_file_range, so reflinks where
+// the file system has them) that gets the target's name only when whole, so
+// a failed, interrupted or killed copy leaves no half file and nothing
+// hidden (copy_temporary.h). Without `replace` an existing target is
+// file_already_exists and is kept; with it the target is replaced in one
+// rename, but never a directory (path_file_access_error) and never a
+// read-only file, root or not (target_read_only). Both are host paths.
+struct CopyOptions {
+    bool replace = false;
+    // Asked between chunks of the bytes; true gives the copy up, leaving
+    // the target as it was.
+    bool (*stop_requested)() = nullptr;
+};
+struct CopyResult {
+    enum class End { copied, failed, target_read_only, stopped };
+    End end = End::copied;
+    DosError error = DosError::none;  // the cause, when failed
+};
+CopyResult copy_file(std::string_view source, std::string_view target, const CopyOptions& options);
+
+// DOS's read-only attribute: a file without its owner's write permission.
+// A link counts as what it points to; false when nothing is there.
+bool is_read_only(std::string_view host_path);
+
+// What a host path names, as copy and create must know it before they
+// write: nothing, an ordinary file, a directory, a symbolic link to a
+// directory, or something else (a FIFO, a device, a socket, a dangling
+// link, a link to one of those).
+enum class EntryKind { missing, ordinary_file, directory, link_to_directory, other };
+EntryKind entry_kind(std::string_view host_path);
 
 // True when the two host paths name the same file (device and inode).
 bool same_file(std::string_view a, std::string_view b);

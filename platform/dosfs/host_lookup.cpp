@@ -2,8 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/dosfs/dosfs.h"
@@ -70,57 +75,151 @@ std::vector<std::string> directory_entries(const std::string& directory) {
     return names;
 }
 
-std::optional<FolderCache::Stamp> folder_stamp(const std::string& directory) {
-    struct stat st;
-    if (::stat(dir_for_syscall(directory).c_str(), &st) != 0) return std::nullopt;
-    return FolderCache::Stamp{st.st_dev,          st.st_ino,          st.st_mtim.tv_sec,
-                              st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
-}
-
 namespace {
 
-// The cached names of the folder, read again when it changed. The stamp is
-// taken before the names are read, so a change made while reading shows
-// as a change next time.
-const std::vector<std::string>* cached_names(FolderCache& cache, const std::string& directory) {
-    const auto stamp = folder_stamp(directory);
-    if (!stamp) {
-        cache.filled = false;
-        return nullptr;
+// File systems whose lookups ignore case in every folder.
+constexpr unsigned long vfat_magic = 0x4d44, exfat_magic = 0x2011bab0, cifs_magic = 0xff534d42,
+                        smb2_magic = 0xfe534d42, smb_magic = 0x517b;
+// File systems where a folder may be made to ignore case (FS_CASEFOLD_FL).
+constexpr unsigned long ext4_magic = 0xef53, f2fs_magic = 0xf2f52010, tmpfs_magic = 0x01021994;
+constexpr unsigned casefold_flag = 0x40000000;
+
+// Every name longer than this in letters is searched for by reading the
+// folder: 2^11 spellings cover any 8.3 name.
+constexpr unsigned most_spelled_letters = 11;
+
+// Measured on ext4 and tmpfs: one entry read costs about as much as a
+// lookup of a missing name for every 64 bytes of directory size (ext4
+// about 37 bytes and 0.65 lookups an entry, tmpfs 20 bytes and 0.11).
+constexpr long long directory_bytes_per_lookup = 64;
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+unsigned letters_in(std::string_view name) {
+    unsigned n = 0;
+    for (char c : name) n += is_ascii_letter(c);
+    return n;
+}
+
+class DirectoryFd {
+public:
+    explicit DirectoryFd(const std::string& directory)
+        : fd_(::open(dir_for_syscall(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~DirectoryFd() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    if (!cache.filled || cache.directory != directory || !(cache.stamp == *stamp)) {
-        cache.names = directory_entries(directory);
-        cache.directory = directory;
-        cache.stamp = *stamp;
-        cache.filled = true;
+    DirectoryFd(const DirectoryFd&) = delete;
+    DirectoryFd& operator=(const DirectoryFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool folds_case_itself(int dir_fd) {
+    struct statfs fs;
+    if (::fstatfs(dir_fd, &fs) != 0) return false;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    if (type == vfat_magic || type == exfat_magic || type == cifs_magic || type == smb2_magic ||
+        type == smb_magic)
+        return true;
+    if (type != ext4_magic && type != f2fs_magic && type != tmpfs_magic) return false;
+    int flags = 0;
+    return ::ioctl(dir_fd, FS_IOC_GETFLAGS, &flags) == 0 && (static_cast<unsigned>(flags) & casefold_flag) != 0;
+}
+
+TwinSearch choose_search(int dir_fd, std::string_view name) {
+    if (folds_case_itself(dir_fd)) return TwinSearch::none_needed;
+    const unsigned letters = letters_in(name);
+    if (letters > most_spelled_letters) return TwinSearch::folder_read;
+    struct stat st;
+    if (::fstat(dir_fd, &st) != 0) return TwinSearch::folder_read;
+    const long long spellings = 1LL << letters;
+    return spellings < st.st_size / directory_bytes_per_lookup ? TwinSearch::spellings
+                                                               : TwinSearch::folder_read;
+}
+
+bool exists_in(int dir_fd, const std::string& name) {
+    struct stat st;
+    return ::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Calls `visit` with every entry of the folder that equals `name` ignoring
+// case, in byte order when `search` is spellings, until it answers false.
+// Upper case sorts before lower case, so counting up with the first
+// letter's bit highest and 0 for upper case walks the spellings in byte
+// order.
+template <class Visit>
+void for_each_twin(int dir_fd, TwinSearch search, std::string_view name, Visit visit) {
+    if (search == TwinSearch::spellings) {
+        std::string spelling(name);
+        std::vector<std::size_t> letter_at;
+        for (std::size_t i = 0; i < spelling.size(); ++i)
+            if (is_ascii_letter(spelling[i])) letter_at.push_back(i);
+        const std::uint32_t count = std::uint32_t{1} << letter_at.size();
+        for (std::uint32_t bits = 0; bits < count; ++bits) {
+            for (std::size_t k = 0; k < letter_at.size(); ++k) {
+                const bool lower = (bits >> (letter_at.size() - 1 - k)) & 1;
+                char& c = spelling[letter_at[k]];
+                c = static_cast<char>(lower ? (c | 0x20) : (c & ~0x20));
+            }
+            if (exists_in(dir_fd, spelling) && !visit(std::string_view(spelling))) return;
+        }
+        return;
     }
-    return &cache.names;
+    const int read_fd = ::dup(dir_fd);
+    if (read_fd < 0) return;
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(read_fd));
+    if (!dir) {
+        ::close(read_fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir.get()))
+        if (equal_ignoring_case(entry->d_name, name) && !visit(std::string_view(entry->d_name))) return;
 }
 
 }  // namespace
 
-std::optional<std::string> find_entry(const std::string& directory, std::string_view name,
-                                      FolderCache* cache) {
+TwinSearch twin_search(const std::string& directory, std::string_view name) {
+    const DirectoryFd dir(directory);
+    return dir.get() < 0 ? TwinSearch::folder_read : choose_search(dir.get(), name);
+}
+
+std::optional<std::string> find_entry(const std::string& directory, std::string_view name) {
     if (name.empty()) return std::nullopt;
     std::string exact = join_path(directory, name);
     if (name == "." || name == ".." || exists_as_written(exact)) return exact;
 
+    const DirectoryFd dir(directory);
+    if (dir.get() < 0) return std::nullopt;
+    const TwinSearch search = choose_search(dir.get(), name);
+    if (search == TwinSearch::none_needed) return std::nullopt;
     std::optional<std::string> best;
-    if (const auto* names = cache ? cached_names(*cache, directory) : nullptr) {
-        for (const std::string& candidate : *names)
-            if (equal_ignoring_case(candidate, name) && (!best || candidate < *best)) best = candidate;
-        if (!best) return std::nullopt;
-        return join_path(directory, *best);
-    }
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(dir_for_syscall(directory).c_str()));
-    if (!dir) return std::nullopt;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view candidate = entry->d_name;
-        if (!equal_ignoring_case(candidate, name)) continue;
+    for_each_twin(dir.get(), search, name, [&](std::string_view candidate) {
         if (!best || candidate < std::string_view(*best)) best = std::string(candidate);
-    }
+        return search != TwinSearch::spellings;  // the first spelling found is the first in byte order
+    });
     if (!best) return std::nullopt;
     return join_path(directory, *best);
+}
+
+bool no_twin_but(const std::string& directory, std::string_view name, std::string_view itself) {
+    const DirectoryFd dir(directory);
+    if (dir.get() < 0) return false;
+    const TwinSearch search = choose_search(dir.get(), name);
+    if (search == TwinSearch::none_needed) {
+        // One entry answers to every spelling: it must be the file itself.
+        struct stat found, own;
+        if (::fstatat(dir.get(), std::string(name).c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) return true;
+        return ::fstatat(dir.get(), std::string(itself).c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+               found.st_dev == own.st_dev && found.st_ino == own.st_ino;
+    }
+    bool alone = true;
+    for_each_twin(dir.get(), search, name, [&](std::string_view candidate) {
+        alone = candidate == itself;
+        return alone;
+    });
+    return alone;
 }
 
 std::optional<std::string> resolve_directory(std::string_view directory_path, DosError* error) {

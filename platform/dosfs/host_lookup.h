@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/dosfs/dos_error.h"
-#include "platform/dosfs/dosfs.h"
 
 namespace seq::dosfs::detail {
 
@@ -32,15 +31,25 @@ bool equal_ignoring_case(std::string_view a, std::string_view b);
 // cannot be read.
 std::vector<std::string> directory_entries(const std::string& directory);
 
+// How the names of a folder that differ from a name only in case are found.
+// A plain name has few case spellings, each looked up directly in the
+// kernel's name cache for well under a microsecond; reading the folder
+// costs in proportion to its size. Whichever is cheaper for the folder at
+// hand is taken, judged from the directory's own size in bytes, and
+// neither where the folder folds case itself (vfat, exfat, SMB shares, a
+// case-folding ext4, f2fs or tmpfs folder): there the kernel's lookup of
+// one spelling already finds every other. Nothing is kept between calls.
+enum class TwinSearch { none_needed, spellings, folder_read };
+TwinSearch twin_search(const std::string& directory, std::string_view name);
+
 // The entry of `directory` that `name` denotes: the name itself when it
 // exists as written, else the first in byte order of the entries equal to it
 // ignoring case. Gives the full host path.
-// With a cache the folder's names come from it while the folder is unchanged.
-std::optional<std::string> find_entry(const std::string& directory, std::string_view name,
-                                      FolderCache* cache = nullptr);
+std::optional<std::string> find_entry(const std::string& directory, std::string_view name);
 
-// The folder's stamp now; nothing when it cannot be read.
-std::optional<FolderCache::Stamp> folder_stamp(const std::string& directory);
+// True when no entry of `directory` other than `itself` (a name in it)
+// equals `name` ignoring case.
+bool no_twin_but(const std::string& directory, std::string_view name, std::string_view itself);
 
 // Every part of `directory_path` looked up in turn; each must be a
 // directory. The host directory, or path_not_found.

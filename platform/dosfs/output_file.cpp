@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,8 +36,32 @@ DosError OutputFile::create(std::string_view path) {
     // An entry that exists under another case is the file DOS would have
     // opened: it is cut to length 0 rather than joined by a twin.
     const std::string& host = target->existing ? *target->existing : target->host_path;
-    const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return last_dos_error(DosError::too_many_files);
+    int fd;
+    do {
+        // Not through a link (a planted one would have us write elsewhere),
+        // and without blocking: a FIFO's open would wait for a reader.
+        fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // ELOOP: a link stands there; ENXIO: a FIFO without a reader.
+        if (errno == ELOOP || errno == ENXIO) return DosError::path_file_access_error;
+        return last_dos_error(DosError::too_many_files);
+    }
+    // Only an ordinary file is a list, and one without its owner's write
+    // permission is read-only for root as well. Both are looked at before
+    // anything is cut.
+    struct stat st;
+    DosError refused = DosError::none;
+    if (::fstat(fd, &st) != 0)
+        refused = last_dos_error(DosError::too_many_files);
+    else if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
+        refused = DosError::path_file_access_error;
+    else if (::ftruncate(fd, 0) != 0)
+        refused = last_dos_error(DosError::too_many_files);
+    if (failed(refused)) {
+        ::close(fd);
+        return refused;
+    }
     fd_ = fd;
     buffer_.clear();
     buffer_.reserve(buffer_size);

@@ -1,6 +1,5 @@
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -22,34 +21,14 @@ constexpr DosError rename_default = DosError::illegal_function_call;
 // only the case of its name.
 bool only_the_file_itself(const std::string& old_directory, std::string_view old_name,
                           const std::string& new_directory, std::string_view new_name) {
-    const bool same_directory = same_file(detail::dir_for_syscall(old_directory),
-                                          detail::dir_for_syscall(new_directory));
-    for (const std::string& entry : detail::directory_entries(new_directory)) {
-        if (!detail::equal_ignoring_case(entry, new_name)) continue;
-        if (!same_directory || entry != old_name) return false;
-    }
-    return true;
-}
-
-// After a rename of the run's own, the cache takes the new name in place of
-// the old one and the folder's new stamp, when nothing else had changed the
-// folder since the lookup; otherwise it is read again next time.
-void note_rename(FolderCache* cache, const std::string& directory, std::string_view old_name,
-                 std::string_view new_name) {
-    if (!cache || !cache->filled) return;
-    const auto stamp = detail::folder_stamp(directory);
-    const auto old_entry = std::find(cache->names.begin(), cache->names.end(), old_name);
-    if (cache->directory != directory || !stamp || old_entry == cache->names.end()) {
-        cache->filled = false;
-        return;
-    }
-    *old_entry = std::string(new_name);
-    cache->stamp = *stamp;
+    if (!same_file(detail::dir_for_syscall(old_directory), detail::dir_for_syscall(new_directory)))
+        return false;
+    return detail::no_twin_but(new_directory, new_name, old_name);
 }
 
 }  // namespace
 
-DosError rename_file(std::string_view old_path, std::string_view new_path, FolderCache* cache) {
+DosError rename_file(std::string_view old_path, std::string_view new_path) {
     const auto old_split = detail::split_last(old_path);
     const auto new_split = detail::split_last(new_path);
     if (old_split.last.empty() || new_split.last.empty()) return DosError::bad_file_name;
@@ -64,7 +43,7 @@ DosError rename_file(std::string_view old_path, std::string_view new_path, Folde
     if (!new_directory) return error;
     const std::string new_host = detail::join_path(*new_directory, new_split.last);
 
-    const auto existing = detail::find_entry(*new_directory, new_split.last, cache);
+    const auto existing = detail::find_entry(*new_directory, new_split.last);
     if (existing) {
         if (new_host == *old_host) return DosError::file_already_exists;  // the name it has
         const std::string_view old_name = detail::split_last(*old_host).last;
@@ -73,14 +52,7 @@ DosError rename_file(std::string_view old_path, std::string_view new_path, Folde
     }
 
     const int result = detail::move_noreplace(*old_host, new_host);
-    if (result == 0) {
-        if (*old_directory == *new_directory)
-            note_rename(cache, *new_directory, detail::split_last(*old_host).last, new_split.last);
-        else if (cache)
-            cache->filled = false;
-        return DosError::none;
-    }
-    if (cache) cache->filled = false;
+    if (result == 0) return DosError::none;
     // On a host file system that ignores case the new name already is the
     // file's own entry; renaming it onto itself cannot replace another file.
     if (result == EEXIST && existing && same_file(*old_host, new_host)) {

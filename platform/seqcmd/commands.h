@@ -1,6 +1,7 @@
 // The interpreter's three commands. Each takes the words after the command
 // word, does its work, prints DOS-style messages and gives the exit code:
-// 0 when it did what was asked, 1 when it did not.
+// 0 when it did what was asked, 1 when it did not; COPY also 3 and 4 for a
+// target it kept (main.cpp lists them).
 #pragma once
 
 #include <string>

@@ -17,13 +17,24 @@ namespace {
 constexpr std::string_view none_copied = "        0 file(s) copied";
 constexpr std::string_view one_copied = "        1 file(s) copied";
 
+// Exit statuses the tools read (main.cpp lists them all).
+constexpr int copy_failed = 1;
+constexpr int target_kept = 3;
+constexpr int read_only_target_kept = 4;
+
+int kept(std::string_view message, std::string_view name, int status) {
+    complain(message, name);
+    say(none_copied);
+    return status;
+}
+
 int not_copied(std::string_view message, std::string_view name = {}) {
     if (name.empty())
         complain(message);
     else
         complain(message, name);
     say(none_copied);
-    return 1;
+    return copy_failed;
 }
 
 // The leave to replace that COPYCMD gives: "/Y" yes, "/-Y" no, the last
@@ -39,21 +50,21 @@ std::optional<bool> copycmd_replace() {
     return replace;
 }
 
-bool is_directory(const std::string& host_path) {
-    struct stat st;
-    return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+// Signals that end the interpreter: while a copy runs they are held, and
+// the copy looks for one between its chunks, gives up (the target as it
+// was, no temporary file) and lets it act once released.
+constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
-// A break or hang-up while the bytes move would leave the temporary file
-// behind; the signal is held until the copy is whole or gone, then acts.
 class SignalsHeld {
 public:
     SignalsHeld() {
         sigset_t held;
         sigemptyset(&held);
-        for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&held, s);
+        for (int s : ending_signals) sigaddset(&held, s);
         ::sigprocmask(SIG_BLOCK, &held, &saved_);
     }
+    // Releasing delivers a held signal: its default action ends the
+    // process by that signal, so the caller can tell.
     ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
@@ -62,11 +73,20 @@ private:
     sigset_t saved_;
 };
 
+bool ending_signal_pending() {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return false;
+    for (int s : ending_signals)
+        if (sigismember(&pending, s) == 1) return true;
+    return false;
+}
+
 std::optional<dosfs::NewName> resolve_new_form(std::string_view path, DosError& error) {
     return dosfs::resolve_new(join(directory_part(path), new_name_form(last_part(path))), &error);
 }
 
-// Where the copy goes: into a directory it keeps the source's name. The
+// Where the copy goes: into a directory it keeps the source's name (a link
+// to a directory is no such place: it is refused as a target). The
 // new name differs from the typed one in case only, so when no entry has it
 // under any case the typed name names nothing either, and one lookup (one
 // read of a frame folder) serves. An existing entry is looked up as typed.
@@ -76,7 +96,8 @@ std::optional<dosfs::NewName> resolve_target(std::string_view source_path, std::
         auto target = resolve_new_form(target_path, error);
         if (!target || !target->existing) return target;
     }
-    if (const auto found = dosfs::resolve(target_path); found && is_directory(*found))
+    if (const auto found = dosfs::resolve(target_path);
+        found && dosfs::entry_kind(*found) == dosfs::EntryKind::directory)
         target_path = join(target_path, last_part(source_path));
     return resolve_new_form(target_path, error);
 }
@@ -87,6 +108,8 @@ int copy_command(const Words& args) {
     std::optional<bool> line_replace;
     Words names;
     for (const std::string& word : args) {
+        // A switch is a word of its own: "/Y" inside or at the end of a
+        // name ("/srv/Y", "A.TGA/Y") is part of that name.
         if (!is_switch(word)) {
             names.push_back(word);
         } else if (same_word(word, "/Y")) {
@@ -97,16 +120,16 @@ int copy_command(const Words& args) {
             // /B and /V ask for what every copy here is anyway: bytes as
             // they are, and a write that is checked.
             complain("Invalid switch", word);
-            return 1;
+            return copy_failed;
         }
     }
     if (names.size() < 2) {
         complain("Required parameter missing");
-        return 1;
+        return copy_failed;
     }
     if (names.size() > 2) {
         complain("Too many parameters", names[2]);
-        return 1;
+        return copy_failed;
     }
     bool replace = line_replace ? *line_replace : copycmd_replace().value_or(false);
 
@@ -118,7 +141,11 @@ int copy_command(const Words& args) {
 
     const auto source = dosfs::resolve(*source_path);
     if (!source) return not_copied("File not found", source_typed);
-    if (is_directory(*source)) return not_copied("Access denied", source_typed);
+    // Only an ordinary file is copied: a directory, a FIFO (whose open
+    // would wait for a writer) or a device is refused here, before
+    // anything is held.
+    if (dosfs::entry_kind(*source) != dosfs::EntryKind::ordinary_file)
+        return not_copied("Access denied", source_typed);
 
     DosError error = DosError::none;
     const auto target = resolve_target(*source_path, *target_path, error);
@@ -127,30 +154,48 @@ int copy_command(const Words& args) {
     // An existing target keeps its own entry (and the case of its name).
     const std::string target_host = target->existing ? *target->existing : target->host_path;
     if (target->existing) {
+        const dosfs::EntryKind kind = dosfs::entry_kind(*target->existing);
+        // A directory that is not the copy's place (a link to one, or one
+        // under the source's name inside the target directory) is no frame.
+        if (kind == dosfs::EntryKind::directory || kind == dosfs::EntryKind::link_to_directory)
+            return not_copied("Access denied", target_typed);
         if (dosfs::same_file(*source, *target->existing))
             return not_copied("File cannot be copied onto itself");
         if (!replace) {
             if (!on_terminal())
-                return not_copied("File already exists",
-                                  target_typed + " (use /Y to overwrite)");
+                return kept("File already exists", target_typed + " (use /Y to overwrite)", target_kept);
             std::string question = "Overwrite ";
             question += target_typed;
             question += " (Yes/No)? ";
             if (!ask_yes_no(question)) {
                 say(none_copied);
-                return 1;
+                return target_kept;
             }
             replace = true;
         }
     }
 
+    dosfs::CopyResult result;
     {
         SignalsHeld held;
-        error = dosfs::copy_file(*source, target_host, replace);
+        result = dosfs::copy_file(*source, target_host, {replace, &ending_signal_pending});
     }
-    if (failed(error)) return not_copied(error_text(error), target_typed);
-    say(one_copied);
-    return 0;
+    // Still here after a stop: the signal was one whose action is not to
+    // end the process.
+    switch (result.end) {
+    case dosfs::CopyResult::End::copied:
+        say(one_copied);
+        return 0;
+    case dosfs::CopyResult::End::target_read_only:
+        return kept("Access denied", target_typed + " is read-only and was kept", read_only_target_kept);
+    case dosfs::CopyResult::End::stopped:
+        return not_copied("Copy interrupted", target_typed);
+    case dosfs::CopyResult::End::failed:
+        break;
+    }
+    if (result.error == DosError::file_already_exists)
+        return kept("File already exists", target_typed, target_kept);
+    return not_copied(error_text(result.error), target_typed);
 }
 
 }  // namespace seq::seqcmd

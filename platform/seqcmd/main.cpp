@@ -4,6 +4,19 @@
 // Three commands and nothing more: COPY, REN and the start of a program. No
 // redirection, pipes, variables or batch files, so no character typed into
 // a name can change what a command does.
+//
+// Exit status, which the tools read:
+//   0  the command did what was asked (a program: its own status, since it
+//      runs in the interpreter's place)
+//   1  the command failed (missing source, refused target, bad name, ...)
+//   2  seqcmd itself was used wrongly (a bad option)
+//   3  COPY kept an existing target because replacing it was not allowed
+//      (a "No" answer, or no terminal and no /Y): no failure
+//   4  COPY kept an existing read-only target (no owner write bit, root
+//      included) although /Y or a "Yes" allowed replacing it
+// Interrupted (Ctrl+C, also at the "Overwrite ...?" question, or SIGTERM,
+// SIGHUP), seqcmd ends by that signal, after a copy in progress has been
+// given up: the target whole or as it was, no temporary file left.
 #include <string>
 
 #include "platform/seqcmd/command_words.h"

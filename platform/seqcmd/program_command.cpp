@@ -12,7 +12,22 @@ namespace seq::seqcmd {
 
 namespace {
 
+std::string lower_case(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The program's name as written, then as programs are installed here (in
+// lower case), each looked up directly: PICLOAD is found without reading a
+// folder that may hold thousands of programs. Any other spelling is found
+// as every name is.
 std::optional<std::string> startable_in(std::string_view directory, std::string_view name) {
+    for (const std::string& spelling : {std::string(name), lower_case(name)}) {
+        std::string path = join(directory, spelling);
+        if (can_start(path)) return path;
+    }
     auto found = dosfs::resolve(join(directory, name));
     if (found && can_start(*found)) return found;
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -291,6 +292,21 @@ bool PtySession::wait_for_exit(std::chrono::milliseconds deadline) {
         impl_->changed.wait_until(lock, std::min(until, quiet_end));
     }
     return true;
+}
+
+int PtySession::pid() const { return impl_->pid; }
+
+bool PtySession::in_line_mode() const {
+    termios mode{};
+    if (tcgetattr(impl_->master, &mode) != 0) return false;
+    return (mode.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
+}
+
+void PtySession::set_line_mode() {
+    termios mode{};
+    if (tcgetattr(impl_->master, &mode) != 0) return;
+    mode.c_lflag |= ICANON | ECHO;
+    tcsetattr(impl_->master, TCSANOW, &mode);
 }
 
 int PtySession::exit_code() const {

@@ -93,6 +93,14 @@ public:
     // until the next call).
     const std::string& raw_output() const;
 
+    // The child's process id, for signals a test sends it.
+    int pid() const;
+    // Whether the terminal is in its ordinary line mode (echo and line
+    // editing by the terminal), as a shell leaves it; and putting it there,
+    // as a shell may when it continues a stopped job.
+    bool in_line_mode() const;
+    void set_line_mode();
+
     struct Impl;
 
 private:

@@ -57,6 +57,7 @@ public:
     // True once the program has ended; then exit_code() (128 + signal).
     bool wait_for_exit(std::chrono::milliseconds deadline = 60s);
     int exit_code() const { return exit_code_; }
+    pid_t pid() const { return pid_; }
     std::string output() const;
 
 private:

@@ -4,7 +4,12 @@
 // was there is lost, nothing half-made is left.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <fstream>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -78,13 +83,26 @@ TEST(DiskFull, ListseqStopsWithDiskFullAndKeepsWhatItWrote) {
     EXPECT_EQ(kept, whole.substr(0, kept.size())) << "the list kept is not the start of the list";
 }
 
-TEST(DiskFull, OutputFileOnDevFullReportsDiskFull) {
-    // Where nothing can be mounted, /dev/full still fails every write.
+TEST(DiskFull, OutputFileReportsDiskFullOnceAndKeepsWhatFitted) {
+    TempDir dir;
+    SmallFileSystem disk(dir / "DISK", "16k");
+    MOUNT_OR_SKIP(disk);
+    disk.fill_leaving(100);
+    const std::string list = (dir / "DISK" / "ANIM.IFL").string();
     dosfs::OutputFile file;
-    ASSERT_EQ(file.create("/dev/full"), DosError::none);
-    const DosError written = file.write(std::string(2 * dosfs::OutputFile::buffer_size, 'x'));
-    const DosError closed = file.close();
-    EXPECT_TRUE(written == DosError::disk_full || closed == DosError::disk_full);
+    ASSERT_EQ(file.create(list), DosError::none);
+    // A buffer's worth that does not fit: the write that empties the buffer
+    // says so, and closing does not say it again.
+    EXPECT_EQ(file.write(std::string(dosfs::OutputFile::buffer_size, 'x')), DosError::disk_full);
+    EXPECT_EQ(file.close(), DosError::none);
+    // What is still in the buffer when the disk fills shows at closing.
+    ASSERT_EQ(file.create(list), DosError::none);
+    EXPECT_EQ(file.write(std::string(300, 'y')), DosError::none);
+    EXPECT_EQ(file.write(std::string(300, 'y')), DosError::disk_full);
+    EXPECT_EQ(file.close(), DosError::none);
+    const std::string kept = read_file(list);
+    EXPECT_LE(kept.size(), 100u);
+    EXPECT_EQ(kept, std::string(kept.size(), 'y'));
 }
 
 TEST(DiskFull, CopyLeavesNoPartialTargetAndTheOldTargetIntact) {
@@ -266,6 +284,146 @@ TEST(Case, ChangeOfCaseOnlyThroughTheInterpreter) {
     EXPECT_EQ(all_entries(dir.path()), std::vector<std::string>{"ABCD0005.TGA"});
     EXPECT_EQ(read_file(dir / "ABCD0005.TGA"), "five");
 }
+
+// ---- Read-only frames and lists, for root and for an ordinary user.
+
+constexpr uid_t user_id = 65534;  // nobody
+constexpr gid_t group_id = 65534;
+
+// The parameter: run as an ordinary user (true) or as whoever runs the
+// tests (root in CI). The user works in a folder of its own.
+class ReadOnlyFiles : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam() && ::geteuid() != 0) GTEST_SKIP() << "only root can run a program as another user";
+        folder_ = dir_ / "work";
+        fs::create_directory(folder_);
+        if (GetParam()) {
+            ::chmod(dir_.path().c_str(), 0755);
+            ASSERT_EQ(::chown(folder_.c_str(), user_id, group_id), 0);
+        }
+    }
+    void make(const std::string& name, const std::string& bytes, mode_t mode) {
+        write_file(folder_ / name, bytes);
+        ::chmod((folder_ / name).c_str(), mode);
+        if (GetParam()) {
+            ASSERT_EQ(::chown((folder_ / name).c_str(), user_id, group_id), 0);
+        }
+    }
+    PipedRun run(const std::string& name, std::vector<std::string> args, const std::string& input) {
+        LaunchOptions o = in(folder_);
+        if (!GetParam()) {
+            o.args = std::move(args);
+            return run_piped(program(name), o, input);
+        }
+        o.args = {std::to_string(user_id), std::to_string(group_id), program(name).string()};
+        o.args.insert(o.args.end(), args.begin(), args.end());
+        return run_piped(test_program("as_user"), o, input);
+    }
+    TempDir dir_;
+    fs::path folder_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Users, ReadOnlyFiles, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OrdinaryUser" : "Root"; });
+
+TEST_P(ReadOnlyFiles, ListseqStopsAndTheListKeepsItsContents) {
+    make("ANIM.IFL", "the list as it was\r\n", 0444);
+    const PipedRun r = run("listseq", {}, "ANIM\nABCD\n1\n3\n");
+    EXPECT_EQ(r.exit_code, 75) << r.output;
+    EXPECT_NE(r.output.find("Path/File access error in line"), std::string::npos) << r.output;
+    EXPECT_EQ(read_file(folder_ / "ANIM.IFL"), "the list as it was\r\n");
+}
+
+TEST_P(ReadOnlyFiles, CopyKeepsAReadOnlyFrame) {
+    make("ABCD0001.TGA", "new frame", 0644);
+    make("WXYZ0001.TGA", "kept frame", 0444);
+    const PipedRun replace = run("seqcmd", {"/C", "COPY /Y ABCD0001.TGA WXYZ0001.TGA"}, "");
+    EXPECT_EQ(replace.exit_code, 4) << replace.output;
+    EXPECT_NE(replace.output.find("read-only"), std::string::npos) << replace.output;
+    const PipedRun keep = run("seqcmd", {"/C", "COPY ABCD0001.TGA WXYZ0001.TGA"}, "");
+    EXPECT_EQ(keep.exit_code, 3) << keep.output;
+    EXPECT_EQ(read_file(folder_ / "WXYZ0001.TGA"), "kept frame");
+    EXPECT_EQ(all_entries(folder_), (std::vector<std::string>{"ABCD0001.TGA", "WXYZ0001.TGA"}));
+}
+
+// ---- What is no ordinary file at the list's name.
+
+TEST(NotAFile, ListseqRefusesALinkAFifoOrADirectoryAtTheListsName) {
+    TempDir dir;
+    fs::create_directory(dir / "frames");
+    fs::create_directory(dir / "frames" / "SUB");
+    write_file(dir / "outside.txt", "not the list's");
+    struct Case {
+        std::string list;
+        std::function<void(const fs::path&)> plant;
+    };
+    const std::vector<Case> cases = {
+        {"LINKED", [&](const fs::path& at) { fs::create_symlink(dir / "outside.txt", at); }},
+        {"DANGLING", [&](const fs::path& at) { fs::create_symlink(dir / "nothing.txt", at); }},
+        {"TODIR", [&](const fs::path& at) { fs::create_directory_symlink(dir / "frames" / "SUB", at); }},
+        {"FIFO", [&](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        c.plant(dir / "frames" / (c.list + ".IFL"));
+        const PipedRun r = run_piped(program("listseq"), in(dir / "frames"), c.list + "\nABCD\n1\n3\n", 10s);
+        EXPECT_EQ(r.exit_code, 75) << r.output;
+        EXPECT_NE(r.output.find("Path/File access error in line"), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(read_file(dir / "outside.txt"), "not the list's");
+    EXPECT_FALSE(fs::exists(dir / "nothing.txt"));
+    EXPECT_TRUE(all_entries(dir / "frames" / "SUB").empty());
+}
+
+// ---- A copy interrupted while its bytes move.
+
+// True once `pid` holds an unnamed file of more than a few megabytes open:
+// the copy is under way.
+bool copy_under_way(pid_t pid) {
+    std::error_code ignored;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+        const std::string target = fs::read_symlink(fd.path(), ignored).string();
+        struct stat st;
+        if (target.find("(deleted)") != std::string::npos && ::stat(fd.path().c_str(), &st) == 0 &&
+            st.st_size > (4 << 20))
+            return true;
+    }
+    return false;
+}
+
+class CopyInterrupted : public ::testing::TestWithParam<int> {};
+
+// Whatever ends it, a copy leaves the target whole or as it was and no
+// temporary file; a signal it may act on ends it by that signal.
+TEST_P(CopyInterrupted, LeavesTheTargetAsItWasAndNothingBehind) {
+    const int signal = GetParam();
+    TempDir dir;
+    {
+        std::ofstream(dir / "BIG.TGA");
+    }
+    fs::resize_file(dir / "BIG.TGA", std::uintmax_t{256} << 20);
+    write_file(dir / "OLD.TGA", "the old frame");
+    for (const char* line : {"COPY BIG.TGA NEW.TGA", "COPY /Y BIG.TGA OLD.TGA"}) {
+        SCOPED_TRACE(line);
+        LaunchOptions o = in(dir.path());
+        o.args = {"/C", line};
+        BackgroundRun run(program("seqcmd"), o, "");
+        if (!eventually([&] { return copy_under_way(run.pid()); }, 10s)) {
+            GTEST_SKIP() << "the copy ended before it could be caught: " << run.output();
+        }
+        run.signal_group(signal);
+        ASSERT_TRUE(run.wait_for_exit()) << run.output();
+        EXPECT_EQ(run.exit_code(), 128 + signal) << run.output();
+        EXPECT_EQ(all_entries(dir.path()), (std::vector<std::string>{"BIG.TGA", "OLD.TGA"}));
+        EXPECT_EQ(read_file(dir / "OLD.TGA"), "the old frame");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CopyInterrupted, ::testing::Values(SIGINT, SIGTERM, SIGKILL),
+                         [](const auto& info) {
+                             return info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGKILL";
+                         });
 
 // ---- Interrupted in the middle of the frame loop.
 

@@ -10,6 +10,10 @@
 // expected order on a black board.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <thread>
+
 #include <cctype>
 #include <string>
 #include <vector>
@@ -93,11 +97,11 @@ protected:
 
     // COMSPEC is taken out so that the interpreter beside the tool runs; the
     // board is this test's own.
-    std::unique_ptr<PtySession> start() {
+    std::unique_ptr<PtySession> start(std::optional<std::filesystem::path> socket = std::nullopt) {
         LaunchOptions options;
         options.cwd = dir.path();
         options.unset_env = {"COMSPEC"};
-        options.env["TARGPLUS"] = board.socket_path().string();
+        options.env["TARGPLUS"] = socket ? socket->string() : board.socket_path().string();
         return PtySession::start(program("playseq"), options);
     }
 
@@ -296,6 +300,44 @@ TEST_F(PlayseqTest, CommandLineOverTheLimitStopsBeforeAnyViewerRun) {
 
     EXPECT_EQ(board.frames_counted(), 1);
     expect_board_shows({prefix.substr(0, 112) + "0001.TGA"});
+}
+
+// Every "TARGA driver not available" is wiped by the next screen clearing;
+// the run still does not end as if the frames had been shown.
+TEST_F(PlayseqTest, WithoutABoardTheRunSaysItsFramesFailed) {
+    put_sequence({1, 2, 3}, 1);
+    auto s = start(dir / "no-board-here");
+    answer_dialog(*s, {"ABCD", "1", "3", "1"});
+    ASSERT_TRUE(s->wait_for_exit(20s)) << s->screen_text();
+    EXPECT_EQ(s->exit_code(), 1);
+    EXPECT_EQ(s->screen_rows(), expected_screen({"", "", " VIEWING OF ABCD FRAMES  1  TO  3  COMPLETED.",
+                                                 "3 of 3 frame commands failed; the first: PICLOAD ABCD0001"}));
+}
+
+// One Ctrl+C, whichever process of the run it finds busy (the tool, the
+// interpreter or the viewer), ends the whole playback.
+TEST_F(PlayseqTest, CtrlCEndsThePlayback) {
+    LaunchOptions options;
+    options.args = {"--dir", dir.path().string(), "--prefix", "ABCD", "--first", "1", "--count", "600",
+                    "--width", std::to_string(frame_width), "--height", std::to_string(frame_height),
+                    "--bits", "24"};
+    const PipedRun made = run_piped(program("framegen"), options, "");
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    auto s = start();
+    answer_dialog(*s, {"ABCD", "1", "600", "1"});
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (board.frames_counted().value_or(0) < 20 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(2ms);
+    s->type("\x03");
+    ASSERT_TRUE(s->wait_for_text("*Break*")) << s->screen_text();
+    ASSERT_TRUE(s->wait_until_reading());
+    s->type("x");
+    ASSERT_TRUE(s->wait_for_exit());
+    EXPECT_EQ(s->exit_code(), 130);
+    EXPECT_EQ(s->screen_text().find("COMPLETED"), std::string::npos);
+    const long shown = board.frames_counted().value_or(0);
+    EXPECT_GE(shown, 20);
+    EXPECT_LT(shown, 600);
 }
 
 }  // namespace

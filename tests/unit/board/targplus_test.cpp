@@ -329,16 +329,17 @@ TEST(Targplus, MonitorAnswersOnlyToLoopbackHostNames) {
     ASSERT_GT(port, 0) << board.log();
     EXPECT_TRUE(board.wait_for_log("monitor at http://127.0.0.1:")) << board.log();
     const std::string p = ":" + std::to_string(port);
+    const std::string token = "?token=" + board.monitor_token();
     for (const std::string& host : std::vector<std::string>{"127.0.0.1" + p, "localhost" + p, "LOCALHOST", "127.1.2.3:80", "[::1]" + p}) {
         SCOPED_TRACE(host);
-        EXPECT_EQ(http_get(port, "/status", host).status, 200);
-        EXPECT_EQ(http_get(port, "/", host).status, 200);
+        EXPECT_EQ(http_get(port, "/status" + token, host).status, 200);
+        EXPECT_EQ(http_get(port, "/" + token, host).status, 200);
     }
     for (const std::string& host : std::vector<std::string>{"evil.example" + p, "localhost.evil.example", "127.0.0.1.evil.example",
                                      "127.0.0.256", "10.0.0.1" + p, "[::2]" + p, "localhost:http", std::string()}) {
         SCOPED_TRACE(host);
-        EXPECT_EQ(http_get(port, "/status", host).status, 403);
-        EXPECT_EQ(http_get(port, "/events", host).status, 403);
+        EXPECT_EQ(http_get(port, "/status" + token, host).status, 403);
+        EXPECT_EQ(http_get(port, "/events" + token, host).status, 403);
     }
 }
 
@@ -350,17 +351,19 @@ TEST(Targplus, MonitorStatusCountsOneFramePerSession) {
     ASSERT_GT(port, 0) << board.log();
     EXPECT_TRUE(board.wait_for_log("monitor at http://127.0.0.1:")) << board.log();
     const std::string host = "127.0.0.1:" + std::to_string(port);
-    EXPECT_EQ(http_get(port, "/status", host).body,
-              R"({"width":320,"height":200,"bits":8,"pixel_size":1,"frames":0,"fps":0.0,"connected":false})");
+    const std::string status_path = "/status?token=" + board.monitor_token();
+    EXPECT_EQ(http_get(port, status_path, host).body,
+              R"({"width":320,"height":200,"bits":8,"pixel_size":1,"frames":0,"fps":0.0,"connected":false,)"
+              R"("fps_limit":0,"name":""})");
     for (int i = 0; i < 2; ++i) {
         Client client;
         ASSERT_EQ(client.open(), 1);
         if (i == 1) {
-            EXPECT_NE(http_get(port, "/status", host).body.find("\"connected\":true"), std::string::npos);
+            EXPECT_NE(http_get(port, status_path, host).body.find("\"connected\":true"), std::string::npos);
         }
         ASSERT_EQ(client.close(), 1);
     }
-    const std::string status = http_get(port, "/status", host).body;
+    const std::string status = http_get(port, status_path, host).body;
     EXPECT_NE(status.find("\"frames\":2,"), std::string::npos) << status;
     EXPECT_EQ(status.find("\"fps\":0.0,"), std::string::npos) << "two frames just now: " << status;
 }

@@ -1,5 +1,7 @@
 // Shows "before", hands argv[1] to the command interpreter, shows "after"
 // and ends as a tool ends: 0, or the error number of a stop.
+#include <iostream>
+#include <iterator>
 #include <string>
 
 #include "shared/command_bridge.h"
@@ -9,7 +11,11 @@ int main(int argc, char** argv) {
     auto device = seq::open_standard_console();
     seq::Console console(*device, "PROBE");
     console.show_line("before");
-    const seq::CommandRun run = seq::run_command_line(console, argc > 1 ? argv[1] : "");
+    // "--stdin": the line is all of standard input, so that a test can hand
+    // over bytes no argument can carry.
+    std::string line = argc > 1 ? argv[1] : "";
+    if (line == "--stdin") line.assign(std::istreambuf_iterator<char>(std::cin), {});
+    const seq::CommandRun run = seq::run_command_line(console, line);
     if (failed(run.error)) console.error_stop(run.error);
     console.show_line("after");
     return console.finish();

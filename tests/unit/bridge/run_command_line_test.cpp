@@ -119,5 +119,23 @@ TEST_F(RunCommandLineTest, CtrlCStopsTheChildNotTheTool) {
     EXPECT_EQ(session->exit_code(), 0);
 }
 
+// argv cannot carry a NUL byte: the line would reach the interpreter cut
+// short ("REN A.TGA WX" for "REN A.TGA WX<NUL>YZ"), so it never runs.
+TEST_F(RunCommandLineTest, RefusesALineWithANulByteBeforeAnythingRuns) {
+    write_file(dir / "A.TGA", "a");
+    const auto recorder = dir / "recorder";
+    write_file(recorder, "#!/bin/sh\necho ran >> ran.log\n");
+    std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+    LaunchOptions o;
+    o.cwd = dir.path();
+    o.args = {"--stdin"};
+    o.env = {{"COMSPEC", recorder.string()}};
+    const PipedRun r = run_piped(BRIDGE_PROBE, o, std::string("REN A.TGA WX\0YZ", 16));
+    EXPECT_EQ(r.exit_code, 5) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("Illegal function call"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "ran.log"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "A.TGA"));
+}
+
 }  // namespace
 }  // namespace seq::test

@@ -3,6 +3,7 @@
 // pipes. Its module name in error reports is DRIVER.
 #include <csignal>
 #include <fstream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -107,6 +108,14 @@ void busy_interrupted(Console& console) {
     if (!console.check_break()) console.show_line("no break");
 }
 
+// A failed allocation nobody catches, as under a memory limit.
+void out_of_memory(Console& console) {
+    console.clear_screen();
+    console.show_line("about to fail");
+    console.device().flush();
+    throw std::bad_alloc();
+}
+
 void terminated(Console& console) {
     console.clear_screen();
     console.show_line("about to end");
@@ -136,6 +145,7 @@ int main(int argc, char** argv) {
     else if (scenario == "busy-interrupted") busy_interrupted(console);
     else if (scenario == "child-bottom") child(console, "printf '\\033[25;1Hbottom'");
     else if (scenario == "terminated") terminated(console);
+    else if (scenario == "out-of-memory") out_of_memory(console);
     else return 99;
 
     // Stands for the tool's open files: the stop closes them before the

@@ -2,6 +2,8 @@
 // pseudo-terminal and its screen is read back through a terminal emulator.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <filesystem>
 #include <regex>
@@ -324,6 +326,42 @@ TEST(ConsoleScreen, ChildThatLeavesTheCursorOnTheLastRow) {
     expected[22] = "back";
     expected[24] = "bottom";
     EXPECT_EQ(s.screen_rows(), expected);
+}
+
+// Stopped at a question (Ctrl+Z, or a stop sent from elsewhere) and
+// continued by a shell that gave the terminal its own line mode meanwhile:
+// the answer is still edited by the tool, not echoed twice by the terminal.
+TEST(ConsoleScreen, AfterAStopAndContinueTheAnswerLineEditsAgain) {
+    auto run = start("dialog");
+    PtySession& s = *run->session;
+    ASSERT_TRUE(s.wait_for_text("Name? "));
+    ASSERT_TRUE(s.wait_until_reading());
+    ASSERT_EQ(::kill(s.pid(), SIGTSTP), 0);
+    // Stopped, the tool has put the terminal back.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!s.in_line_mode() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(s.in_line_mode());
+    s.set_line_mode();
+    ASSERT_EQ(::kill(s.pid(), SIGCONT), 0);
+    while (s.in_line_mode() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(s.in_line_mode());
+    s.type("AB\x1b[DX\r");  // Left, then X over the B
+    ASSERT_TRUE(s.wait_for_text("TEXT [AX]")) << s.screen_text();
+    const auto rows = s.screen_rows();
+    EXPECT_EQ(rows[1], "Name? AX");
+}
+
+// An uncaught failure (here a failed allocation) ends the tool by abort,
+// with the terminal put back as it found it.
+TEST(ConsoleScreen, AnAbortPutsTheTerminalBack) {
+    auto run = start("out-of-memory");
+    PtySession& s = *run->session;
+    ASSERT_TRUE(s.wait_for_exit());
+    EXPECT_EQ(s.exit_code(), 128 + SIGABRT);
+    EXPECT_TRUE(s.raw_output().ends_with(reset_scroll_region)) << s.raw_output();
+    EXPECT_TRUE(s.in_line_mode());
 }
 
 TEST(ConsoleScreen, TerminationSignalPutsTheTerminalBack) {

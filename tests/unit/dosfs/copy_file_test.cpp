@@ -1,40 +1,98 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <optional>
 
+#include "platform/dosfs/copy_temporary.h"
 #include "platform/dosfs/dosfs.h"
+#include "platform/dosfs/host_lookup.h"
 #include "platform/dosfs/move_noreplace.h"
 #include "tests/unit/dosfs/temp_folder.h"
 
 namespace seq::dosfs {
 namespace {
 
-using CopyFileTest = test::TempFolderTest;
+using End = CopyResult::End;
 
 mode_t permissions(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-TEST_F(CopyFileTest, CopiesTheBytesAndLeavesNoTemporaryFile) {
+// The error of a copy, none for one that was made.
+DosError copy(const std::string& from, const std::string& to, bool replace) {
+    const CopyResult r = copy_file(from, to, {replace, nullptr});
+    EXPECT_NE(r.end, End::stopped);
+    return r.end == End::copied ? DosError::none : r.error;
+}
+
+// A file system without unnamed files, as the kernel reports it.
+int no_unnamed_files(const char*, mode_t) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+// Every copy is tested both ways its bytes can wait: in an unnamed file,
+// and in a hidden named one where the file system has no unnamed files.
+class CopyFileTest : public test::TempFolderTest, public ::testing::WithParamInterface<bool> {
+protected:
+    CopyFileTest() {
+        if (!GetParam()) forced_.emplace(&no_unnamed_files);
+    }
+    std::optional<detail::ScopedOpenUnnamed> forced_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Temporary, CopyFileTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+
+TEST_P(CopyFileTest, CopiesTheBytesAndLeavesNoTemporaryFile) {
     std::string frame(300000, '\0');
     for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<char>(i * 7);
     make_file("BLACK.TGA", frame);
-    EXPECT_EQ(copy_file(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::none);
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::none);
     EXPECT_EQ(contents("ABCD0001.TGA"), frame);
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "BLACK.TGA"}));
 }
 
-TEST_F(CopyFileTest, KeepsAnExistingTargetWithoutReplace) {
+TEST_P(CopyFileTest, KeepsAnExistingTargetWithoutReplace) {
     make_file("BLACK.TGA", "template");
     make_file("ABCD0001.TGA", "rendered frame");
-    EXPECT_EQ(copy_file(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::file_already_exists);
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::file_already_exists);
     EXPECT_EQ(contents("ABCD0001.TGA"), "rendered frame");
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "BLACK.TGA"}));
 
-    EXPECT_EQ(copy_file(at("BLACK.TGA"), at("ABCD0001.TGA"), true), DosError::none);
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), true), DosError::none);
     EXPECT_EQ(contents("ABCD0001.TGA"), "template");
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "BLACK.TGA"}));
+}
+
+// Without its owner's write bit a frame is read-only, for root as well
+// (these tests run as root in CI): replacing is refused, the frame kept as
+// it was, permissions included.
+TEST_P(CopyFileTest, NeverReplacesAReadOnlyTarget) {
+    make_file("BLACK.TGA", "template");
+    make_file("ABCD0001.TGA", "rendered frame");
+    ::chmod(at("ABCD0001.TGA").c_str(), 0444);
+    const CopyResult r = copy_file(at("BLACK.TGA"), at("ABCD0001.TGA"), {true, nullptr});
+    EXPECT_EQ(r.end, End::target_read_only);
+    EXPECT_EQ(contents("ABCD0001.TGA"), "rendered frame");
+    EXPECT_EQ(permissions(at("ABCD0001.TGA")), 0444u);
+    EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "BLACK.TGA"}));
+}
+
+bool stop_now() { return true; }
+
+TEST_P(CopyFileTest, AStoppedCopyLeavesTheTargetAsItWas) {
+    make_file("BLACK.TGA", std::string(100000, 'b'));
+    make_file("ABCD0002.TGA", "rendered frame");
+    EXPECT_EQ(copy_file(at("BLACK.TGA"), at("ABCD0001.TGA"), {false, &stop_now}).end, End::stopped);
+    EXPECT_EQ(copy_file(at("BLACK.TGA"), at("ABCD0002.TGA"), {true, &stop_now}).end, End::stopped);
+    EXPECT_EQ(contents("ABCD0002.TGA"), "rendered frame");
+    EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0002.TGA", "BLACK.TGA"}));
 }
 
 // A target that appears between the first look and the final move: the
@@ -48,29 +106,56 @@ int device_failed(const char*, const char*) {
     return -1;
 }
 
-TEST_F(CopyFileTest, AFailedMoveRemovesTheTemporaryFile) {
+TEST_P(CopyFileTest, AFailedMoveRemovesTheTemporaryFile) {
+    detail::ScopedOpenUnnamed named(&no_unnamed_files);  // the move is the named file's
     make_file("BLACK.TGA", "template");
     {
         detail::ScopedRenameNoreplace forced(&target_appeared);
-        EXPECT_EQ(copy_file(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::file_already_exists);
+        EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::file_already_exists);
     }
     {
         detail::ScopedRenameNoreplace forced(&device_failed);
-        EXPECT_EQ(copy_file(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::device_io_error);
+        EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::device_io_error);
     }
     EXPECT_EQ(listing(), (std::set<std::string>{"BLACK.TGA"}));
 }
 
-TEST_F(CopyFileTest, FailuresBeforeAnyByteIsCopied) {
-    make_file("BLACK.TGA", "template");
-    std::filesystem::create_directory(at("DIR"));
-    EXPECT_EQ(copy_file(at("MISSING.TGA"), at("A.TGA"), false), DosError::file_not_found);
-    EXPECT_EQ(copy_file(at("BLACK.TGA"), at("NODIR/A.TGA"), false), DosError::path_not_found);
-    EXPECT_EQ(copy_file(at("DIR"), at("A.TGA"), false), DosError::path_file_access_error);
-    EXPECT_EQ(listing(), (std::set<std::string>{"BLACK.TGA", "DIR"}));
+// The unnamed file's link refuses a target that another program made
+// after the checks, and the copy then leaves nothing behind.
+std::string appearing_target;
+int open_then_target_appears(const char* directory, mode_t mode) {
+    std::ofstream(appearing_target) << "someone else's";
+    return ::open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 }
 
-TEST_F(CopyFileTest, KeepsPermissionsButStaysWritableByItsOwner) {
+using UnnamedCopyTest = test::TempFolderTest;
+
+TEST_F(UnnamedCopyTest, NeverReplacesATargetThatAppearedAfterTheChecks) {
+    make_file("BLACK.TGA", "template");
+    appearing_target = at("ABCD0001.TGA");
+    detail::ScopedOpenUnnamed racing(&open_then_target_appears);
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::file_already_exists);
+    EXPECT_EQ(contents("ABCD0001.TGA"), "someone else's");
+    EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "BLACK.TGA"}));
+}
+
+TEST_P(CopyFileTest, FailuresBeforeAnyByteIsCopied) {
+    make_file("BLACK.TGA", "template");
+    std::filesystem::create_directory(at("DIR"));
+    ASSERT_EQ(::mkfifo(at("FIFO.TGA").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("DIR", at("LINK.TGA").c_str()), 0);
+    EXPECT_EQ(copy(at("MISSING.TGA"), at("A.TGA"), false), DosError::file_not_found);
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("NODIR/A.TGA"), false), DosError::path_not_found);
+    EXPECT_EQ(copy(at("DIR"), at("A.TGA"), false), DosError::path_file_access_error);
+    // Opened without blocking: no writer is waited for.
+    EXPECT_EQ(copy(at("FIFO.TGA"), at("A.TGA"), false), DosError::path_file_access_error);
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("DIR"), true), DosError::path_file_access_error);
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("LINK.TGA"), true), DosError::path_file_access_error);
+    EXPECT_EQ(listing(), (std::set<std::string>{"BLACK.TGA", "DIR", "FIFO.TGA", "LINK.TGA"}));
+    EXPECT_TRUE(listing("DIR").empty());
+}
+
+TEST_P(CopyFileTest, KeepsPermissionsButStaysWritableByItsOwner) {
     const mode_t saved = ::umask(022);
     make_file("GROUP.TGA", "g");
     ::chmod(at("GROUP.TGA").c_str(), 0640);
@@ -79,13 +164,34 @@ TEST_F(CopyFileTest, KeepsPermissionsButStaysWritableByItsOwner) {
     make_file("SETUID.TGA", "s");
     ::chmod(at("SETUID.TGA").c_str(), 04755);
 
-    EXPECT_EQ(copy_file(at("GROUP.TGA"), at("A.TGA"), false), DosError::none);
-    EXPECT_EQ(copy_file(at("LOCKED.TGA"), at("B.TGA"), false), DosError::none);
-    EXPECT_EQ(copy_file(at("SETUID.TGA"), at("C.TGA"), false), DosError::none);
+    EXPECT_EQ(copy(at("GROUP.TGA"), at("A.TGA"), false), DosError::none);
+    EXPECT_EQ(copy(at("LOCKED.TGA"), at("B.TGA"), false), DosError::none);
+    EXPECT_EQ(copy(at("SETUID.TGA"), at("C.TGA"), false), DosError::none);
     ::umask(saved);
     EXPECT_EQ(permissions(at("A.TGA")), 0640u);
     EXPECT_EQ(permissions(at("B.TGA")), 0644u);
     EXPECT_EQ(permissions(at("C.TGA")), 0755u);
+}
+
+// A hidden name of ours that no copy holds was left by a killed one: the
+// next copy into the folder removes it. One that a copy holds (its lock)
+// stays, and so does anything at such a name that is not a file.
+TEST_P(CopyFileTest, TheNextCopyRemovesHiddenNamesLeftBehind) {
+    make_file("BLACK.TGA", "template");
+    const auto name = [&](unsigned i) {
+        return std::string(detail::split_last(detail::reserved_path(dir_.string(), i)).last);
+    };
+    make_file(name(0), "left by a killed copy");
+    make_file(name(5), "left by another");
+    make_file(name(2), "in use");
+    std::filesystem::create_directory(at(name(3)));
+    const int in_use = ::open(at(name(2)).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in_use, 0);
+    ASSERT_EQ(::flock(in_use, LOCK_EX), 0);
+
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::none);
+    ::close(in_use);
+    EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "BLACK.TGA", name(2), name(3)}));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/dosfs/dosfs.h"
 #include "tests/unit/dosfs/temp_folder.h"
@@ -54,17 +55,29 @@ TEST_F(OutputFileTest, FailuresOfCreate) {
     EXPECT_EQ(file.write("x"), DosError::illegal_function_call);
 }
 
-TEST(OutputFileDevice, AFullDiskIsDiskFull) {
-    struct stat st;
-    if (::stat("/dev/full", &st) != 0) GTEST_SKIP() << "no /dev/full here";
-    OutputFile file;
-    ASSERT_EQ(file.create("/dev/full"), DosError::none);
-    EXPECT_EQ(file.write("short"), DosError::none);  // still in the buffer
-    EXPECT_EQ(file.close(), DosError::disk_full);
+// A list is an ordinary file that may be written: a read-only list (no
+// owner write bit, root included: CI runs these tests as root), a link at
+// its name (planted to have the list written elsewhere), a FIFO (whose
+// open would wait) or a device is refused before anything is cut.
+TEST_F(OutputFileTest, RefusesWhatIsNoWritableOrdinaryFile) {
+    make_file("LOCKED.IFL", "a list kept");
+    ::chmod(at("LOCKED.IFL").c_str(), 0444);
+    make_file("outside.txt", "not the list's");
+    ASSERT_EQ(::symlink(at("outside.txt").c_str(), at("LINKED.IFL").c_str()), 0);
+    ASSERT_EQ(::symlink(at("nothing.txt").c_str(), at("DANGLING.IFL").c_str()), 0);
+    ASSERT_EQ(::mkfifo(at("FIFO.IFL").c_str(), 0644), 0);
 
-    ASSERT_EQ(file.create("/dev/full"), DosError::none);
-    EXPECT_EQ(file.write(std::string(OutputFile::buffer_size, 'x')), DosError::disk_full);
-    EXPECT_EQ(file.close(), DosError::none);  // the lost bytes are not reported twice
+    for (const char* name : {"LOCKED.IFL", "LINKED.IFL", "DANGLING.IFL", "FIFO.IFL", "/dev/null"}) {
+        SCOPED_TRACE(name);
+        OutputFile file;
+        EXPECT_EQ(file.create(name[0] == '/' ? name : at(name)), DosError::path_file_access_error);
+        EXPECT_FALSE(file.is_open());
+    }
+    EXPECT_EQ(contents("LOCKED.IFL"), "a list kept");
+    EXPECT_EQ(contents("outside.txt"), "not the list's");
+    EXPECT_FALSE(exists("nothing.txt"));
+    EXPECT_EQ(listing(), (std::set<std::string>{"DANGLING.IFL", "FIFO.IFL", "LINKED.IFL", "LOCKED.IFL",
+                                                "outside.txt"}));
 }
 
 }  // namespace

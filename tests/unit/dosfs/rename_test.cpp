@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/dosfs/dosfs.h"
+#include "platform/dosfs/host_lookup.h"
 #include "platform/dosfs/move_noreplace.h"
 #include "tests/unit/dosfs/temp_folder.h"
 
@@ -127,36 +129,51 @@ TEST_F(RenameTest, OtherRefusalsAreNotRetriedAnotherWay) {
 namespace seq::dosfs {
 namespace {
 
-using FolderCacheTest = test::TempFolderTest;
+// A folder large enough that its case twins are found by looking up each
+// case spelling of a name, not by reading it, and one small enough to be
+// read: either way a twin is refused, and one made by another program
+// between two renames of a run is seen at once.
+class LargeFolderTest : public test::TempFolderTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        test::TempFolderTest::SetUp();
+        char name[32];
+        for (int n = 1; n <= GetParam(); ++n) {
+            std::snprintf(name, sizeof name, "ABCD%04d.TGA", n);
+            make_file(name, "");
+        }
+    }
+};
 
-// A run's own renames keep the folder's names: a later rename onto a case
-// twin of a name this run gave is still refused.
-TEST_F(FolderCacheTest, FollowsTheRunsOwnRenames) {
-    make_file("ABCD0001.TGA", "one");
-    make_file("ABCD0002.TGA", "two");
-    make_file("ABCD0003.TGA", "three");
-    FolderCache cache;
-    EXPECT_EQ(rename_file(at("ABCD0001.TGA"), at("ABCD1.TGA"), &cache), DosError::none);
-    EXPECT_EQ(rename_file(at("ABCD0002.TGA"), at("abcd1.tga"), &cache), DosError::file_already_exists);
-    EXPECT_EQ(rename_file(at("ABCD1.TGA"), at("ABCD0001.TGA"), &cache), DosError::none);
-    EXPECT_EQ(rename_file(at("ABCD0003.TGA"), at("abcd1.tga"), &cache), DosError::none);
-    EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "ABCD0002.TGA", "abcd1.tga"}));
-    EXPECT_EQ(contents("abcd1.tga"), "three");
-}
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeFolderTest, ::testing::Values(3, 3000),
+                         [](const auto& info) { return std::to_string(info.param) + "Frames"; });
 
-// Another program's change of the folder is seen: the folder's times move,
-// so its names are read again. (The times are set apart by hand: the file
-// system's clock ticks more coarsely than a test runs.)
-TEST_F(FolderCacheTest, ReadsTheFolderAgainWhenAnotherProgramChangedIt) {
-    make_file("ABCD0001.TGA", "one");
-    make_file("ABCD0002.TGA", "two");
-    FolderCache cache;
-    EXPECT_EQ(rename_file(at("ABCD0001.TGA"), at("ABCD1.TGA"), &cache), DosError::none);
-    make_file("abcd2.tga", "someone else's");
-    const timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, dir_.c_str(), times, 0), 0);
-    EXPECT_EQ(rename_file(at("ABCD0002.TGA"), at("ABCD2.TGA"), &cache), DosError::file_already_exists);
-    EXPECT_EQ(listing(), (std::set<std::string>{"ABCD1.TGA", "ABCD0002.TGA", "abcd2.tga"}));
+TEST_P(LargeFolderTest, ATwinInAnotherCaseIsRefused) {
+    const bool large = GetParam() > 1000;
+    EXPECT_EQ(detail::twin_search(dir_.string(), "ABCD1.TGA"),
+              large ? detail::TwinSearch::spellings : detail::TwinSearch::folder_read);
+
+    make_file("abCd1.tGa", "someone else's");
+    EXPECT_EQ(rename_file(at("ABCD0001.TGA"), at("ABCD1.TGA")), DosError::file_already_exists);
+    EXPECT_EQ(rename_file(at("ABCD0002.TGA"), at("ABCD2.TGA")), DosError::none);
+    make_file("abcd3.tga", "made between two renames");
+    EXPECT_EQ(rename_file(at("ABCD0003.TGA"), at("ABCD3.TGA")), DosError::file_already_exists);
+    EXPECT_EQ(contents("abCd1.tGa"), "someone else's");
+    EXPECT_EQ(contents("abcd3.tga"), "made between two renames");
+    EXPECT_TRUE(exists("ABCD0001.TGA"));
+    EXPECT_TRUE(exists("ABCD0003.TGA"));
+
+    // Lookup finds the first twin in byte order, as reading would.
+    make_file("aBCD7.TGA", "");
+    make_file("Abcd7.tga", "");
+    EXPECT_EQ(resolve(at("ABCD7.TGA")), at("Abcd7.tga"));
+    auto fresh = resolve_new(at("ABCD1.TGA"));
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->existing, at("abCd1.tGa"));
+
+    // A change of case alone stays allowed; another twin beside it is not.
+    EXPECT_EQ(rename_file(at("ABCD2.TGA"), at("abcd2.tga")), DosError::none);
+    EXPECT_EQ(rename_file(at("Abcd7.tga"), at("ABCD7.TGA")), DosError::file_already_exists);
 }
 
 }  // namespace

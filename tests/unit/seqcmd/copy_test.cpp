@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "tests/unit/seqcmd/seqcmd_fixture.h"
@@ -70,7 +74,7 @@ TEST_P(CopyReplaceTest, ExistingTargetIsReplacedOnlyWithLeave) {
         EXPECT_THAT(r.output, HasSubstr("        1 file(s) copied"));
         EXPECT_EQ(get("wxyz0007.tga"), "new");
     } else {
-        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.exit_code, 3);  // kept, which is no failure
         EXPECT_THAT(r.output, HasSubstr("/Y"));
         EXPECT_THAT(r.output, HasSubstr("0 file(s) copied"));
         EXPECT_EQ(get("wxyz0007.tga"), "old");
@@ -99,10 +103,130 @@ TEST_F(CopyTest, OnATerminalAsksBeforeReplacing) {
         ASSERT_TRUE(session->wait_for_text("Overwrite WXYZ0007.TGA (Yes/No)?"));
         session->type(yes ? "y\r" : "n\r");
         ASSERT_TRUE(session->wait_for_exit());
-        EXPECT_EQ(session->exit_code(), yes ? 0 : 1);
+        EXPECT_EQ(session->exit_code(), yes ? 0 : 3);
         EXPECT_EQ(get("WXYZ0007.TGA"), yes ? "new" : "old");
         EXPECT_THAT(session->screen_text(),
                     HasSubstr(yes ? "1 file(s) copied" : "0 file(s) copied"));
+    }
+}
+
+// A read-only frame (no owner write bit; these tests run as root in CI) is
+// never replaced: with leave to replace it is refused with a status of its
+// own, without leave it is kept like any other.
+TEST_F(CopyTest, AReadOnlyTargetIsKeptWhateverTheLeave) {
+    struct Case {
+        const char* line;
+        const char* copycmd;  // null: unset
+        int status;
+        const char* message;
+    };
+    for (const Case& c : {Case{"COPY ABCD0007.TGA WXYZ0007.TGA /Y", nullptr, 4, "read-only"},
+                          Case{"COPY ABCD0007.TGA WXYZ0007.TGA", "/Y", 4, "read-only"},
+                          Case{"COPY ABCD0007.TGA WXYZ0007.TGA", nullptr, 3, "(use /Y to overwrite)"}}) {
+        SCOPED_TRACE(c.line);
+        put("ABCD0007.TGA", "new");
+        put("WXYZ0007.TGA", "kept");
+        ::chmod((dir / "WXYZ0007.TGA").c_str(), 0444);
+        std::map<std::string, std::string> env;
+        if (c.copycmd) env["COPYCMD"] = c.copycmd;
+        const PipedRun r = run(c.line, env);
+        EXPECT_EQ(r.exit_code, c.status);
+        EXPECT_THAT(r.output, HasSubstr(c.message));
+        EXPECT_THAT(r.output, HasSubstr("0 file(s) copied"));
+        EXPECT_EQ(get("WXYZ0007.TGA"), "kept");
+        struct stat st;
+        ASSERT_EQ(::stat((dir / "WXYZ0007.TGA").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0444u);
+        EXPECT_EQ(files(), sorted({"ABCD0007.TGA", "WXYZ0007.TGA"}));
+        ::chmod((dir / "WXYZ0007.TGA").c_str(), 0644);
+    }
+}
+
+TEST_F(CopyTest, AYesOnATerminalDoesNotReplaceAReadOnlyTarget) {
+    put("ABCD0007.TGA", "new");
+    put("WXYZ0007.TGA", "kept");
+    ::chmod((dir / "WXYZ0007.TGA").c_str(), 0444);
+    LaunchOptions o = options();
+    o.args = {"/C", "COPY ABCD0007.TGA WXYZ0007.TGA"};
+    auto session = PtySession::start(program("seqcmd"), o);
+    ASSERT_TRUE(session->wait_for_text("Overwrite WXYZ0007.TGA (Yes/No)?"));
+    session->type("y\r");
+    ASSERT_TRUE(session->wait_for_exit());
+    EXPECT_EQ(session->exit_code(), 4);
+    EXPECT_THAT(session->screen_text(), HasSubstr("read-only"));
+    EXPECT_EQ(get("WXYZ0007.TGA"), "kept");
+}
+
+// Ctrl+C at the question ends the interpreter by SIGINT, so that the tool
+// that started it can tell, and the target stays as it was.
+TEST_F(CopyTest, CtrlCAtTheQuestionEndsItBySigint) {
+    put("ABCD0007.TGA", "new");
+    put("WXYZ0007.TGA", "old");
+    LaunchOptions o = options();
+    o.args = {"/C", "COPY ABCD0007.TGA WXYZ0007.TGA"};
+    auto session = PtySession::start(program("seqcmd"), o);
+    ASSERT_TRUE(session->wait_for_text("Overwrite WXYZ0007.TGA (Yes/No)?"));
+    session->type("\x03");
+    ASSERT_TRUE(session->wait_for_exit());
+    EXPECT_EQ(session->exit_code(), 128 + SIGINT);
+    EXPECT_EQ(get("WXYZ0007.TGA"), "old");
+    EXPECT_EQ(files(), sorted({"ABCD0007.TGA", "WXYZ0007.TGA"}));
+}
+
+// A FIFO as the source (a BLACK.TGA planted for DUMMY) is refused at once,
+// never waited on; a frame name that is a link to a directory is no place
+// to copy into.
+TEST_F(CopyTest, RefusesWhatIsNotAFrame) {
+    put("BLACK.TGA", "template");
+    ASSERT_EQ(::mkfifo((dir / "FIFO.TGA").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir / "elsewhere");
+    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "ABCD0001.TGA");
+    for (const char* line : {"COPY FIFO.TGA ABCD0002.TGA", "COPY BLACK.TGA ABCD0001.TGA",
+                             "COPY BLACK.TGA ABCD0001.TGA /Y"}) {
+        SCOPED_TRACE(line);
+        LaunchOptions o = options();
+        o.args = {"/C", line};
+        const PipedRun r = run_piped(program("seqcmd"), o, "", 10s);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_THAT(r.output, HasSubstr("Access denied"));
+        EXPECT_THAT(r.output, HasSubstr("0 file(s) copied"));
+    }
+    EXPECT_EQ(files(), sorted({"ABCD0001.TGA", "BLACK.TGA", "FIFO.TGA", "elsewhere"}));
+    EXPECT_TRUE(list_dir(dir / "elsewhere").empty());
+}
+
+// A switch is a word of its own: prefixes that start with '/' or hold a
+// drive and backslashes, or are long, reach COPY as names and work.
+TEST_F(CopyTest, APrefixIsNeverTakenForASwitch) {
+    const std::string host = dir.path().string();
+    std::string dos_dir = "C:" + host;
+    for (char& c : dos_dir)
+        if (c == '/') c = '\\';
+    const std::string long_prefix(98, 'P');
+    struct Case {
+        std::string source, target, created;
+    };
+    for (const Case& c :
+         {Case{host + "/ABCD0001.TGA", host + "/Y0001.TGA", "Y0001.TGA"},
+          Case{dos_dir + "\\ABCD0001.TGA", dos_dir + "\\WXYZ0001.TGA", "WXYZ0001.TGA"},
+          Case{"ABCD0001.TGA", "/Y" + host + "/WXYZ0001.TGA", ""},
+          Case{"BLACK.TGA", long_prefix + "0001.TGA", long_prefix + "0001.TGA"},
+          Case{"ABCD0001.TGA", "ABCD0002.TGA/Y", ""}}) {
+        SCOPED_TRACE(c.source + " " + c.target);
+        put("ABCD0001.TGA", "frame one");
+        put("BLACK.TGA", "frame one");
+        const PipedRun r = run("COPY " + c.source + " " + c.target);
+        if (c.created.empty()) {
+            // Names as typed, in folders "/Y/..." and "ABCD0002.TGA" that
+            // do not exist: never a switch.
+            EXPECT_EQ(r.exit_code, 1) << r.output;
+            EXPECT_THAT(r.output, ::testing::Not(HasSubstr("Invalid switch")));
+            EXPECT_EQ(files(), sorted({"ABCD0001.TGA", "BLACK.TGA"}));
+        } else {
+            EXPECT_EQ(r.exit_code, 0) << r.output;
+            EXPECT_EQ(get(c.created), "frame one");
+            std::filesystem::remove(dir / c.created);
+        }
     }
 }
 

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The Debian package from the build tree: what it holds, and, as root, that
+# it installs, runs from the installed place and removes cleanly.
+# Without root only the contents are checked (dpkg-deb).
+#
+# Usage: package_test.sh BUILD_DIR
+# Runs alone (ctest RUN_SERIAL): an installed /usr/bin/picload or seqcmd is
+# on every other test's PATH while it is there.
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
+deb=$(ls "$work"/*.deb)
+package=$(dpkg-deb -f "$deb" Package)
+version=$(dpkg-deb -f "$deb" Version)
+echo "package $package $version: $deb"
+
+programs=(listseq dupeseq nameseq bumpseq dummyseq unpadseq padseq wipeseq playseq picload seqcmd targplus)
+dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$work/contents"
+expected=()
+for p in "${programs[@]}"; do expected+=("/usr/bin/$p" "/usr/share/man/man1/$p.1"); done
+expected+=(/usr/share/man/man7/frame-names.7 "/usr/share/doc/$package/README.md" "/usr/share/doc/$package/LICENSE")
+for path in "${expected[@]}"; do
+  grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
+done
+# "dummy" is too common a command name to take.
+grep -qxF /usr/bin/dummy "$work/contents" && fail "the package installs /usr/bin/dummy"
+# Nothing but programs in bin, and nothing outside /usr.
+grep -v -e '^/usr/$' -e '^/usr/bin/' -e '^/usr/share/' "$work/contents" | grep -v '^/$' &&
+  fail "files outside /usr/bin and /usr/share"
+
+# Programs stripped: no symbol table, no debug sections.
+dpkg-deb -x "$deb" "$work/root"
+for p in "${programs[@]}"; do
+  file=$work/root/usr/bin/$p
+  [ -x "$file" ] || { fail "$p is not executable"; continue; }
+  if readelf -S "$file" | grep -qE '\.symtab|\.debug_'; then fail "$p is not stripped"; fi
+done
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "not root: contents checked, install and removal left out"
+  [ "$failures" -eq 0 ] || exit 1
+  exit 0
+fi
+
+# Never replace or remove what the machine already has: an installed
+# package of this name, or any of its files put there otherwise.
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "installed"; then
+  echo "SKIP: $package is installed on this machine; not touching it"
+  exit 77
+fi
+while read -r path; do
+  if [ -f "$path" ] || [ -L "$path" ]; then
+    echo "SKIP: $path exists on this machine; not touching it"
+    exit 77
+  fi
+done < <(grep -v '/$' "$work/contents")
+
+dpkg -i "$deb" >"$work/dpkg-i.log" 2>&1 || { cat "$work/dpkg-i.log"; fail "dpkg -i"; }
+remove() { dpkg -r "$package" >"$work/dpkg-r.log" 2>&1; }
+trap 'remove || true; rm -rf "$work"' EXIT
+
+# From the installed place, with nothing of the build tree on PATH.
+out=$(env -i PATH=/usr/bin:/bin /usr/bin/listseq --version) || fail "listseq --version exit $?"
+[ "$out" = "listseq $version" ] || fail "listseq --version said '$out'"
+out=$(env -i PATH=/usr/bin:/bin /usr/bin/dummyseq --version) || fail "dummyseq --version exit $?"
+[ "$out" = "dummyseq $version" ] || fail "dummyseq --version said '$out'"
+out=$(env -i PATH=/usr/bin:/bin /usr/bin/targplus --help) || fail "targplus --help exit $?"
+[[ "$out" == "Usage: targplus "* ]] || fail "targplus --help began '$(head -n 1 <<<"$out")'"
+# The installed pages are found by name.
+[ "$(man -w listseq 2>/dev/null)" = /usr/share/man/man1/listseq.1 ] || fail "man -w listseq: $(man -w listseq 2>&1)"
+# A tool finds its interpreter beside itself: a piped run through
+# /usr/bin/seqcmd copies a frame.
+mkdir "$work/frames"
+printf 'frame one' >"$work/frames/ABCD0001.TGA"
+(cd "$work/frames" && printf 'ABCD\nWXYZ\n1\n1\n' | env -i PATH=/usr/bin:/bin /usr/bin/dupeseq >/dev/null) ||
+  fail "installed dupeseq exit $?"
+[ "$(cat "$work/frames/WXYZ0001.TGA" 2>/dev/null)" = "frame one" ] || fail "installed dupeseq did not copy"
+
+remove || { cat "$work/dpkg-r.log"; fail "dpkg -r"; }
+trap 'rm -rf "$work"' EXIT
+dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" && fail "$package still installed"
+while read -r path; do
+  if [ -e "$path" ] || [ -L "$path" ]; then fail "$path left behind"; fi
+done < <(grep -v '/$' "$work/contents")
+for dir in "/usr/share/doc/$package"; do [ -e "$dir" ] && fail "$dir left behind"; done
+
+if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
+echo "package installed, ran and removed cleanly"
