@@ -109,7 +109,9 @@ printf 'ANIM\nSHOW\n1\n%s\n100\n' "$frames" | "$bin/bumpseq" | screens | tail -n
 echo "   now on disk: $(ls SHOW*.TGA | head -n 1) ... $(ls SHOW*.TGA | tail -n 1) ($(ls SHOW*.TGA | wc -l) frames)"
 
 echo
-echo "== PLAYSEQ: plays SHOW 101 to $last on the board, $loops time(s)"
+echo "== PLAYSEQ: plays SHOW 101 to $last on the board, $loops time(s), as fast as it can"
+# A board kept from an earlier run may still be at its last pass's rate.
+"$bin/targplus" --set-fps 0 > /dev/null
 before=$(status | field frames); before=${before:-0}
 start=$(date +%s.%N)
 for _ in $(seq 1 "$loops"); do
@@ -127,8 +129,21 @@ elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.2f", b-a}')
 echo
 echo "== the board showed $shown frames in $elapsed s: $(awk -v n="$shown" -v t="$elapsed" 'BEGIN{printf "%.0f", n/t}') frames per second"
 echo "   (the board's monitor measured ${monitor_fps:-?} frames per second over the last seconds of playback)"
+
+# A last pass at the speed the animation was made for: the same board and
+# the same monitor page, switched to 25 frames per second while it runs.
+echo
+echo "== PLAYSEQ at its real speed: the board switched to 25 frames per second"
+"$bin/targplus" --set-fps 25 | sed 's/^/   /'
+start=$(date +%s.%N)
+printf 'SHOW\n101\n%s\n1\n' "$last" | "$bin/playseq" > playseq.log
+end=$(date +%s.%N)
+screens < playseq.log | tail -n 1
+echo "   $frames frames in $(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.2f", b-a}') s" \
+  "(the monitor measured $(status | field fps) frames per second)"
+
+# The board writes the snapshot before it lets the last viewer end.
 snapshot=$board_dir/board.png
-for _ in $(seq 1 50); do [ -s "$snapshot" ] && break; sleep 0.1; done
 [ -s "$snapshot" ] && echo "== snapshot of the board's screen: $snapshot"
 
 if [ -n "$kept" ]; then
@@ -138,6 +153,7 @@ elif [ "$keep" = 1 ]; then
   trap - EXIT
   echo
   echo "== the board keeps running at $address (process $board)."
-  echo "   play again:  cd $work && TARGPLUS=$TARGPLUS $bin/playseq"
+  echo "   play again:  cd $work && TARGPLUS=$TARGPLUS $bin/playseq   (at 25 frames per second)"
+  echo "   full speed:  TARGPLUS=$TARGPLUS $bin/targplus --set-fps 0"
   echo "   stop it:     kill $board"
 fi

@@ -1,7 +1,9 @@
 // What the monitor tells about the board's use: whether a client is
-// connected, how many frames (drawing sessions) were begun and how many a
-// second over the last seconds. Written by the client's thread, read by the
-// monitor's.
+// connected, how many frames (pictures: sessions that drew at least one
+// row; one that drew nothing is no frame) and how many a second over the
+// last seconds, the file the last drawing client showed, and the frame
+// rate the board holds its clients to. Written by the client's thread (and
+// set_fps), read by the monitor's.
 #pragma once
 
 #include <atomic>

@@ -9,6 +9,7 @@
 #include "platform/board/board_screen.h"
 #include "platform/board/board_server.h"
 #include "platform/board/board_socket_path.h"
+#include "platform/board/board_transport.h"
 #include "platform/board/log_line.h"
 #include "platform/board/monitor_token.h"
 #include "platform/board/server_socket.h"
@@ -21,6 +22,23 @@ namespace {
 
 std::string url_host(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+std::string fps_text(double fps) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", fps);
+    return text;
+}
+
+// --set-fps: the running board takes the new rate from its next frame on.
+int tell_board_fps(double fps) {
+    if (auto error = set_board_fps(fps)) {
+        std::fprintf(stderr, "targplus: %s\n", error->c_str());
+        return 1;
+    }
+    if (fps > 0) std::printf("targplus: the board now plays at most %s frames per second\n", fps_text(fps).c_str());
+    else std::puts("targplus: the board now plays as fast as its clients draw");
+    return 0;
 }
 
 int run(const TargplusOptions& options) {
@@ -72,7 +90,11 @@ int run(const TargplusOptions& options) {
         if (!monitor->loopback_only()) log_line("the monitor can be reached from other machines");
     }
 
-    serve_board({socket.fd.get(), stop.get(), options.idle_timeout_ms, &screen, &activity, snapshot.get()});
+    activity.set_fps_limit(options.fps);
+    if (options.fps > 0) log_line("frame rate limit " + fps_text(options.fps) + " frames per second");
+
+    const BoardDeadlines deadlines{options.idle_timeout_ms, options.message_timeout_ms, options.session_timeout_ms};
+    serve_board({socket.fd.get(), stop.get(), deadlines, &screen, &activity, snapshot.get()});
 
     remove_socket(where.path, socket);
     if (monitor) monitor->stop();
@@ -97,5 +119,6 @@ int main(int argc, char** argv) {
         std::puts("targplus " SEQ_VERSION);
         return 0;
     }
+    if (options.set_fps) return tell_board_fps(*options.set_fps);
     return run(options);
 }
