@@ -336,6 +336,25 @@ rate=$(awk -v n="$(( $(screen_events) - before ))" -v a="$start" -v b="$end" 'BE
 row "monitor pictures pushed per second while playing" "$rate" 30 "pictures/s" \
   "$(awk -v r="$rate" 'BEGIN { printf "%.2f", (r > 0 ? 30 / r : 99) }')" 1.0
 
+echo "== PLAYSEQ on a board held to 25 frames per second, 50 frames"
+# 50 frames at 25 a second are 2 s: back to back, each run's first frame
+# also waits for its time after the previous run's last. Beside the same
+# run on a board without a limit, for what the hold adds.
+start_board fps25 --fps 25
+printf 'ABCD\n1\n50\n1\n' > "$work/play50.answers"
+held=$work/held
+(cd "$work/seq100" && rounds "$held" "-w 1 -r $(runs 3)" \
+  fps25 "TARGPLUS=$work/fps25.sock $bin/playseq < $work/play50.answers > /dev/null" - \
+  unlimited "TARGPLUS=$work/plain.sock $bin/playseq < $work/play50.answers > /dev/null" -)
+held_s=$(gmedian "$held" fps25)
+free_s=$(gmedian "$held" unlimited)
+held_ratio=$(ratio 2 "$held_s")
+# Met within 3% either way, not only at least.
+held_verdict=$(awk -v r="$held_ratio" 'BEGIN { print (r >= 0.97 && r <= 1.03 ? "met" : "NOT met") }')
+echo "PLAYSEQ 50 frames at --fps 25 vs 2 s (within 3%),$(ms "$held_s"),2000.00,ms,$held_ratio,0.97,$held_verdict" >> "$csv"
+row "PLAYSEQ 50 frames at --fps 25 vs no limit (time held)" "$(ms "$held_s")" "$(ms "$free_s")" ms \
+  "$(ratio "$free_s" "$held_s")" -
+
 echo "== DUPESEQ and the cp loop, 1,000 frames"
 # Each run starts from the same folder: the frames as hard links to the
 # generated ones, no copies left from the run before, nothing dirty in the
