@@ -306,7 +306,20 @@ ours=$(gmedian "$play" playseq)
 theirs=$(gmedian "$play" ffmpeg_sequence)
 row "PLAYSEQ 100 frames vs ffmpeg one process (frames/s)" \
   "$(awk -v s="$ours" 'BEGIN { printf "%.0f", 100 / s }')" \
-  "$(awk -v s="$theirs" 'BEGIN { printf "%.0f", 100 / s }')" fps "$(ratio "$theirs" "$ours")" 0.5
+  "$(awk -v s="$theirs" 'BEGIN { printf "%.0f", 100 / s }')" fps "$(ratio "$theirs" "$ours")" 1.0
+
+# The programs installed in a folder of 2,000 others, as /usr/bin often is:
+# the interpreter finds PICLOAD there by its usual spelling, without reading
+# the folder. The same playback beside the one from the build's own folder.
+crowded=$work/crowded-bin
+mkdir -p "$crowded"
+for i in $(seq -w 1 2000); do ln -s /bin/true "$crowded/tool$i"; done
+cp "$bin/playseq" "$bin/seqcmd" "$bin/picload" "$crowded/"
+crowd=$work/crowd
+(cd "$work/seq100" && rounds "$crowd" "-w 1 -r $(runs 8)" \
+  crowded "$crowded/playseq < $work/play.answers > /dev/null" - \
+  own_folder "$bin/playseq < $work/play.answers > /dev/null" -)
+round_row "PLAYSEQ with its programs among 2,000 others vs in a folder of their own" "$crowd" crowded own_folder 0.95
 
 echo "== the monitor: PLAYSEQ on a board with a page listening"
 port=$(sed -n 's|.*monitor at http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/watched.log")
