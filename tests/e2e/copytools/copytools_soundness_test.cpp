@@ -8,7 +8,11 @@
 #include <thread>
 
 #include "tests/e2e/copytools/frame_folder.h"
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace seq::test {
 namespace {
@@ -283,7 +287,9 @@ protected:
             std::snprintf(target, sizeof target, "%s%04d.TGA", std::string(made).c_str(), n);
             const bool done = static_cast<std::size_t>(n) <= k;
             ASSERT_EQ(after.count(target), done ? 1u : 0u) << target << " with " << k << " made";
-            if (done) EXPECT_EQ(after.at(target), sources.at(source)) << target;
+            if (done) {
+                EXPECT_EQ(after.at(target), sources.at(source)) << target;
+            }
             EXPECT_EQ(after.count(source), moved && done ? 0u : 1u) << source;
         }
         EXPECT_EQ(after.size(), moved ? 300u : 300u + k);

@@ -6,6 +6,9 @@
 
 #include "tests/support/tool_screen.h"
 #include "tests/e2e/renametools/tool_run.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace seq::test {
 namespace {

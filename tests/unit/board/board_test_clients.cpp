@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
+
 namespace seq::test {
 
 namespace fs = std::filesystem;

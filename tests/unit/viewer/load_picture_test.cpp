@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "tests/unit/viewer/recording_transport.h"
 #include "tests/unit/viewer/test_allocator.h"
 #include "tests/unit/viewer/tga_bytes.h"
