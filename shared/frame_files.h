@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/dosfs/dos_error.h"
+#include "platform/dosfs/dosfs.h"
 #include "shared/number.h"
 
 namespace seq {
@@ -34,6 +35,9 @@ bool is_disk_error(DosError error);
 // exists" (the new name is taken), "Path not found" (a directory in the
 // prefix is missing), "Bad file name", "Device unavailable" (another drive),
 // the disk errors, and "Illegal function call" for any other refusal.
-DosError rename_frame(std::string_view old_name, std::string_view new_name);
+// A view of the frame folder lets a run read it once rather than once per
+// frame.
+DosError rename_frame(std::string_view old_name, std::string_view new_name,
+                      dosfs::FolderView* view = nullptr);
 
 }  // namespace seq
