@@ -16,10 +16,14 @@ inline constexpr int frame_height = 480;
 struct FrameKindSpec {
     std::string name;  // the benchmark's argument label: raw24, rle24, ...
     TargaOptions options;
+    // Film grain over the picture: no two neighbours alike, so that a
+    // run-length file is raw packets of 128 pixels, as an encoder writes for
+    // a photograph or a noisy render.
+    bool grain = false;
 };
 
-// The kinds measured beside stb_image: raw and RLE 24-bit, 8-bit mapped,
-// 16-bit.
+// The kinds measured beside stb_image: raw and RLE 24-bit (flat, mostly
+// short runs, and grainy, mostly raw packets), 8-bit mapped, 16-bit.
 const std::vector<FrameKindSpec>& frame_kinds();
 
 class BenchFrames {

@@ -154,12 +154,16 @@ unset COMSPEC COPYCMD
 echo "== in process: load_picture beside stb_image"
 "$bin/viewer_bench" --ratios_csv="$results/viewer_bench.csv" > "$work/viewer_bench.txt"
 while IFS=, read -r measure ours theirs r; do
+  against=" (in process vs stb_image)"
   case "$measure" in
     measure) continue ;;
-    *raw24|*rle24) target=1.5 ;;
+    # A run-length frame against the raw frame of the same picture: within
+    # 1.2x of its time.
+    *" vs raw24"*) target=0.83; against=" (in process)" ;;
+    *raw24|*rle24|*raw24_grain|*rle24_grain) target=1.5 ;;
     *) target=- ;;
   esac
-  row "$measure (in process vs stb_image)" "$ours" "$theirs" us "$r" "$target"
+  row "$measure$against" "$ours" "$theirs" us "$r" "$target"
 done < "$results/viewer_bench.csv"
 
 echo "== one frame, whole process"
@@ -175,6 +179,99 @@ round_row "picload 640x480x24 vs stb_image one-shot" "$one" picload stb_oneshot 
 round_row "picload vs ImageMagick convert" "$one" picload imagemagick 7
 round_row "picload vs ffmpeg" "$one" picload ffmpeg 40
 round_row "picload RLE vs stb_image one-shot RLE" "$one" picload_rle stb_oneshot_rle -
+
+echo "== run-length frames, whole process"
+# The frame generator's picture is flat (mostly short runs). A photograph or
+# a noisy render is the other kind: every channel of the same picture moved
+# by a fixed grain, so that Pillow writes raw packets of 128 pixels. Each
+# run-length file beside the raw file of the same picture, and the floor
+# program beside picload on the raw frame.
+rle=$work/rle
+mkdir -p "$rle"
+/usr/bin/python3 - "$frame" "$rle" <<'EOF_PY'
+import random, sys
+from PIL import Image
+source, folder = sys.argv[1:3]
+picture = Image.open(source).convert('RGB')
+data = picture.tobytes()
+grain = random.Random(7).randbytes(len(data))
+grainy = Image.frombytes('RGB', picture.size,
+                         bytes(min(255, max(0, v + g % 33 - 16)) for v, g in zip(data, grain)))
+grainy.save(folder + '/PILW0050.TGA')
+grainy.save(folder + '/PILR0050.TGA', compression='tga_rle')
+EOF_PY
+"$imagemagick" "$frame" -compress RLE "$rle/IMRL0050.TGA"
+ffmpeg -nostdin -v error -y -i "$frame" -pix_fmt bgr24 -rle 1 "$rle/FFRL0050.TGA"
+for f in "$rle"/*.TGA "$rle_frame"; do
+  if "$bin/picload" "$f" | grep -q .; then echo "run.sh: picload refused $f" >&2; exit 1; fi
+done
+"$bin/floor_load" "$frame" || { echo "run.sh: the floor program did not draw $frame" >&2; exit 1; }
+rounds "$rle/t" "-N -w 10 -r $(runs 60)" \
+  raw "$bin/picload $frame" - \
+  floor "$bin/floor_load $frame" - \
+  framegen_rle "$bin/picload $rle_frame" - \
+  imagemagick_rle "$bin/picload $rle/IMRL0050.TGA" - \
+  ffmpeg_rle "$bin/picload $rle/FFRL0050.TGA" - \
+  pillow_raw "$bin/picload $rle/PILW0050.TGA" - \
+  pillow_rle "$bin/picload $rle/PILR0050.TGA" - \
+  convert_pillow_rle "$imagemagick $rle/PILR0050.TGA rgba:/dev/null" - \
+  ffmpeg_pillow_rle "ffmpeg -nostdin -v error -i $rle/PILR0050.TGA -f rawvideo -pix_fmt bgra -y /dev/null" -
+round_row "picload raw frame vs the floor program" "$rle/t" raw floor 0.77
+round_row "picload RLE by Pillow (grain) vs its raw frame" "$rle/t" pillow_rle pillow_raw 0.83
+round_row "picload RLE by Pillow vs ImageMagick convert" "$rle/t" pillow_rle convert_pillow_rle 7
+round_row "picload RLE by Pillow vs ffmpeg" "$rle/t" pillow_rle ffmpeg_pillow_rle 40
+round_row "picload RLE by ImageMagick (flat) vs raw frame" "$rle/t" imagemagick_rle raw -
+round_row "picload RLE by ffmpeg (flat) vs raw frame" "$rle/t" ffmpeg_rle raw -
+round_row "picload RLE by framegen (flat) vs raw frame" "$rle/t" framegen_rle raw -
+
+echo "== the grey ramp: PLAYSEQ on grey frames, 8-bit board"
+# An 8-bit board is sent the grey ramp before every grey picture. Beside the
+# viewer as it was before the ramp, built from that commit when the checkout
+# has it: the same player and interpreter, only picload differs.
+ramp_base=24557e039b0f80a6e44fcb855db5a9e7aa4569b4
+if git -C "$root" cat-file -e "$ramp_base^{commit}" 2>/dev/null; then
+  before=$build/before-grey-ramp
+  rm -rf "$before" && mkdir -p "$before/src" "$before/bin"
+  git -C "$root" archive "$ramp_base" | tar -x -C "$before/src"
+  cmake -S "$before/src" -B "$before/build" -DSEQ_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$before/build" -j "$(nproc)" --target picload >/dev/null
+  cp "$bin/playseq" "$bin/seqcmd" "$before/build/bin/picload" "$before/bin/"
+  mkdir -p "$work/grey"
+  "$bin/framegen" --dir "$work/grey" --prefix GREY --first 1 --count 100 --bits 8 > /dev/null
+  start_board grey8 --bits 8
+  printf 'GREY\n1\n100\n1\n' > "$work/grey.answers"
+  ramp=$work/ramp
+  (cd "$work/grey" && rounds "$ramp" "-w 2 -r $(runs 20)" \
+    with_ramp "TARGPLUS=$work/grey8.sock $bin/playseq < $work/grey.answers > /dev/null" - \
+    before_ramp "TARGPLUS=$work/grey8.sock $before/bin/playseq < $work/grey.answers > /dev/null" -)
+  round_row "PLAYSEQ 100 grey frames on an 8-bit board: grey ramp vs before" "$ramp" with_ramp before_ramp 0.95
+  (cd "$work/grey" && rounds "$ramp.one" "-N -w 20 -r $(runs 200)" \
+    with_ramp "env TARGPLUS=$work/grey8.sock $bin/picload GREY0050" - \
+    before_ramp "env TARGPLUS=$work/grey8.sock $before/bin/picload GREY0050" -)
+  round_row "picload a grey frame on an 8-bit board: grey ramp vs before" "$ramp.one" with_ramp before_ramp 0.95
+else
+  echo "run.sh: commit $ramp_base is not in this checkout: no grey ramp rows"
+fi
+
+echo "== hostile files at every placement"
+# Every hostile test file, at its stored position and at the corners and
+# edges of the 16-bit range that the Targa fuzz target also tries, on the
+# 24-bit board: the slowest picload run, against 0.2 s.
+hostile=$work/hostile
+"$bin/write_hostile_targas" "$hostile"
+slowest=0 slowest_case=-
+for f in "$hostile"/*.TGA; do
+  for at in "" "0 0" "-32768 -32768" "-32768 0" "0 -32768" "-32768 32767" "32767 -32768" "32767 32767" \
+            "0 32767" "-100 -100"; do
+    # shellcheck disable=SC2086
+    start=$(date +%s%N); "$bin/picload" "$f" $at > /dev/null; end=$(date +%s%N)
+    took=$(( end - start ))
+    if [ "$took" -gt "$slowest" ]; then slowest=$took slowest_case="$(basename "$f") ${at:-stored}"; fi
+  done
+done
+echo "slowest hostile run: $slowest_case"
+row "slowest hostile file and placement vs 0.2 s" "$(awk -v n="$slowest" 'BEGIN { printf "%.2f", n / 1e6 }')" 200 ms \
+  "$(awk -v n="$slowest" 'BEGIN { printf "%.2f", 2e8 / n }')" 1.0
 
 echo "== start-up"
 # What a process costs before any picture: picload without a file connects,
@@ -210,13 +307,27 @@ ours=$(gmedian "$play" playseq)
 theirs=$(gmedian "$play" ffmpeg_sequence)
 row "PLAYSEQ 100 frames vs ffmpeg one process (frames/s)" \
   "$(awk -v s="$ours" 'BEGIN { printf "%.0f", 100 / s }')" \
-  "$(awk -v s="$theirs" 'BEGIN { printf "%.0f", 100 / s }')" fps "$(ratio "$theirs" "$ours")" 0.5
+  "$(awk -v s="$theirs" 'BEGIN { printf "%.0f", 100 / s }')" fps "$(ratio "$theirs" "$ours")" 1.0
+
+# The programs installed in a folder of 2,000 others, as /usr/bin often is:
+# the interpreter finds PICLOAD there by its usual spelling, without reading
+# the folder. The same playback beside the one from the build's own folder.
+crowded=$work/crowded-bin
+mkdir -p "$crowded"
+for i in $(seq -w 1 2000); do ln -s /bin/true "$crowded/tool$i"; done
+cp "$bin/playseq" "$bin/seqcmd" "$bin/picload" "$crowded/"
+crowd=$work/crowd
+(cd "$work/seq100" && rounds "$crowd" "-w 1 -r $(runs 8)" \
+  crowded "$crowded/playseq < $work/play.answers > /dev/null" - \
+  own_folder "$bin/playseq < $work/play.answers > /dev/null" -)
+round_row "PLAYSEQ with its programs among 2,000 others vs in a folder of their own" "$crowd" crowded own_folder 0.95
 
 echo "== the monitor: PLAYSEQ on a board with a page listening"
 port=$(sed -n 's|.*monitor at http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/watched.log")
+token=$(sed -n 's|.*monitor at http://[^ ]*?token=\([0-9a-f]*\).*|\1|p' "$work/watched.log")
 # A listening page, as a browser holds it: the event stream of the monitor.
 exec 3<>"/dev/tcp/127.0.0.1/$port"
-printf 'GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n' >&3
+printf 'GET /events?token=%s HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n' "$token" >&3
 cat <&3 > "$work/events.txt" &
 listeners+=($!)
 exec 3>&-
@@ -238,6 +349,25 @@ rate=$(awk -v n="$(( $(screen_events) - before ))" -v a="$start" -v b="$end" 'BE
 [ "$(screen_events)" -gt 0 ] || { echo "run.sh: the monitor page got no picture" >&2; exit 1; }
 row "monitor pictures pushed per second while playing" "$rate" 30 "pictures/s" \
   "$(awk -v r="$rate" 'BEGIN { printf "%.2f", (r > 0 ? 30 / r : 99) }')" 1.0
+
+echo "== PLAYSEQ on a board held to 25 frames per second, 50 frames"
+# 50 frames at 25 a second are 2 s: back to back, each run's first frame
+# also waits for its time after the previous run's last. Beside the same
+# run on a board without a limit, for what the hold adds.
+start_board fps25 --fps 25
+printf 'ABCD\n1\n50\n1\n' > "$work/play50.answers"
+held=$work/held
+(cd "$work/seq100" && rounds "$held" "-w 1 -r $(runs 3)" \
+  fps25 "TARGPLUS=$work/fps25.sock $bin/playseq < $work/play50.answers > /dev/null" - \
+  unlimited "TARGPLUS=$work/plain.sock $bin/playseq < $work/play50.answers > /dev/null" -)
+held_s=$(gmedian "$held" fps25)
+free_s=$(gmedian "$held" unlimited)
+held_ratio=$(ratio 2 "$held_s")
+# Met within 3% either way, not only at least.
+held_verdict=$(awk -v r="$held_ratio" 'BEGIN { print (r >= 0.97 && r <= 1.03 ? "met" : "NOT met") }')
+echo "PLAYSEQ 50 frames at --fps 25 vs 2 s (within 3%),$(ms "$held_s"),2000.00,ms,$held_ratio,0.97,$held_verdict" >> "$csv"
+row "PLAYSEQ 50 frames at --fps 25 vs no limit (time held)" "$(ms "$held_s")" "$(ms "$free_s")" ms \
+  "$(ratio "$free_s" "$held_s")" -
 
 echo "== DUPESEQ and the cp loop, 1,000 frames"
 # Each run starts from the same folder: the frames as hard links to the

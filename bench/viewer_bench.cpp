@@ -141,6 +141,10 @@ std::vector<BenchPair> register_benchmarks() {
         benchmark::RegisterBenchmark(theirs.c_str(), bm_stb_image, kind.name)->Unit(benchmark::kMicrosecond);
         pairs.push_back({"load_picture " + kind.name, ours, theirs});
     }
+    // A run-length frame against the raw frame of the same picture: "theirs"
+    // is then our own raw frame.
+    pairs.push_back({"load_picture rle24 vs raw24", "load_picture/rle24", "load_picture/raw24"});
+    pairs.push_back({"load_picture rle24_grain vs raw24_grain", "load_picture/rle24_grain", "load_picture/raw24_grain"});
     return pairs;
 }
 

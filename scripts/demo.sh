@@ -8,7 +8,8 @@
 # snapshot of the board's screen.
 #
 # Usage: scripts/demo.sh [--keep] [--loops N] [--port PORT] [--frames N]
-#   --keep     leave the board and its monitor running at the end
+#   --keep     leave the board and its monitor running at the end; a later
+#              run plays on that board instead of starting one of its own
 #   --loops N  play the sequence N times (default 8), long enough to watch
 #   --port P   the monitor's port on 127.0.0.1 (default 8086, 0 = any free)
 #   --frames N frames to generate (default 120)
@@ -23,7 +24,7 @@ while [ $# -gt 0 ]; do
     --loops) loops=$2; shift ;;
     --port) port=$2; shift ;;
     --frames) frames=$2; shift ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "demo: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -38,28 +39,59 @@ bin=$root/build/bin
 work=$root/out/demo
 rm -rf "$work"; mkdir -p "$work"; cd "$work"
 
+# The board lives apart from the frames, so that a board left running by an
+# earlier --keep run keeps its socket: this run then plays on that board.
+board_dir=$root/out/demo-board
+# Its log holds the monitor's address with its token: for the user alone.
+umask 077
+mkdir -p "$board_dir"
 echo "== generating $frames frames ANIM0001.TGA ... (512 x 384, 24 bits)"
 "$bin/framegen" --dir . --prefix ANIM --first 1 --count "$frames" --width 512 --height 384 --bits 24
 
-export TARGPLUS=$work/TARGPLUS
-"$bin/targplus" --width 512 --height 482 --bits 16 --http "127.0.0.1:$port" --snapshot "$work/board.png" \
-  >"$work/targplus.log" 2>&1 &
-board=$!
-stop_board() { kill "$board" 2>/dev/null && wait "$board" 2>/dev/null || true; }
+export TARGPLUS=$board_dir/TARGPLUS
+log=$board_dir/targplus.log
+kept=""
+if [ -s "$board_dir/board.pid" ]; then
+  kept=$(cat "$board_dir/board.pid")
+  # Only that board: alive, a targplus, and serving this socket.
+  if ! kill -0 "$kept" 2>/dev/null || ! tr '\0' ' ' < "/proc/$kept/cmdline" 2>/dev/null | grep -q "targplus " ||
+     [ ! -S "$TARGPLUS" ]; then
+    kept=""
+  fi
+fi
+
+if [ -n "$kept" ]; then
+  board=$kept
+  echo "== playing on the board an earlier run kept running (process $board)"
+  stop_board() { :; }
+else
+  rm -f "$board_dir/board.pid" "$board_dir/board.png"
+  "$bin/targplus" --width 512 --height 482 --bits 16 --http "127.0.0.1:$port" --snapshot "$board_dir/board.png" \
+    >"$log" 2>&1 &
+  board=$!
+  echo "$board" > "$board_dir/board.pid"
+  stop_board() {
+    kill "$board" 2>/dev/null && wait "$board" 2>/dev/null || true
+    rm -f "$board_dir/board.pid"
+  }
+fi
 trap stop_board EXIT
 
-# The monitor logs its address once it listens.
+# The monitor logs its address, token included, once it listens.
 address=""
 for _ in $(seq 1 100); do
-  address=$(grep -o 'http://127\.0\.0\.1:[0-9]*/' "$work/targplus.log" | head -n 1 || true)
+  address=$(grep -o 'http://127\.0\.0\.1:[0-9]*/?token=[0-9a-f]*' "$log" | head -n 1 || true)
   [ -n "$address" ] && [ -S "$TARGPLUS" ] && break
-  kill -0 "$board" 2>/dev/null || { cat "$work/targplus.log" >&2; exit 1; }
+  kill -0 "$board" 2>/dev/null || { cat "$log" >&2; exit 1; }
   sleep 0.1
 done
-[ -n "$address" ] || { echo "demo: the board did not start" >&2; cat "$work/targplus.log" >&2; exit 1; }
+[ -n "$address" ] || { echo "demo: the board did not start" >&2; cat "$log" >&2; exit 1; }
+base=${address%%\?*}
+token=${address##*token=}
 echo "== the board is running: open $address in a browser to watch it"
+echo "   (the address carries the monitor's token: without it the monitor answers 403)"
 
-status() { curl -s --max-time 1 "${address}status" 2>/dev/null || true; }
+status() { curl -s --max-time 1 "${base}status?token=$token" 2>/dev/null || true; }
 field() { sed -n "s/.*\"$1\":\([0-9.]*\).*/\1/p"; }
 
 # The tools print their screens; a form feed stands where one is cleared.
@@ -77,7 +109,9 @@ printf 'ANIM\nSHOW\n1\n%s\n100\n' "$frames" | "$bin/bumpseq" | screens | tail -n
 echo "   now on disk: $(ls SHOW*.TGA | head -n 1) ... $(ls SHOW*.TGA | tail -n 1) ($(ls SHOW*.TGA | wc -l) frames)"
 
 echo
-echo "== PLAYSEQ: plays SHOW 101 to $last on the board, $loops time(s)"
+echo "== PLAYSEQ: plays SHOW 101 to $last on the board, $loops time(s), as fast as it can"
+# A board kept from an earlier run may still be at its last pass's rate.
+"$bin/targplus" --set-fps 0 > /dev/null
 before=$(status | field frames); before=${before:-0}
 start=$(date +%s.%N)
 for _ in $(seq 1 "$loops"); do
@@ -95,13 +129,31 @@ elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.2f", b-a}')
 echo
 echo "== the board showed $shown frames in $elapsed s: $(awk -v n="$shown" -v t="$elapsed" 'BEGIN{printf "%.0f", n/t}') frames per second"
 echo "   (the board's monitor measured ${monitor_fps:-?} frames per second over the last seconds of playback)"
-for _ in $(seq 1 50); do [ -s "$work/board.png" ] && break; sleep 0.1; done
-echo "== snapshot of the board's screen: $work/board.png"
 
-if [ "$keep" = 1 ]; then
+# A last pass at the speed the animation was made for: the same board and
+# the same monitor page, switched to 25 frames per second while it runs.
+echo
+echo "== PLAYSEQ at its real speed: the board switched to 25 frames per second"
+"$bin/targplus" --set-fps 25 | sed 's/^/   /'
+start=$(date +%s.%N)
+printf 'SHOW\n101\n%s\n1\n' "$last" | "$bin/playseq" > playseq.log
+end=$(date +%s.%N)
+screens < playseq.log | tail -n 1
+echo "   $frames frames in $(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.2f", b-a}') s" \
+  "(the monitor measured $(status | field fps) frames per second)"
+
+# The board writes the snapshot before it lets the last viewer end.
+snapshot=$board_dir/board.png
+[ -s "$snapshot" ] && echo "== snapshot of the board's screen: $snapshot"
+
+if [ -n "$kept" ]; then
+  echo
+  echo "== the board an earlier run kept keeps running at $address (process $board)."
+elif [ "$keep" = 1 ]; then
   trap - EXIT
   echo
   echo "== the board keeps running at $address (process $board)."
-  echo "   play again:  cd $work && TARGPLUS=$TARGPLUS $bin/playseq"
+  echo "   play again:  cd $work && TARGPLUS=$TARGPLUS $bin/playseq   (at 25 frames per second)"
+  echo "   full speed:  TARGPLUS=$TARGPLUS $bin/targplus --set-fps 0"
   echo "   stop it:     kill $board"
 fi

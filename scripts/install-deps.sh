@@ -8,10 +8,10 @@
 # script names them and fails.
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config scdoc libcpp-httplib-dev libspng-dev)
-test_packages=(libgtest-dev libvterm-dev imagemagick python3 python3-pil ffmpeg chromium nodejs npm man-db groff-base dpkg-dev)
+build_packages=(cmake g++ make pkg-config scdoc libmicrohttpd-dev libspng-dev)
+test_packages=(libcpp-httplib-dev libgtest-dev libvterm-dev imagemagick python3 python3-pil ffmpeg chromium nodejs npm man-db groff-base dpkg-dev)
 demo_packages=(curl)
-bench_packages=(libbenchmark-dev libstb-dev hyperfine ffmpeg imagemagick gnuplot-nox time strace)
+bench_packages=(libbenchmark-dev libstb-dev hyperfine ffmpeg imagemagick gnuplot-nox time strace python3-pil)
 
 wanted=("${build_packages[@]}")
 for step in "$@"; do

@@ -16,7 +16,7 @@ run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DSEQ_TESTS=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 300)
+  (cd "$dir" && ctest -j "$jobs" --output-on-failure --no-tests=error --timeout 300)
 }
 
 echo "== build and test"

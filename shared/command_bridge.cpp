@@ -86,7 +86,7 @@ CommandEnd command_end_of(int exit_status) {
     }
 }
 
-CommandRun run_command_line(Console& console, std::string_view command_line) {
+CommandRun run_command_line(Console& console, std::string_view command_line, Console::Cursor cursor) {
     if (command_line.size() > max_command_line ||
         command_line.find('\0') != std::string_view::npos)
         return {DosError::illegal_function_call, CommandEnd::failed};
@@ -96,7 +96,7 @@ CommandRun run_command_line(Console& console, std::string_view command_line) {
     console.hand_over();
     const SpawnResult result =
         spawn_and_wait(interpreter_arguments(path, tail, command_line), environ);
-    console.take_back();
+    console.take_back(cursor);
 
     switch (result.outcome) {
     case SpawnResult::Outcome::ran: return {DosError::none, command_end_of(result.exit_code)};

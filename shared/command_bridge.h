@@ -58,6 +58,7 @@ CommandEnd command_end_of(int exit_status);
 // that argv cannot carry whole (a NUL byte would cut it), is "Illegal
 // function call" before anything runs; an interpreter that cannot start
 // is "Illegal function call", too little memory "Out of memory".
-CommandRun run_command_line(Console& console, std::string_view command_line);
+CommandRun run_command_line(Console& console, std::string_view command_line,
+                            Console::Cursor cursor = Console::Cursor::where_the_child_left_it);
 
 }  // namespace seq

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/dosfs/dos_case.h"
 #include "shared/answers.h"
 #include "shared/errors.h"
 #include "shared/line_editor.h"
@@ -46,8 +47,7 @@ Console::Console(ConsoleDevice& device, std::string_view module_name)
       width_(std::max(1, device.columns())),
       text_rows_(std::max(1, device.rows() - 1)),
       interactive_(device.interactive()) {
-    std::transform(module_name_.begin(), module_name_.end(), module_name_.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    module_name_ = dosfs::dos_upper(module_name_);
     module_name_.resize(module_name_width, ' ');
     if (interactive_) claim_text_area();
 }
@@ -361,8 +361,9 @@ void Console::hand_over() {
     device_.release();
 }
 
-void Console::take_back() {
-    const auto position = device_.reclaim();
+void Console::take_back(Cursor cursor) {
+    const bool ask = cursor == Cursor::where_the_child_left_it;
+    const auto position = device_.reclaim(ask);
     if (!interactive_) {
         // Nothing to ask: the child's output ended its line.
         advance_row();
@@ -370,6 +371,13 @@ void Console::take_back() {
         return;
     }
     claim_text_area();  // the child may have reset it
+    if (!ask) {
+        // Unknown until the clearing; what is written before it (a break
+        // stop's text) goes where the child left the terminal's cursor.
+        row_ = text_rows_;
+        column_ = 0;
+        return;
+    }
     if (!position) {
         new_row();
         return;

@@ -102,7 +102,11 @@ public:
     // is below the text area). The scroll region stays set meanwhile, so
     // the child's lines scroll inside the text area as the tool's do.
     void hand_over();
-    void take_back();
+    // Where the child left the cursor is asked of the terminal only when it
+    // matters: a screen clearing that follows at once puts it at the top
+    // anyway, and the question costs a round trip to the terminal.
+    enum class Cursor { where_the_child_left_it, cleared_next };
+    void take_back(Cursor cursor = Cursor::where_the_child_left_it);
 
     int width() const { return width_; }
     int row() const { return row_; }

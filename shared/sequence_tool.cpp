@@ -73,7 +73,10 @@ int run_tool(SequenceTool& tool, ConsoleDevice& device) {
         FrameStep step = tool.frame(console, n);
         if (stops_on(step.error) || console.stopped()) return false;
         if (step.command_line) {
-            const CommandRun run = run_command_line(console, *step.command_line);
+            const CommandRun run = run_command_line(
+                console, *step.command_line,
+                tool.clears_after_frame() ? Console::Cursor::cleared_next
+                                          : Console::Cursor::where_the_child_left_it);
             if (stops_on(run.error)) return false;
             // One Ctrl+Break ends the whole run, whether it reached the tool
             // or only the command the tool was waiting for.

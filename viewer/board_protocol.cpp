@@ -1,6 +1,7 @@
 #include "viewer/board_protocol.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace seq {
 
@@ -44,6 +45,10 @@ BoardInfo board_info_from(const BoardState& state) {
     BoardInfo info;
     info.board_bits = static_cast<std::uint16_t>(state.pixel_size() * 8);
     info.board_width = static_cast<std::int16_t>(state.width());
+    const auto& b = state.bytes;
+    constexpr std::string_view mark = "TARGPLUS";
+    if (std::equal(mark.begin(), mark.end(), b.begin() + 12) && b[20] == 1 && b[21] == 0)
+        info.board_height = static_cast<std::int16_t>(b[2] | b[3] << 8);
     return info;
 }
 

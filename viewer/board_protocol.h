@@ -53,6 +53,9 @@ struct BoardState {
 struct BoardInfo {
     std::uint16_t board_bits = 0;  // pixel size x 8: 8, 16, 24 or 32
     std::int16_t board_width = 0;
+    // Rows, when the driver says: targplus's state block carries its height
+    // at offset 2 (marked "TARGPLUS" at 12, layout 1 at 20). 0: not known.
+    std::int16_t board_height = 0;
 };
 
 BoardInfo board_info_from(const BoardState& state);

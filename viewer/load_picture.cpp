@@ -38,7 +38,14 @@ struct Layout {
     std::uint32_t map_entries = 0;  // cmap_first + cmap_length
     std::uint64_t map_bytes = 0;    // M * cmap_length, as stored in the file
     std::uint64_t line_bytes = 0;   // L: room for one line before and after conversion
-    int sent_width = 0;             // W: the columns that reach the board
+    int sent_width = 0;             // W: the columns up to the board's right edge
+    // What lands on the board: columns left of 0 and rows below 0 or above
+    // the board's top (or beyond a 16-bit row number) would be dropped by
+    // the board, so they are not sent.
+    int first_column = 0;    // the first board column that gets a pixel
+    int landing_width = 0;   // how many columns from there; 0 or less: none
+    int first_line = 0;      // the image lines (in file order) that land
+    int end_line = 0;
     ColourPath colours = ColourPath::none;
     bool run_length = false;
     // Grey with alpha, 2 bytes a pixel: the grey byte, then the alpha byte.
@@ -66,6 +73,16 @@ Layout work_out_layout(const TgaHeader& h, const BoardInfo& info, bool use_posit
     l.line_bytes = std::uint64_t{h.width} * std::max(l.file_size, l.board_size);
     l.run_length = h.image_type > 8;
     l.sent_width = std::min(int{h.width}, info.board_width - l.x);
+    l.first_column = std::max(l.x, 0);
+    l.landing_width = l.x + l.sent_width - l.first_column;
+    const int row_end = info.board_height > 0 ? std::min(int{info.board_height}, largest_row + 1) : largest_row + 1;
+    if ((h.descriptor & origin_top) != 0) {  // line i on row y + height - 1 - i
+        l.first_line = std::max(0, l.y + h.height - row_end);
+        l.end_line = std::min(int{h.height}, l.y + h.height);
+    } else {  // line i on row y + i
+        l.first_line = std::max(0, -l.y);
+        l.end_line = std::min(int{h.height}, row_end - l.y);
+    }
 
     bool mapped_type = h.image_type == 1 || h.image_type == 9;
     // A colour-mapped image without map entries is shown like a grey one.
@@ -237,40 +254,55 @@ constexpr std::array<std::uint8_t, 768> grey_ramp = [] {
 
 void Transfer::send_strips() {
     // A placement at or beyond the board's right edge leaves no column to send.
-    if (layout_.sent_width <= 0 || header_.height <= 0) return;
-    if (layout_.grey_ramp)
+    const Layout& l = layout_;
+    // Nothing lands: nothing is sent, and nothing more is read.
+    if (l.landing_width <= 0 || l.first_line >= l.end_line) return;
+    if (l.grey_ramp)
         board_.board_load_colours(grey_ramp, 0, static_cast<std::uint16_t>(grey_ramp.size()));
     const auto lines = static_cast<int>(lines_per_strip_);
     // Once the file has run out, a strip of zeros converts to the same board
     // pixels every time: it is made once and sent again, so a few header
-    // bytes that claim a huge image cost only the sending.
+    // bytes that claim a huge image cost only the sending. Reading stops
+    // after the last line that lands; the lines before the first one are
+    // read (a run-length stream cannot be entered in the middle) but not
+    // converted or sent.
     bool beyond_data = false;
-    for (int done = 0; done < header_.height; done += lines) {
-        if (!beyond_data) {
+    for (int done = 0; done < l.end_line; done += lines) {
+        if (beyond_data) {
+            send_lines(done);
+        } else if (done + lines <= l.first_line) {
+            beyond_data = fill_strip();
+            if (beyond_data) convert_strip();
+        } else {
             beyond_data = fill_strip();
             convert_strip();
+            send_lines(done);
         }
-        send_lines(done);
     }
 }
 
 // Rows grow upwards on the board, so the image's bottom line lands on row y
-// whatever the line order in the file. Rows that a 16-bit row number cannot
-// reach are not sent.
+// whatever the line order in the file. Only lines that land are sent, from
+// the first column that lands.
 void Transfer::send_lines(int done) {
     const Layout& l = layout_;
     const int lines = std::min(static_cast<int>(lines_per_strip_), header_.height - done);
+    const int from = std::max(l.first_line - done, 0);
+    const int to = std::min(lines, l.end_line - done);
+    if (from >= to) return;
     const std::size_t stride = std::size_t{header_.width} * l.board_size;
-    const std::size_t line_bytes = static_cast<std::size_t>(l.sent_width) * l.board_size;
-    const auto x0 = static_cast<std::int16_t>(l.x);
+    const std::size_t skipped = static_cast<std::size_t>(l.first_column - l.x) * l.board_size;
+    const std::size_t line_bytes = static_cast<std::size_t>(l.landing_width) * l.board_size;
+    const auto x0 = static_cast<std::int16_t>(l.first_column);
     const auto x1 = static_cast<std::int16_t>(l.x + l.sent_width - 1);
-    auto line = [&](int i) { return std::span<const std::uint8_t>(strip_.data() + i * stride, line_bytes); };
+    auto line = [&](int i) {
+        return std::span<const std::uint8_t>(strip_.data() + i * stride + skipped, line_bytes);
+    };
 
     if ((header_.descriptor & origin_top) != 0) {
         // Stored top to bottom: one rectangle of one row per line, going down.
-        int row = l.y + header_.height - 1 - done;
-        for (int i = 0; i < lines; ++i, --row) {
-            if (row > largest_row) continue;
+        int row = l.y + header_.height - 1 - done - from;
+        for (int i = from; i < to; ++i, --row) {
             auto r = static_cast<std::int16_t>(row);
             board_.board_set_rect(x0, r, x1, r);
             board_.board_write(line(i));
@@ -279,11 +311,10 @@ void Transfer::send_lines(int done) {
     }
     // Stored bottom to top: one rectangle per strip, covering the strip's
     // whole height even when fewer lines are left.
-    int row = l.y + done;
-    if (row > largest_row) return;
-    int last_row = std::min(row + static_cast<int>(lines_per_strip_) - 1, largest_row);
-    board_.board_set_rect(x0, static_cast<std::int16_t>(row), x1, static_cast<std::int16_t>(last_row));
-    for (int i = 0; i < lines && row + i <= last_row; ++i) board_.board_write(line(i));
+    const int row = l.y + done;
+    const int last_row = std::min(row + static_cast<int>(lines_per_strip_) - 1, largest_row);
+    board_.board_set_rect(x0, static_cast<std::int16_t>(row + from), x1, static_cast<std::int16_t>(last_row));
+    for (int i = from; i < to; ++i) board_.board_write(line(i));
 }
 
 // Everything after the header has been read and the image is positioned

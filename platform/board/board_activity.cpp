@@ -1,6 +1,7 @@
 #include "platform/board/board_activity.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace seq {
 
@@ -25,6 +26,16 @@ void BoardActivity::count_frame(Clock::time_point now) {
     forget_old(recent_, now);
     if (recent_.size() >= max_recent) recent_.pop_front();
     recent_.push_back(now);
+}
+
+void BoardActivity::set_client_name(std::string name) {
+    std::lock_guard lock(mutex_);
+    client_name_ = std::move(name);
+}
+
+std::string BoardActivity::client_name() const {
+    std::lock_guard lock(mutex_);
+    return client_name_;
 }
 
 BoardActivity::Reading BoardActivity::read(Clock::time_point now) const {

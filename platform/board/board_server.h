@@ -1,11 +1,36 @@
-// The board's service loop: one client at a time, the others waiting in the
-// socket's queue, until a stop signal.
+// The board's service loop: one client at a time, the others waiting their
+// turn, until a stop signal.
 //
-// A client is served until it closes. It is dropped, with one log line, when
-// it sends a malformed message (board_wire.h), ends in the middle of one,
-// sends nothing for `idle_timeout_ms` or does not take its replies within
-// that time. The screen stays as the client left it.
+// A client is served until it closes. Clients that connect meanwhile are
+// taken at once into a queue (up to 256; more wait in the socket's own
+// backlog) and told `wait` (board_wire.h) then and every second until their
+// turn, so that a waiting client can tell a busy board from a stopped one.
+//
+// Deadlines (BoardDeadlines) drop a client, with one log line, so that no
+// client holds the board for long without drawing:
+//   - idle: it sends nothing for that long while the board waits on it;
+//   - message: it does not send a whole message within that time from the
+//     message's first byte, or does not take a reply within that time;
+//   - session: it draws no row for that long since its session began (or
+//     since its last row).
+// A malformed message (board_wire.h), or an end in the middle of one, also
+// drops it. The screen stays as the client left it.
+//
+// Frame rate: with a limit (BoardActivity::fps_limit, --fps, set_fps), the
+// answer to command 5, which begins a drawing session, is held until the
+// session's frame time has come: frames 1 / fps apart, counted from the
+// previous frame's time, or at once when that has passed. The client is
+// told `wait` every second while held, and the hold counts against none of
+// its deadlines. Without a limit nothing waits.
+//
+// Snapshot (--snapshot): written when a client hands the state block back
+// (command 0 sent, the viewer's last call before it closes), before the
+// board answers that call, so the picture is in place by the time the
+// viewer has ended; for a client that ends without that call, right after
+// it has gone (on the writer's thread).
 #pragma once
+
+#include <string>
 
 #include "platform/board/board_activity.h"
 #include "platform/board/board_screen.h"
@@ -13,10 +38,16 @@
 
 namespace seq {
 
+struct BoardDeadlines {
+    int idle_ms = 10'000;
+    int message_ms = 5'000;
+    int session_ms = 30'000;
+};
+
 struct BoardService {
     int listen_fd = -1;
     int stop_fd = -1;
-    int idle_timeout_ms = 10'000;
+    BoardDeadlines deadlines;
     BoardScreen* screen = nullptr;
     BoardActivity* activity = nullptr;
     SnapshotWriter* snapshot = nullptr;  // null without --snapshot
@@ -24,5 +55,8 @@ struct BoardService {
 
 // Returns when a stop signal arrives.
 void serve_board(const BoardService& service);
+
+// Seconds as the log shows them: 10000 ms is "10 s", 300 ms "0.3 s".
+std::string seconds_text(int milliseconds);
 
 }  // namespace seq

@@ -63,7 +63,15 @@ void BoardSession::handle(wire::MessageType type, std::span<const std::uint8_t> 
     case wire::MessageType::write:
         write_row(payload);
         return;
+    case wire::MessageType::set_fps: {
+        const std::uint32_t thousandths = wire::get_u32(payload.data());
+        const bool ok = thousandths == 0 || (thousandths >= 100 && thousandths <= wire::max_fps_thousandths);
+        if (ok) activity_.set_fps_limit(thousandths / 1000.0);
+        make_reply(reply, ok);
+        return;
+    }
     case wire::MessageType::reply:
+    case wire::MessageType::wait:
         make_reply(reply, false);
         return;
     }
@@ -87,7 +95,6 @@ bool BoardSession::send_command(std::span<const std::uint8_t> block, std::span<c
     }
     case 5:
         rect_ = Rectangle{};
-        activity_.count_frame();
         return true;
     case 9: {
         const std::size_t count = std::min<std::size_t>(wire::get_u16(&block[26]), data.size());
@@ -103,6 +110,10 @@ void BoardSession::write_row(std::span<const std::uint8_t> bytes) {
     if (rect_.rows_left <= 0) return;
     const std::size_t row_bytes =
         static_cast<std::size_t>(rect_.columns) * static_cast<std::size_t>(screen_.mode().write_pixel_bytes());
+    if (rows_drawn_++ == 0) {
+        activity_.count_frame();
+        activity_.set_client_name(client_name_);
+    }
     screen_.put_row(rect_.next_row, rect_.x0, bytes.first(std::min(bytes.size(), row_bytes)));
     rect_.next_row += rect_.step;
     --rect_.rows_left;

@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace seq {
 
@@ -45,10 +47,30 @@ public:
     }
     virtual bool write(std::span<const std::uint8_t> bytes) = 0;
     virtual bool close() = 0;
+
+    // Why the driver counts as not available although the device could be
+    // reached (the board belongs to another user, or it fell silent), as
+    // one line for standard error; empty while it is available.
+    virtual std::string unavailable_reason() const { return {}; }
 };
 
+// How long the socket transport waits for the board to say anything (an
+// answer, or that it keeps the client waiting) or to take its bytes.
+inline constexpr int board_reply_deadline_ms = 5000;
+
 // The board driver's device: the Unix socket at $TARGPLUS, else
-// $XDG_RUNTIME_DIR/TARGPLUS, else /tmp/TARGPLUS-<uid>/socket.
+// $XDG_RUNTIME_DIR/TARGPLUS, else /tmp/TARGPLUS-<uid>/socket. Opening it
+// connects and checks whose board it is: one run by another user (root
+// excepted) is refused, so no picture goes to a stranger's board. A board
+// that says nothing for board_reply_deadline_ms while an answer is due, or
+// takes no bytes for that long, breaks the connection; a board that is
+// busy with other clients keeps saying so (board_wire.h's wait), and that
+// time does not count.
 std::unique_ptr<BoardTransport> make_socket_transport();
+
+// targplus's own command, not the driver's: sets the frame rate the board
+// holds its clients to (0: none), through the same socket. The error text
+// when that fails.
+std::optional<std::string> set_board_fps(double fps);
 
 }  // namespace seq

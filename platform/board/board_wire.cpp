@@ -9,7 +9,9 @@ PayloadLimits payload_limits(std::uint8_t type) {
     case MessageType::send_control: return {block_size, block_size + max_control_data};
     case MessageType::receive_control: return {block_size + 4, block_size + 4};
     case MessageType::write: return {0, max_write_bytes};
+    case MessageType::set_fps: return {4, 4};
     case MessageType::reply: return {1, 1 + max_control_data};
+    case MessageType::wait: return {0, 0};
     }
     return {1, 0};
 }

@@ -16,10 +16,21 @@
 //   3     send_control     control block (30), addressed bytes    reply: status
 //   4     receive_control  control block (30), wanted bytes (4)   reply: status, the bytes
 //   5     write            the bytes of one write call            nothing
+//   6     set_fps          frames per second x 1000 (4), 0: none  reply: status
 //
 // Board to client:
 //
 //   128   reply            status (1: 0 success, 1 failure), results
+//   129   wait             none: the board has the client's request but
+//                          keeps it waiting (another client is served, or
+//                          the frame's time has not come, or the snapshot
+//                          is being written); more will come
+//
+// Types 1 to 5 are the driver's device operations; 6 and 129 are the
+// board's own. A client that waits is sent `wait` when the board takes its
+// connection and then at least every `wait_interval_ms`, so that a client
+// can tell a busy board from a stopped one: the board says something at
+// least that often until it answers.
 //
 // Opening the device is connecting, closing it is closing the socket. A
 // control block travels with the bytes it addresses: the state block for a
@@ -49,8 +60,14 @@ enum class MessageType : std::uint8_t {
     send_control = 3,
     receive_control = 4,
     write = 5,
+    set_fps = 6,
     reply = 128,
+    wait = 129,
 };
+
+inline constexpr int wait_interval_ms = 1000;
+// The highest rate set_fps takes, in thousandths of a frame per second.
+inline constexpr std::uint32_t max_fps_thousandths = 1000 * 1000;
 
 inline constexpr std::size_t header_size = 8;
 inline constexpr std::size_t block_size = 30;

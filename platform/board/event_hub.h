@@ -1,17 +1,16 @@
 // The monitor's push channel: the newest status and the newest screen
-// picture, and the pages listening for them (Server-Sent Events).
+// picture, and the pages listening for them.
 //
 // Publishing only replaces the newest value, so a slow page skips pictures
 // instead of holding anyone up. The number of listening pages is bounded,
-// since each one keeps a thread of the web server.
+// so that however many are opened, memory and work stay bounded too.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace seq {
 
@@ -19,8 +18,11 @@ class EventHub {
 public:
     static constexpr int max_listeners = 8;
 
-    void publish_status(std::string json);
-    void publish_screen(std::string png_base64);
+    using Picture = std::shared_ptr<const std::vector<std::uint8_t>>;  // PNG
+
+    // True when the status differs from the one before.
+    bool publish_status(std::string json);
+    void publish_screen(Picture png);
 
     // A listener's place; false when all are taken.
     bool join();
@@ -31,21 +33,23 @@ public:
         std::uint64_t status = 0;
         std::uint64_t screen = 0;
     };
-    enum class Wait { news, quiet, closed };
-    // Waits up to `timeout` for a value newer than `seen`; on news `events`
-    // holds the event-stream text to send and `seen` is brought up to date.
-    Wait wait(Seen& seen, std::string& events, std::chrono::milliseconds timeout);
+    struct News {
+        std::shared_ptr<const std::string> status;  // null: none newer than seen
+        Picture screen;                             // null: none newer than seen
+        bool closed = false;
+    };
+    // What is newer than `seen`, which is brought up to date. Never waits.
+    News take(Seen& seen) const;
 
-    // Wakes and ends every wait, for the shutdown.
+    // Ends every listener's stream, for the shutdown.
     void close();
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
     std::uint64_t status_seq_ = 0;
     std::uint64_t screen_seq_ = 0;
     std::shared_ptr<const std::string> status_;
-    std::shared_ptr<const std::string> screen_;
+    Picture screen_;
     int listeners_ = 0;
     bool closed_ = false;
 };

@@ -1,17 +1,26 @@
-// The monitor's page and its script, served as they stand.
+// The monitor's page, its script inline (so that no further address needs
+// the token).
 //
-// The page listens to /events: "status" events carry the board's mode,
-// frame counter and rate as JSON, "screen" events the screen as a base64
-// PNG, which the script draws into the canvas. Element ids for scripts and
-// tests: mode, frames, fps, client, screen (the canvas); body's
-// data-screens counts the pictures drawn.
+// The first paint already shows the screen: the picture is an <img> of
+// /screen.png. Later pictures and the status come pushed over /events, as
+// binary records where the browser can read a response as a stream, as
+// Server-Sent Events elsewhere. The token goes only to /events, /status and
+// /screen.png. The picture is fitted to the window; a click shows it 1:1
+// and back. Pointing at it reads the pixel: board row and column (row 0 at
+// the bottom), its colour and the board's own value (asked of /status).
+//
+// Element ids for scripts and tests: mode, name, frames, fps, fps-limit,
+// client, pointer, screen (the <img>), view (its box). body's data-screens
+// counts the pushed pictures shown, data-view is "fit" or "actual".
 #pragma once
 
-#include <string_view>
+#include <string>
+
+#include "platform/board/board_screen.h"
 
 namespace seq {
 
-extern const std::string_view monitor_page_html;
-extern const std::string_view monitor_page_script;
+// The page for a monitor with this token, its script allowed by `nonce`.
+std::string monitor_page(const std::string& token, const std::string& nonce, const BoardMode& mode);
 
 }  // namespace seq

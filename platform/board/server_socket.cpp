@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "platform/board/board_socket_path.h"
 
@@ -67,7 +68,7 @@ std::optional<std::string> listen_unix(const std::string& path, ListeningSocket&
     } else if (errno != ENOENT) {
         return "cannot look at " + path + ": " + error_text(errno);
     }
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) return "cannot make a socket: " + error_text(errno);
     // The socket file is born 0600: nobody else may draw on, or read, the board.
     const mode_t old_mask = ::umask(0177);
@@ -75,7 +76,7 @@ std::optional<std::string> listen_unix(const std::string& path, ListeningSocket&
     const int bind_error = errno;
     ::umask(old_mask);
     if (bound != 0) return "cannot listen at " + path + ": " + error_text(bind_error);
-    if (::listen(fd.get(), 16) != 0 || ::lstat(path.c_str(), &st) != 0) {
+    if (::listen(fd.get(), 64) != 0 || ::lstat(path.c_str(), &st) != 0) {
         const int error = errno;
         ::unlink(path.c_str());
         return "cannot listen at " + path + ": " + error_text(error);
@@ -119,10 +120,33 @@ Ready wait_readable(int fd, int stop_fd, int timeout_ms) {
 
 Fd accept_client(int listen_fd) {
     for (;;) {
-        const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0) return Fd(fd);
         if (errno != EINTR) return Fd{};
     }
+}
+
+bool wait_for_any(std::span<Watch> watches, int timeout_ms) {
+    pollfd fds[8];
+    if (watches.size() > std::size(fds)) return false;
+    for (std::size_t i = 0; i < watches.size(); ++i) {
+        const Watch& w = watches[i];
+        fds[i] = {w.fd, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0};
+    }
+    for (;;) {
+        const int n = ::poll(fds, watches.size(), timeout_ms);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        break;
+    }
+    for (std::size_t i = 0; i < watches.size(); ++i) {
+        Watch& w = watches[i];
+        const short got = fds[i].revents;
+        const bool trouble = (got & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+        w.readable = w.read && ((got & POLLIN) != 0 || trouble);
+        w.writable = w.write && ((got & POLLOUT) != 0 || trouble);
+    }
+    return true;
 }
 
 }  // namespace seq

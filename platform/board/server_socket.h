@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/board/unix_socket.h"
@@ -20,7 +21,8 @@ struct ListeningSocket {
 // it is safe to use (board_socket_path.h). The error text when not.
 std::optional<std::string> prepare_private_dir(const std::string& dir);
 
-// Listens at `path`, a socket of mode 0600. A path that exists is used only
+// Listens at `path`, a socket of mode 0600, without blocking: accept_client
+// returns at once when nobody waits. A path that exists is used only
 // when it is a stale socket (nobody answers there), which is replaced;
 // anything else is refused. The error text when refused or failed.
 std::optional<std::string> listen_unix(const std::string& path, ListeningSocket& socket);
@@ -37,7 +39,20 @@ enum class Ready { readable, stop, timed_out, failed };
 // Waits until `fd` is readable or a stop signal arrives; timeout -1: forever.
 Ready wait_readable(int fd, int stop_fd, int timeout_ms);
 
-// The next waiting client; an empty Fd when the accept failed.
+// The next waiting client, its socket non-blocking; an empty Fd when
+// nobody waits or the accept failed.
 Fd accept_client(int listen_fd);
+
+// One descriptor of a wait_for_any: what to wait for, and what came.
+struct Watch {
+    int fd = -1;
+    bool read = false;
+    bool write = false;
+    bool readable = false;  // also a hang-up or an error: the next call tells
+    bool writable = false;
+};
+// Waits until one of `watches` is ready or `timeout_ms` passes (-1:
+// forever); false when the wait itself failed.
+bool wait_for_any(std::span<Watch> watches, int timeout_ms);
 
 }  // namespace seq

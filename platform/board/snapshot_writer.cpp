@@ -24,24 +24,37 @@ void SnapshotWriter::take(const BoardScreen& screen) {
         std::lock_guard lock(mutex_);
         screen.copy_to(pending_);
         have_pending_ = true;
+        ++taken_count_;
     }
     wake_.notify_one();
+}
+
+bool SnapshotWriter::wait_written(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return written_.wait_for(lock, timeout, [&] { return written_count_ == taken_count_; });
 }
 
 void SnapshotWriter::run() {
     ScreenPicture picture;
     std::vector<std::uint8_t> rgb;
     std::vector<std::uint8_t> png;
+    std::uint64_t dealing_with = 0;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
+            written_count_ = dealing_with;
+            written_.notify_all();
             wake_.wait(lock, [&] { return have_pending_ || stopping_; });
             if (!have_pending_) return;
             std::swap(picture, pending_);
             have_pending_ = false;
+            dealing_with = taken_count_;
         }
         render_rgb(picture, rgb);
-        if (!encode_png_rgb(picture.mode.width, picture.mode.height, rgb, false, png)) {
+        // The viewer waits for this picture at its last call: the fast
+        // encoding (about a quarter of the time, a larger file) keeps a
+        // player's frames coming.
+        if (!encode_png_rgb(picture.mode.width, picture.mode.height, rgb, true, png)) {
             log_line("snapshot: the PNG encoder refused the picture");
             continue;
         }

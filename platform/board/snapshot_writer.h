@@ -6,7 +6,9 @@
 // screen is written: it is the one a reader wants.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +25,9 @@ public:
     SnapshotWriter& operator=(const SnapshotWriter&) = delete;
 
     void take(const BoardScreen& screen);
+    // Waits at most `timeout` until every picture taken so far is in place
+    // (or was refused, with a log line); true when it is.
+    bool wait_written(std::chrono::milliseconds timeout);
 
 private:
     void run();
@@ -30,6 +35,9 @@ private:
     std::string path_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable written_;
+    std::uint64_t taken_count_ = 0;    // pictures taken so far
+    std::uint64_t written_count_ = 0;  // of those, the last one dealt with
     ScreenPicture pending_;
     bool have_pending_ = false;
     bool stopping_ = false;

@@ -12,6 +12,10 @@
 // waits, or at the close, and a refusal among them makes that call report
 // failure. At most max_owed answers are left waiting, so that the board
 // never blocks on answers nobody reads while this side blocks on sending.
+//
+// Every receive and send waits at most board_reply_deadline_ms; the board's
+// `wait` messages (it has the request but keeps the client waiting) are
+// skipped and renew that time, so that only a silent board runs it out.
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -20,6 +24,7 @@
 #include "platform/board/board_socket_path.h"
 #include "platform/board/board_transport.h"
 #include "platform/board/board_wire.h"
+#include "platform/board/peer_credentials.h"
 #include "platform/board/unix_socket.h"
 
 namespace seq {
@@ -38,9 +43,16 @@ public:
     bool open() override {
         if (fd_) return false;
         const BoardSocketPath where = board_socket_path();
-        if (!where.private_dir.empty() && !private_dir_is_safe(where.private_dir)) return false;
+        if (!where.private_dir.empty() && !private_dir_is_safe(where.private_dir)) {
+            unavailable_ = where.private_dir + " is not a folder of this user's alone; not using it";
+            return false;
+        }
         fd_ = connect_unix(where.path);
         broken_ = false;
+        unavailable_.clear();
+        if (fd_ && !board_is_ours(where.path)) fd_.reset();
+        if (fd_) set_socket_timeouts(fd_.get(), board_reply_deadline_ms);
+        path_ = where.path;
         queue_.clear();
         owed_ = 0;
         owed_refused_ = false;
@@ -111,7 +123,36 @@ public:
         return flushed && closed;
     }
 
+    std::string unavailable_reason() const override { return unavailable_; }
+
+    // The board's own set_fps; true when it took the rate.
+    bool set_fps(std::uint32_t thousandths) {
+        std::uint8_t value[4];
+        wire::put_u32(value, thousandths);
+        return call(wire::MessageType::set_fps, value, {}) && reply_.size() == 1;
+    }
+
 private:
+    // The user's own board, or root's; another user's is refused.
+    bool board_is_ours(const std::string& path) {
+        const auto cred = peer_credentials(fd_.get());
+        if (!cred) {
+            unavailable_ = "cannot tell whose board is at " + path + ": " + last_error_text();
+            return false;
+        }
+        if (cred->uid == own_user_id() || cred->uid == 0) return true;
+        unavailable_ = "the board at " + path + " belongs to user " + std::to_string(cred->uid) +
+                       ", not to this user (" + std::to_string(own_user_id()) + "); not using it";
+        return false;
+    }
+
+    // A send or receive that ran out of time: the board is stopped or hung.
+    void note(Io io) {
+        if (io == Io::timed_out && unavailable_.empty())
+            unavailable_ = "the board at " + path_ + " said nothing for " +
+                           std::to_string(board_reply_deadline_ms / 1000) + " s";
+    }
+
     void queue(wire::MessageType type, std::span<const std::uint8_t> a,
                std::span<const std::uint8_t> b) {
         const std::size_t length = a.size() + b.size();
@@ -124,7 +165,11 @@ private:
 
     bool flush() {
         if (broken_) return false;
-        if (!queue_.empty() && send_all(fd_.get(), queue_) != Io::ok) broken_ = true;
+        if (!queue_.empty()) {
+            const Io io = send_all(fd_.get(), queue_);
+            note(io);
+            if (io != Io::ok) broken_ = true;
+        }
         queue_.clear();
         return !broken_;
     }
@@ -159,20 +204,25 @@ private:
     // cost a receive or two, not two each.
     bool read_reply() {
         wire::Header header;
-        if (!buffer_at_least(wire::header_size) ||
-            wire::check_header(std::span<const std::uint8_t, wire::header_size>(&in_[in_begin_], wire::header_size),
-                               header) != wire::HeaderCheck::ok ||
-            header.type != wire::MessageType::reply || header.length == 0) {
-            return fail_reply();
+        for (;;) {
+            if (!buffer_at_least(wire::header_size) ||
+                wire::check_header(std::span<const std::uint8_t, wire::header_size>(&in_[in_begin_], wire::header_size),
+                                   header) != wire::HeaderCheck::ok) {
+                return fail_reply();
+            }
+            in_begin_ += wire::header_size;
+            if (header.type != wire::MessageType::wait) break;
         }
-        in_begin_ += wire::header_size;
+        if (header.type != wire::MessageType::reply || header.length == 0) return fail_reply();
         reply_.resize(header.length);
         const std::size_t buffered = std::min<std::size_t>(header.length, in_end_ - in_begin_);
         std::copy_n(&in_[in_begin_], buffered, reply_.begin());
         in_begin_ += buffered;
-        if (buffered < header.length &&
-            recv_exact(fd_.get(), std::span(reply_).subspan(buffered)) != Io::ok)
-            return fail_reply();
+        if (buffered < header.length) {
+            const Io io = recv_exact(fd_.get(), std::span(reply_).subspan(buffered));
+            note(io);
+            if (io != Io::ok) return fail_reply();
+        }
         return true;
     }
 
@@ -184,7 +234,9 @@ private:
         in_begin_ = 0;
         while (in_end_ < count) {
             std::size_t got = 0;
-            if (recv_some(fd_.get(), std::span(in_).subspan(in_end_), got) != Io::ok) return false;
+            const Io io = recv_some(fd_.get(), std::span(in_).subspan(in_end_), got);
+            note(io);
+            if (io != Io::ok) return false;
             in_end_ += got;
         }
         return true;
@@ -197,6 +249,8 @@ private:
     }
 
     Fd fd_;
+    std::string path_;
+    std::string unavailable_;
     bool broken_ = false;
     std::size_t owed_ = 0;        // pipelined calls whose answers are still to be read
     bool owed_refused_ = false;   // one of those answers was a refusal
@@ -211,6 +265,21 @@ private:
 
 std::unique_ptr<BoardTransport> make_socket_transport() {
     return std::make_unique<SocketTransport>();
+}
+
+std::optional<std::string> set_board_fps(double fps) {
+    if (!(fps == 0 || (fps >= 0.1 && fps <= wire::max_fps_thousandths / 1000.0)))
+        return "the frame rate must be 0 (none) or 0.1 to 1000";
+    SocketTransport board;
+    if (!board.open()) {
+        const std::string why = board.unavailable_reason();
+        return why.empty() ? "no board is running at " + board_socket_path().path : why;
+    }
+    const bool ok = board.set_fps(static_cast<std::uint32_t>(fps * 1000 + 0.5));
+    const std::string why = board.unavailable_reason();
+    board.close();
+    if (ok) return std::nullopt;
+    return why.empty() ? "the board refused the frame rate" : why;
 }
 
 }  // namespace seq

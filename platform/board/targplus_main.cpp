@@ -9,7 +9,9 @@
 #include "platform/board/board_screen.h"
 #include "platform/board/board_server.h"
 #include "platform/board/board_socket_path.h"
+#include "platform/board/board_transport.h"
 #include "platform/board/log_line.h"
+#include "platform/board/monitor_token.h"
 #include "platform/board/server_socket.h"
 #include "platform/board/snapshot_writer.h"
 #include "platform/board/targplus_options.h"
@@ -20,6 +22,23 @@ namespace {
 
 std::string url_host(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+std::string fps_text(double fps) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", fps);
+    return text;
+}
+
+// --set-fps: the running board takes the new rate from its next frame on.
+int tell_board_fps(double fps) {
+    if (auto error = set_board_fps(fps)) {
+        std::fprintf(stderr, "targplus: %s\n", error->c_str());
+        return 1;
+    }
+    if (fps > 0) std::printf("targplus: the board now plays at most %s frames per second\n", fps_text(fps).c_str());
+    else std::puts("targplus: the board now plays as fast as its clients draw");
+    return 0;
 }
 
 int run(const TargplusOptions& options) {
@@ -60,11 +79,22 @@ int run(const TargplusOptions& options) {
     log_line("board " + std::to_string(mode.width) + " x " + std::to_string(mode.height) + " at " +
              std::to_string(mode.bits) + " bits, listening at " + where.path);
     if (monitor) {
-        log_line("monitor at http://" + url_host(options.http_host) + ":" + std::to_string(monitor->port()) + "/");
+        // The address carries the token: a log file others can read must
+        // not be given it.
+        const std::string address =
+            "monitor at http://" + url_host(options.http_host) + ":" + std::to_string(monitor->port());
+        if (auto problem = keep_log_private())
+            log_line(address + "/ (its token is left out: " + *problem + ")");
+        else
+            log_line(address + monitor->page_path());
         if (!monitor->loopback_only()) log_line("the monitor can be reached from other machines");
     }
 
-    serve_board({socket.fd.get(), stop.get(), options.idle_timeout_ms, &screen, &activity, snapshot.get()});
+    activity.set_fps_limit(options.fps);
+    if (options.fps > 0) log_line("frame rate limit " + fps_text(options.fps) + " frames per second");
+
+    const BoardDeadlines deadlines{options.idle_timeout_ms, options.message_timeout_ms, options.session_timeout_ms};
+    serve_board({socket.fd.get(), stop.get(), deadlines, &screen, &activity, snapshot.get()});
 
     remove_socket(where.path, socket);
     if (monitor) monitor->stop();
@@ -89,5 +119,6 @@ int main(int argc, char** argv) {
         std::puts("targplus " SEQ_VERSION);
         return 0;
     }
+    if (options.set_fps) return tell_board_fps(*options.set_fps);
     return run(options);
 }

@@ -19,13 +19,39 @@ Options take their value as --width=640 or as --width 640.
                          a 24-bit board reports 3 bytes and takes 4-byte pixels
   --http=[HOST:]PORT     serve the live monitor page at http://HOST:PORT/
                          (HOST 127.0.0.1 when left out; PORT 0 picks a free
-                         one, shown in the log); also GET /status as JSON.
-                         The monitor answers only to loopback host names
-                         and, when HOST is another address, to that address
+                         one); also GET /status as JSON and /screen.png.
+                         The address, printed in the log, carries a random
+                         token: a request without it gets 403. The monitor
+                         answers only to loopback host names and, when HOST
+                         is another address, to that address; a port that
+                         is taken is refused
   --snapshot=FILE.png    after every client, write the screen to FILE.png
-                         (replaced at once, never half written)
-  --idle-timeout=SECONDS drop a client that sends nothing for that long
-                         (default 10)
+                         (replaced at once, never half written): before the
+                         board answers the viewer's last call, so it is in
+                         place once the viewer has ended
+  --fps=N                hold the board's clients to N frames a second
+                         (0.1 to 1000; 0, the default: as fast as they
+                         draw): each drawing session waits for its frame's
+                         time, so any viewer or player shows a sequence at
+                         its real speed
+  --set-fps=N            tell the board already running at the socket to
+                         hold its clients to N frames a second from now on
+                         (0: no limit), then end; takes no other option
+
+Deadlines, so that no client holds the board from the others (a client
+that passes one is dropped with one log line):
+  --idle-timeout=SECONDS    a client that sends nothing for that long while
+                            the board waits on it (default 10)
+  --message-timeout=SECONDS a client that does not send a whole message, or
+                            take a whole reply, within that time (default 5)
+  --session-timeout=SECONDS a client that draws nothing for that long since
+                            its session began or its last row (default 30)
+Clients that wait for their turn are told so at once and every second,
+and so is a client held for its frame's time (--fps); the viewer gives up
+on a board that says nothing at all for 5 seconds ("TARGA driver not
+available"). The time a client waits or is held counts against none of
+these deadlines.
+
   -h, --help             show this text and end
   --version              show the version and end
 
@@ -39,8 +65,9 @@ socket.
 
 SIGINT or SIGTERM ends targplus and removes its socket.
 
-Exit status: 0 after a stop signal, 1 when the board cannot start (its
-socket or its monitor), 2 for a command line it does not take.
+Exit status: 0 after a stop signal (or once --set-fps was taken), 1 when
+the board cannot start (its socket or its monitor) or --set-fps finds no
+board of this user, 2 for a command line it does not take.
 )";
 
 namespace {
@@ -60,6 +87,16 @@ bool parse_seconds(const std::string& text, double low, double high, int& millis
     if (error != std::errc{} || end != text.data() + text.size() || !(seconds >= low) || seconds > high)
         return false;
     milliseconds = static_cast<int>(seconds * 1000 + 0.5);
+    return true;
+}
+
+// Frames a second: 0 (no limit) or 0.1 to 1000.
+bool parse_rate(const std::string& text, double& rate) {
+    double v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (error != std::errc{} || end != text.data() + text.size() || !(v == 0 || (v >= 0.1 && v <= 1000)))
+        return false;
+    rate = v;
     return true;
 }
 
@@ -83,7 +120,10 @@ std::optional<std::string> parse_http(const std::string& text, TargplusOptions& 
     return std::nullopt;
 }
 
-enum OptionId { width = 256, height, bits, http, snapshot, idle_timeout, version };
+enum OptionId {
+    width = 256, height, bits, http, snapshot, idle_timeout, message_timeout, session_timeout, fps, set_fps,
+    version
+};
 
 const option long_options[] = {
     {"width", required_argument, nullptr, width},
@@ -92,6 +132,10 @@ const option long_options[] = {
     {"http", required_argument, nullptr, http},
     {"snapshot", required_argument, nullptr, snapshot},
     {"idle-timeout", required_argument, nullptr, idle_timeout},
+    {"message-timeout", required_argument, nullptr, message_timeout},
+    {"session-timeout", required_argument, nullptr, session_timeout},
+    {"fps", required_argument, nullptr, fps},
+    {"set-fps", required_argument, nullptr, set_fps},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, version},
     {nullptr, 0, nullptr, 0},
@@ -122,6 +166,23 @@ std::optional<std::string> apply(int id, const std::string& value, TargplusOptio
         if (!parse_seconds(value, 0.1, 3600, options.idle_timeout_ms))
             return "--idle-timeout wants 0.1 to 3600 seconds, not " + value;
         return std::nullopt;
+    case message_timeout:
+        if (!parse_seconds(value, 0.1, 3600, options.message_timeout_ms))
+            return "--message-timeout wants 0.1 to 3600 seconds, not " + value;
+        return std::nullopt;
+    case session_timeout:
+        if (!parse_seconds(value, 0.1, 3600, options.session_timeout_ms))
+            return "--session-timeout wants 0.1 to 3600 seconds, not " + value;
+        return std::nullopt;
+    case fps:
+    case set_fps: {
+        double rate = 0;
+        if (!parse_rate(value, rate))
+            return std::string(id == fps ? "--fps" : "--set-fps") + " wants 0 or 0.1 to 1000 frames a second, not " + value;
+        if (id == fps) options.fps = rate;
+        else options.set_fps = rate;
+        return std::nullopt;
+    }
     }
     return "unknown option";
 }
@@ -144,6 +205,7 @@ std::optional<std::string> parse_targplus_options(const std::vector<std::string>
     // refused rather than moved aside; ':': a missing value is told apart.
     optind = 0;  // a fresh scan, also when parsed before
     opterr = 0;
+    int taken = 0;
     for (;;) {
         const int id = getopt_long(argc, argv.data(), "+:h", long_options, nullptr);
         if (id == -1) break;
@@ -156,8 +218,12 @@ std::optional<std::string> parse_targplus_options(const std::vector<std::string>
         }
         if (id == ':') return word.substr(0, word.find('=')) + " wants a value";
         if (auto error = apply(id, optarg != nullptr ? optarg : "", options)) return error;
+        ++taken;
     }
     if (optind < argc) return "unexpected argument " + words[static_cast<std::size_t>(optind)];
+    // --set-fps only talks to a running board: a board option beside it
+    // would be silently ignored.
+    if (options.set_fps && taken != 1) return "--set-fps takes no other option";
     return std::nullopt;
 }
 

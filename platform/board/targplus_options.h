@@ -18,6 +18,10 @@ struct TargplusOptions {
     int http_port = 0;
     std::string snapshot;          // empty: no snapshots
     int idle_timeout_ms = 10'000;
+    int message_timeout_ms = 5'000;
+    int session_timeout_ms = 30'000;
+    double fps = 0;                // 0: no frame rate limit
+    std::optional<double> set_fps; // --set-fps: tell the running board, then end
     bool help = false;
     bool version = false;
 };

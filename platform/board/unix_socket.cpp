@@ -51,6 +51,19 @@ Io send_all(int fd, std::span<const std::uint8_t> bytes) {
     return Io::ok;
 }
 
+Io send_some(int fd, std::span<const std::uint8_t> bytes, std::size_t& sent) {
+    sent = 0;
+    for (;;) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return io_error();
+        }
+        sent = static_cast<std::size_t>(n);
+        return Io::ok;
+    }
+}
+
 Io recv_some(int fd, std::span<std::uint8_t> bytes, std::size_t& got) {
     got = 0;
     for (;;) {

@@ -55,8 +55,12 @@ Fd connect_unix(const std::string& path);
 Io send_all(int fd, std::span<const std::uint8_t> bytes);
 // Receives exactly bytes.size() bytes.
 Io recv_exact(int fd, std::span<std::uint8_t> bytes);
-// Receives what is there, at least one byte; `got` says how many.
+// Receives what is there, at least one byte; `got` says how many. On a
+// non-blocking socket with nothing there: timed_out, nothing received.
 Io recv_some(int fd, std::span<std::uint8_t> bytes, std::size_t& got);
+// Sends what the socket takes now without waiting (maybe nothing: `sent`
+// 0 and timed_out when its buffer is full); never raises SIGPIPE.
+Io send_some(int fd, std::span<const std::uint8_t> bytes, std::size_t& sent);
 
 // Send and receive time-outs of the socket, in milliseconds (0: none).
 bool set_socket_timeouts(int fd, int milliseconds);

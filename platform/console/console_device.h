@@ -79,11 +79,12 @@ public:
 
     // Around a child program: release() puts the terminal back into the mode
     // it had when the tool started and makes the tool ignore SIGINT and
-    // SIGQUIT (the child gets them); reclaim() takes raw mode back and asks
+    // SIGQUIT (the child gets them); reclaim() takes raw mode back and, when
+    // `ask_position`, asks
     // the terminal where the child left the cursor (nothing when it does not
     // answer in a short time or is not a terminal).
     virtual void release() = 0;
-    virtual std::optional<CursorPosition> reclaim() = 0;
+    virtual std::optional<CursorPosition> reclaim(bool ask_position) = 0;
 };
 
 // The process's own standard input and output.

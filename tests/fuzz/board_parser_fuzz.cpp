@@ -106,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check_reply(reply, 2);
             break;
         case wire::MessageType::set_info:
+        case wire::MessageType::set_fps:
         case wire::MessageType::reply:
+        case wire::MessageType::wait:
             check_reply(reply, 0);
             break;
         case wire::MessageType::receive_control: {

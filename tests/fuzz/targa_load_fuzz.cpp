@@ -5,7 +5,8 @@
 // fewer than 8 bytes are all file, with the default options):
 //
 //   end-8  1  board pixel size: 8, 16, 24, 32 bits by value % 4
-//   end-7  2  board width: value % 650 - 50 (a board may report nonsense)
+//   end-7  2  board width: value % 650 - 50 (a board may report nonsense);
+//             board height: value / 650 * 5 - 20, not told when 0 or less
 //   end-5  1  bit 0: position given; bits 1-3: memory, see memory_limit()
 //   end-4  2  x, end-2  2  y (signed, used when the position is given)
 //
@@ -16,9 +17,12 @@
 // entries, before any line: the image's own map only with result 1 (or a
 // -3 that comes after it), else the grey ramp, which goes before the first
 // grey byte and never for a refused image;
-// rectangles start at the placement column and end inside the board;
-// every write is one rectangle row wide, the rectangle holds as many rows
-// as are written, at most `height` lines go out and none after a failure;
+// nothing is sent that the board would drop: rectangles start at the
+// placement column or column 0, whichever is further right, and end inside
+// the board, every line sent lands on a row from 0 to below the board's
+// height (or 32768), in file order, and exactly the lines that land go out
+// (none after a failure); every write is one rectangle row wide and the
+// rectangle holds as many rows as are written;
 // where pixels pass unchanged (no colour map lookup, no grey with alpha,
 // the file's and the board's pixel sizes equal) every line sent is the
 // file's line, decoded independently here, with zeros where the file ends,
@@ -49,6 +53,7 @@ constexpr std::size_t options_size = 8;
 struct Options {
     int board_bits = 16;
     int board_width = 512;
+    int board_height = 0;  // 0: the board does not say
     bool use_position = false;
     unsigned memory = 0;
     std::int16_t x = 0;
@@ -61,6 +66,7 @@ Options read_options(const std::uint8_t* p) {
     Options o;
     o.board_bits = 8 * (1 + p[0] % 4);
     o.board_width = word(p + 1) % 650 - 50;
+    o.board_height = std::max(word(p + 1) / 650 * 5 - 20, 0);
     o.use_position = (p[3] & 1) != 0;
     o.memory = (p[3] >> 1) & 7;
     o.x = static_cast<std::int16_t>(word(p + 4));
@@ -114,6 +120,16 @@ public:
         : data_(data), size_(size), at_(start), run_length_(run_length), pixel_bytes_(pixel_bytes),
           line_(line_bytes) {}
 
+    // Line i of the file; lines are asked for in increasing order.
+    const std::vector<std::uint8_t>& at(int i) {
+        while (next_line_ <= i) {
+            next();
+            ++next_line_;
+        }
+        return line_;
+    }
+
+private:
     // The next line of the file.
     const std::vector<std::uint8_t>& next() {
         if (!run_length_) {
@@ -151,13 +167,13 @@ public:
         return line_;
     }
 
-private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::uint64_t at_;
     bool run_length_;
     std::size_t pixel_bytes_;
     std::vector<std::uint8_t> line_;
+    int next_line_ = 0;
     std::size_t left_ = 0;  // bytes of the current packet's pixels still to hand out
     std::size_t done_ = 0;  // and those already handed out
     bool run_ = false;
@@ -170,7 +186,13 @@ struct Expectation {
     int board_size = 0;       // B
     int file_pixel_bytes = 0;  // F
     int placement_x = 0;
-    int sent_width = 0;       // W
+    int placement_y = 0;
+    int sent_width = 0;       // W: up to the board's right edge
+    int first_column = 0;     // what lands: from column 0 at the least
+    int landing_width = 0;
+    int row_end = 32768;      // rows from 0 to below this land
+    int landing_lines = 0;    // lines whose rows land
+    bool top_down = false;
     int height = 0;
     bool check_lines = false;  // pixels pass unchanged: compare line by line
     bool mirrored = false;     // lines stored right to left, sent turned round
@@ -204,12 +226,15 @@ public:
             const auto x1 = static_cast<std::int16_t>(word(&block[4]));
             const auto y0 = static_cast<std::int16_t>(word(&block[6]));
             const auto y1 = static_cast<std::int16_t>(word(&block[8]));
-            FUZZ_CHECK(e_.sent_width > 0, "a rectangle although no column reaches the board");
-            FUZZ_CHECK(x0 == e_.placement_x, "rectangle from column %d, placement %d", x0, e_.placement_x);
-            FUZZ_CHECK(x1 == x0 + e_.sent_width - 1, "rectangle %d..%d, sent width %d", x0, x1, e_.sent_width);
+            FUZZ_CHECK(e_.landing_width > 0, "a rectangle although no column lands on the board");
+            FUZZ_CHECK(x0 == e_.first_column, "rectangle from column %d, placement %d", x0, e_.placement_x);
+            FUZZ_CHECK(x1 == e_.placement_x + e_.sent_width - 1, "rectangle %d..%d, sent width %d", x0, x1,
+                       e_.sent_width);
             FUZZ_CHECK(x1 < e_.options.board_width, "rectangle past the board's right edge");
             FUZZ_CHECK(y1 >= y0, "rectangle rows %d..%d run downwards", y0, y1);
+            FUZZ_CHECK(y0 >= 0 && y0 < e_.row_end, "rectangle from row %d, off the board", y0);
             rows_left_ = y1 - y0 + 1;
+            next_row_ = y0;
             ++rectangles;
         } else if (code == 9) {
             FUZZ_CHECK(e_.options.board_bits == 8, "colour table loaded on a %d-bit board", e_.options.board_bits);
@@ -236,19 +261,26 @@ public:
         FUZZ_CHECK(rectangles > 0, "a write before any rectangle");
         FUZZ_CHECK(rows_left_ > 0, "more writes than the rectangle has rows");
         --rows_left_;
-        const std::size_t row = static_cast<std::size_t>(e_.sent_width) * static_cast<std::size_t>(e_.board_size);
+        const int board_row = next_row_++;
+        FUZZ_CHECK(board_row >= 0 && board_row < e_.row_end, "a line for row %d, off the board", board_row);
+        const int line = e_.top_down ? e_.placement_y + e_.height - 1 - board_row : board_row - e_.placement_y;
+        FUZZ_CHECK(line >= 0 && line < e_.height && line > last_line_, "line %d after line %d", line, last_line_);
+        last_line_ = line;
+        const std::size_t row = static_cast<std::size_t>(e_.landing_width) * static_cast<std::size_t>(e_.board_size);
         FUZZ_CHECK(bytes.size() == row, "a write of %zu bytes, rows are %zu", bytes.size(), row);
-        FUZZ_CHECK(lines_written < e_.height, "more lines than the image's %d", e_.height);
+        FUZZ_CHECK(lines_written < e_.landing_lines, "more lines than the %d that land", e_.landing_lines);
         FUZZ_CHECK(!e_.grey_ramp || colour_loads == 1, "grey bytes sent before the grey ramp");
         if (e_.check_lines) {
-            std::vector<std::uint8_t> want = e_.lines->next();
+            std::vector<std::uint8_t> want = e_.lines->at(line);
             if (e_.mirrored) {
                 const auto size = static_cast<std::size_t>(e_.board_size);
                 for (std::size_t i = 0, j = want.size() / size - 1; i < j; ++i, --j)
                     std::swap_ranges(want.begin() + i * size, want.begin() + (i + 1) * size, want.begin() + j * size);
             }
-            FUZZ_CHECK(std::memcmp(bytes.data(), want.data(), bytes.size()) == 0, "line %d differs from the file",
-                       lines_written);
+            const auto skipped = static_cast<std::size_t>(e_.first_column - e_.placement_x) *
+                                 static_cast<std::size_t>(e_.board_size);
+            FUZZ_CHECK(std::memcmp(bytes.data(), want.data() + skipped, bytes.size()) == 0,
+                       "line %d differs from the file", line);
         }
         ++lines_written;
         return true;
@@ -261,6 +293,8 @@ public:
 private:
     Expectation& e_;
     int rows_left_ = 0;
+    int next_row_ = 0;    // the board row of the next write
+    int last_line_ = -1;  // the file line of the last write
 };
 
 Expectation expect(const std::uint8_t* file, std::size_t size, const Options& o) {
@@ -277,8 +311,16 @@ Expectation expect(const std::uint8_t* file, std::size_t size, const Options& o)
     e.file_pixel_bytes = file_size;
     e.board_size = o.board_bits / 8 == 3 ? 4 : o.board_bits / 8;
     e.placement_x = o.use_position ? o.x : x_origin;
-    const int placement_y = o.use_position ? o.y : y_origin;
+    e.placement_y = o.use_position ? o.y : y_origin;
     e.sent_width = std::min(static_cast<int>(width), o.board_width - e.placement_x);
+    e.first_column = std::max(e.placement_x, 0);
+    e.landing_width = e.placement_x + e.sent_width - e.first_column;
+    e.top_down = (h(17) & 0x20) != 0;
+    if (o.board_height > 0) e.row_end = std::min(o.board_height, 32768);
+    for (int i = 0; i < e.height; ++i) {
+        const int row = e.top_down ? e.placement_y + e.height - 1 - i : e.placement_y + i;
+        if (row >= 0 && row < e.row_end) ++e.landing_lines;
+    }
 
     const bool mapped_type = image_type == 1 || image_type == 9;
     const bool looked_up = mapped_type && cmap_type == 1 && cmap_length != 0;
@@ -290,10 +332,8 @@ Expectation expect(const std::uint8_t* file, std::size_t size, const Options& o)
     // Grey with alpha is converted even where the sizes agree.
     const bool grey_alpha = (image_type == 3 || image_type == 11) && file_size == 2;
     const bool run_length = image_type > 8;
-    // Every line reaches a row the board numbers, so all of them are sent.
-    const bool all_rows = e.height <= 0 || placement_y + e.height - 1 <= 32767;
-    e.check_lines = !looked_up && !grey_alpha && file_size == e.board_size && file_size <= 4 && all_rows &&
-                    e.sent_width > 0 && e.height > 0 && width > 0;
+    e.check_lines = !looked_up && !grey_alpha && file_size == e.board_size && file_size <= 4 &&
+                    e.landing_width > 0 && e.landing_lines > 0 && width > 0;
     if (e.check_lines) {
         std::uint64_t start = 18 + id_length;
         if (cmap_type == 1 && cmap_length != 0) start += std::uint64_t{(entry_bits + 7) / 8} * cmap_length;
@@ -320,6 +360,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BoardInfo info;
     info.board_bits = static_cast<std::uint16_t>(options.board_bits);
     info.board_width = static_cast<std::int16_t>(options.board_width);
+    info.board_height = static_cast<std::int16_t>(options.board_height);
     int result = 0;
     {
         CountingAllocator allocator(memory_limit(options.memory));
@@ -340,7 +381,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result < 0) FUZZ_CHECK(transport.lines_written == 0, "lines sent although the result is %d", result);
     // Pixels of 0 bits bring no data: lines of them would be stale memory.
     if (e.file_pixel_bytes == 0) FUZZ_CHECK(transport.lines_written == 0, "lines sent for 0-bit pixels");
-    if (e.check_lines && result >= 0)
-        FUZZ_CHECK(transport.lines_written == e.height, "%d of %d lines sent", transport.lines_written, e.height);
+    if (result >= 0) {
+        const int landing = e.landing_width > 0 ? e.landing_lines : 0;
+        FUZZ_CHECK(transport.lines_written == landing, "%d of the %d lines that land sent", transport.lines_written,
+                   landing);
+    }
+    if (e.grey_ramp && transport.colour_loads > 0)
+        FUZZ_CHECK(transport.lines_written > 0, "grey ramp loaded, but nothing drawn");
     return 0;
 }

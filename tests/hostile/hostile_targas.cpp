@@ -182,6 +182,12 @@ std::vector<HostileTarga> make_cases() {
         h.image_type = 10;
         h.width = 16383;
         add("BIGRLE.TGA", "a huge run-length image in 18 bytes", header(h), all(S))->zero_picture = true;
+        // The same far left of the board: no line lands, so nothing is sent.
+        h.x = -32768;
+        add("BIGRLEL.TGA", "a huge run-length image left of the board", header(h), all(S))->zero_picture = true;
+        h.x = 0;
+        h.y = -32768;
+        add("BIGRLED.TGA", "a huge run-length image below the board", header(h), all(S))->zero_picture = true;
     }
 
     // ---- Pixel sizes.
@@ -271,7 +277,7 @@ std::vector<HostileTarga> make_cases() {
         placed("FARUP.TGA", "placed at row 32767", 0, 32767, 0);
         // Stored top to bottom from row 32767: rows past 32767 are skipped.
         placed("FARUPTOP.TGA", "top-down, placed at row 32767", 0, 32767, 0x20);
-        // Descriptor 0xFF: origin upper right, sent like a lower-left one.
+        // Descriptor 0xFF: origin upper right, stored top down and right to left.
         placed("DESCFF.TGA", "descriptor 0xFF, far up and right", 32000, 32000, 0xFF);
         // picload's own x and y, beyond the right edge and far below.
         placed("ARGSOFF.TGA", "a position argument off the board", 0, 0, 0)->position = {{600, -5000}};

@@ -26,6 +26,10 @@ dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$work/contents"
 expected=()
 for p in "${programs[@]}"; do expected+=("/usr/bin/$p" "/usr/share/man/man1/$p.1"); done
 expected+=(/usr/share/man/man7/frame-names.7 "/usr/share/doc/$package/README.md" "/usr/share/doc/$package/LICENSE")
+# Every picture the README shows, where its link leads from the README.
+while read -r picture; do
+  expected+=("/usr/share/doc/$package/$picture")
+done < <(grep -oE '\]\([^()[:space:]]+\.png\)' "$(dirname "$0")/../../README.md" | sed 's/^](//; s/)$//')
 for path in "${expected[@]}"; do
   grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
 done
@@ -35,12 +39,21 @@ grep -qxF /usr/bin/dummy "$work/contents" && fail "the package installs /usr/bin
 grep -v -e '^/usr/$' -e '^/usr/bin/' -e '^/usr/share/' "$work/contents" | grep -v '^/$' &&
   fail "files outside /usr/bin and /usr/share"
 
+# The monitor serves plain HTTP on loopback: no TLS library linked in by
+# the board itself, and none among the package's direct dependencies.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "depends: $depends"
+grep -qE 'libssl|libgnutls|libcpp-httplib' <<<"$depends" && fail "the package depends on a TLS library: $depends"
+
 # Programs stripped: no symbol table, no debug sections.
 dpkg-deb -x "$deb" "$work/root"
 for p in "${programs[@]}"; do
   file=$work/root/usr/bin/$p
   [ -x "$file" ] || { fail "$p is not executable"; continue; }
   if readelf -S "$file" | grep -qE '\.symtab|\.debug_'; then fail "$p is not stripped"; fi
+  if readelf -d "$file" | grep -E 'NEEDED' | grep -qE 'libssl|libcrypto|libgnutls'; then
+    fail "$p links a TLS library: $(readelf -d "$file" | grep NEEDED | tr -s ' ' | tr '\n' ' ')"
+  fi
 done
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -70,6 +70,19 @@ int monitor_port_in(const std::string& log) {
     return std::atoi(log.c_str() + colon + 1);
 }
 
+// The token after "?token=" in the same line, up to its first blank.
+std::string monitor_token_in(const std::string& log) {
+    static const std::string marker = "monitor at http://";
+    const std::size_t start = log.find(marker);
+    if (start == std::string::npos) return {};
+    const std::size_t line_end = log.find('\n', start);
+    const std::size_t at = log.find("?token=", start);
+    if (at == std::string::npos || at > line_end) return {};
+    const std::size_t begin = at + 7;
+    const std::size_t end = log.find_first_of(" \n", begin);
+    return log.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
 // Seconds as targplus reads them: 300 ms is "0.3".
 std::string seconds_text(std::chrono::milliseconds time) {
     char text[32];
@@ -205,13 +218,15 @@ int BoardServer::monitor_port(std::chrono::milliseconds deadline) const {
     return port;
 }
 
+std::string BoardServer::monitor_token() const { return monitor_token_in(log()); }
+
 std::optional<std::string> BoardServer::monitor_status() const {
     const int port = monitor_port(0ms);
     if (port <= 0) return std::nullopt;
     httplib::Client client("127.0.0.1", port);
     client.set_connection_timeout(5);
     client.set_read_timeout(5);
-    const auto answer = client.Get("/status");
+    const auto answer = client.Get("/status?token=" + monitor_token());
     if (!answer || answer->status != 200) return std::nullopt;
     return answer->body;
 }

@@ -75,10 +75,13 @@ public:
     // The monitor's port from the server's log line (for any --http), or 0
     // when no such line comes by the deadline.
     int monitor_port(std::chrono::milliseconds deadline = default_deadline) const;
+    // The monitor's token from the same log line ("" when none is shown),
+    // which every request to the monitor carries as ?token=.
+    std::string monitor_token() const;
     // The monitor's /status body, or nothing when it does not answer.
     std::optional<std::string> monitor_status() const;
-    // The monitor's count of board sessions (one per client that opened
-    // the board), or nothing when the monitor does not answer.
+    // The monitor's count of frames (one per client that drew at least one
+    // row), or nothing when the monitor does not answer.
     std::optional<long> frames_counted() const;
 
     // The first snapshot that exists and satisfies `good`; by the deadline,

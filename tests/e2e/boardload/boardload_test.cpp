@@ -76,10 +76,14 @@ public:
         }
         return true;
     }
-    // Reads one reply frame; its payload, or nothing.
+    // Reads one reply frame, past the board's word that it waits; its
+    // payload, or nothing.
     std::optional<std::string> reply() {
-        std::string header = read_exactly(wire::header_size);
-        if (header.size() != wire::header_size) return std::nullopt;
+        std::string header;
+        do header = read_exactly(wire::header_size);
+        while (header.size() == wire::header_size && header[0] == static_cast<char>(wire::MessageType::wait));
+        if (header.size() != wire::header_size || header[0] != static_cast<char>(wire::MessageType::reply))
+            return std::nullopt;
         const auto length = wire::get_u32(reinterpret_cast<const std::uint8_t*>(header.data()) + 4);
         std::string payload = read_exactly(length);
         if (payload.size() != length) return std::nullopt;

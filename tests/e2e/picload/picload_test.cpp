@@ -347,6 +347,50 @@ TEST(PicloadEightBitBoard, GreyAfterAMappedPictureIsGrey) {
     }
 }
 
+// Placed partly or wholly off the board: what lands shows exactly where it
+// belongs, the rest of the board stays black.
+TEST(PicloadOffTheBoard, WhatLandsIsShownAndNothingElse) {
+    struct Case {
+        const Encoding* encoding;
+        int x, y;
+    };
+    const Case cases[] = {
+        {&im_rgb, -7, 5},           {&im_rgb, 50, 40},         {&im_rgb, -10, -10},
+        {&im_rgb, 30, -20},         {&im_rgb, -40, 0},         {&im_rgb, 0, 48},
+        {&im_rgb, -32768, -32768},  {&im_rgb_top, 5, 30},      {&im_rgb_top, -3, -25},
+        {&pil_rgb_rle_right, -5, -5}, {&pil_rgb_rle_right, 40, 20}, {&pil_rgb_rle_top_right, -20, 35},
+        {&pil_rgb_rle_top, 10, -29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.encoding->name) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        TempDir dir;
+        encode(dir.path(), *c.encoding, "FRAME.TGA");
+        const RgbPicture reference = reference_decode(dir.path(), "FRAME.TGA");
+        BoardServer board(dir.path(), {.width = board_width, .height = board_height, .bits = 32});
+        ASSERT_TRUE(board.ready()) << board.log();
+        board.mark_snapshot();
+        PicloadRun run = picload(dir.path(), board.socket_path(), {"FRAME", std::to_string(c.x), std::to_string(c.y)});
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.exit_code, 0);
+        auto screen = board.wait_for_new_snapshot();
+        ASSERT_TRUE(screen) << board.log();
+        int wrong = 0;
+        for (int row = 0; row < board_height; ++row) {
+            for (int col = 0; col < board_width; ++col) {
+                // Image column and line (from the top) that this board pixel shows.
+                const int image_col = col - c.x;
+                const int image_top_row = c.y + image_height - 1 - row;
+                const bool inside = image_col >= 0 && image_col < image_width && image_top_row >= 0 &&
+                                    image_top_row < image_height;
+                const Rgb want = inside ? reference.at(image_col, image_top_row) : Rgb{};
+                if (screen->board(col, row) != want && wrong++ < 3)
+                    ADD_FAILURE() << "board column " << col << ", row " << row << (inside ? " (image)" : " (outside)");
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // The command line: file [x y].
 class PicloadCommandLine : public testing::Test {
 protected:

@@ -209,7 +209,8 @@ TEST_F(PlayseqTest, MissingFrameIsReportedAndTheNextOneStillPlays) {
                                                  "1 of 5 frame commands failed; the first: PICLOAD ABCD0010"}));
     EXPECT_EQ(count_of(s->raw_output(), "Error Reading File"), 1u);
 
-    EXPECT_EQ(board.frames_counted(), 5);
+    // The viewer ran five times; the missing frame drew nothing, so it is no frame.
+    EXPECT_EQ(board.frames_counted(), 4);
     expect_board_shows({"ABCD0008.TGA", "ABCD0009.TGA", "ABCD0011.TGA", "ABCD0012.TGA"});
 }
 

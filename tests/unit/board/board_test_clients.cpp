@@ -73,6 +73,33 @@ bool RawClient::wait_for_close(std::chrono::milliseconds deadline) {
     }
 }
 
+std::string solid_targa(int width, int height, Rgb colour) {
+    std::string t(18, '\0');
+    t[2] = 2;
+    t[12] = static_cast<char>(width);
+    t[13] = static_cast<char>(width >> 8);
+    t[14] = static_cast<char>(height);
+    t[15] = static_cast<char>(height >> 8);
+    t[16] = 24;
+    for (int i = 0; i < width * height; ++i) t += {static_cast<char>(colour.b), static_cast<char>(colour.g), static_cast<char>(colour.r)};
+    return t;
+}
+
+bool all_of_colour(const RgbPicture& picture, Rgb colour) {
+    if (picture.rgb.empty()) return false;
+    for (std::size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+        if (Rgb{picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]} != colour) return false;
+    return true;
+}
+
+PipedRun show_file(const fs::path& folder, const fs::path& socket, const std::string& file) {
+    LaunchOptions options;
+    options.args = {file};
+    options.cwd = folder;
+    options.env["TARGPLUS"] = socket.string();
+    return run_piped(program("picload"), options, "", 60s);
+}
+
 std::vector<std::uint8_t> frame(std::uint8_t type, std::uint32_t length, std::vector<std::uint8_t> payload) {
     std::vector<std::uint8_t> bytes(8 + payload.size());
     bytes[0] = type;

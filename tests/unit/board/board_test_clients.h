@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/board/board_transport.h"
 #include "platform/board/unix_socket.h"
+#include "tests/support/png_picture.h"
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 
@@ -60,6 +63,14 @@ public:
 private:
     Fd fd_;
 };
+
+// A Targa file of one colour, 24 bits, bottom-up, stored at 0, 0.
+std::string solid_targa(int width, int height, Rgb colour);
+// True when every pixel of `picture` is `colour`.
+bool all_of_colour(const RgbPicture& picture, Rgb colour);
+
+// picload FILE in `folder`, on the board at `socket`: its output and exit.
+PipedRun show_file(const std::filesystem::path& folder, const std::filesystem::path& socket, const std::string& file);
 
 // A frame of the wire format with a header saying `length`.
 std::vector<std::uint8_t> frame(std::uint8_t type, std::uint32_t length, std::vector<std::uint8_t> payload = {});

@@ -290,6 +290,84 @@ TEST(Targplus, TakesGnuOptionFormsAndTellsItsHelpAndVersion) {
     EXPECT_FALSE(fs::exists(socket));
 }
 
+TEST(Targplus, TheSnapshotOfAViewersPictureIsInPlaceWhenTheViewerHasEnded) {
+    TempDir dir;
+    // Large enough that writing the picture takes the board a while.
+    constexpr int width = 640;
+    constexpr int height = 480;
+    BoardServer board(dir.path(), {.width = width, .height = height, .bits = 32});
+    const std::vector<Rgb> colours = {{250, 0, 0}, {0, 250, 0}, {0, 0, 250}};
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        write_file(dir / ("PIC" + std::to_string(i) + ".TGA"), solid_targa(width, height, colours[i]));
+    for (int round = 0; round < 6; ++round) {
+        const std::size_t i = static_cast<std::size_t>(round) % colours.size();
+        const std::string name = "PIC" + std::to_string(i) + ".TGA";
+        const PipedRun run = show_file(dir.path(), board.socket_path(), name);
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        // Read at once, as `picload F && cp board.png` would.
+        const auto picture = read_png(board.snapshot_path());
+        ASSERT_TRUE(picture.has_value());
+        EXPECT_TRUE(all_of_colour(*picture, colours[i])) << name << ": " << describe(*picture);
+    }
+}
+
+// 0.15 frames a second: the second picture's frame time is more than six
+// seconds after the first's, longer than the viewer waits for a silent
+// board; told that it waits, the viewer holds on and shows it.
+TEST(Targplus, AViewerHeldForItsFrameTimeIsToldToWaitAndShowsItsPicture) {
+    TempDir dir;
+    BoardServer board(dir.path(), {.width = 8, .height = 4, .bits = 32, .extra_args = {"--fps=0.15"}});
+    ASSERT_TRUE(board.ready());
+    EXPECT_TRUE(board.wait_for_log("frame rate limit 0.15 frames per second")) << board.log();
+    const Rgb first{200, 10, 10};
+    const Rgb second{10, 10, 200};
+    write_file(dir / "FIRST.TGA", solid_targa(8, 4, first));
+    write_file(dir / "SECOND.TGA", solid_targa(8, 4, second));
+    for (const auto& [name, colour] : {std::pair{"FIRST.TGA", first}, std::pair{"SECOND.TGA", second}}) {
+        SCOPED_TRACE(name);
+        const PipedRun run = show_file(dir.path(), board.socket_path(), name);
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        EXPECT_EQ(run.output, "");
+        const auto picture = read_png(board.snapshot_path());
+        ASSERT_TRUE(picture.has_value());
+        EXPECT_TRUE(all_of_colour(*picture, colour)) << describe(*picture);
+    }
+    EXPECT_EQ(board.log_count("client dropped"), 0) << board.log();
+}
+
+TEST(Targplus, SetFpsChangesTheRateOfTheRunningBoard) {
+    TempDir dir;
+    BoardServer board(dir.path());
+    ASSERT_TRUE(board.ready());
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        const char* said;    // on its output
+        const char* logged;  // by the board, or nullptr
+    };
+    const Case cases[] = {
+        {{"--set-fps", "12.5"}, 0, "at most 12.5 frames per second\n", "frame rate limit now 12.5 frames per second"},
+        {{"--set-fps=0"}, 0, "as fast as its clients draw\n", "no frame rate limit now"},
+        {{"--set-fps=2000"}, 2, "--set-fps wants 0 or 0.1 to 1000", nullptr},
+        {{"--set-fps=0.05"}, 2, "--set-fps wants 0 or 0.1 to 1000", nullptr},
+        {{"--set-fps=1", "--width=64"}, 2, "--set-fps takes no other option", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const PipedRun run = run_board_server(dir.path(), c.args, board.socket_path());
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(board.wait_for_log(c.logged)) << board.log();
+        }
+    }
+    const PipedRun nobody = run_board_server(dir.path(), {"--set-fps", "5"}, dir / "no-board.sock");
+    EXPECT_EQ(nobody.exit_code, 1);
+    EXPECT_NE(nobody.output.find("no board is running at " + (dir / "no-board.sock").string()), std::string::npos)
+        << nobody.output;
+    EXPECT_TRUE(board.running());
+}
+
 struct HttpAnswer {
     int status = 0;
     std::string body;
@@ -329,20 +407,21 @@ TEST(Targplus, MonitorAnswersOnlyToLoopbackHostNames) {
     ASSERT_GT(port, 0) << board.log();
     EXPECT_TRUE(board.wait_for_log("monitor at http://127.0.0.1:")) << board.log();
     const std::string p = ":" + std::to_string(port);
+    const std::string token = "?token=" + board.monitor_token();
     for (const std::string& host : std::vector<std::string>{"127.0.0.1" + p, "localhost" + p, "LOCALHOST", "127.1.2.3:80", "[::1]" + p}) {
         SCOPED_TRACE(host);
-        EXPECT_EQ(http_get(port, "/status", host).status, 200);
-        EXPECT_EQ(http_get(port, "/", host).status, 200);
+        EXPECT_EQ(http_get(port, "/status" + token, host).status, 200);
+        EXPECT_EQ(http_get(port, "/" + token, host).status, 200);
     }
     for (const std::string& host : std::vector<std::string>{"evil.example" + p, "localhost.evil.example", "127.0.0.1.evil.example",
                                      "127.0.0.256", "10.0.0.1" + p, "[::2]" + p, "localhost:http", std::string()}) {
         SCOPED_TRACE(host);
-        EXPECT_EQ(http_get(port, "/status", host).status, 403);
-        EXPECT_EQ(http_get(port, "/events", host).status, 403);
+        EXPECT_EQ(http_get(port, "/status" + token, host).status, 403);
+        EXPECT_EQ(http_get(port, "/events" + token, host).status, 403);
     }
 }
 
-TEST(Targplus, MonitorStatusCountsOneFramePerSession) {
+TEST(Targplus, MonitorStatusCountsPicturesDrawnNotSessions) {
     TempDir dir;
     // "--http 0": the port alone, on the loopback address by default.
     BoardServer board(dir.path(), {.width = 320, .height = 200, .bits = 8, .extra_args = {"--http", "0"}});
@@ -350,19 +429,33 @@ TEST(Targplus, MonitorStatusCountsOneFramePerSession) {
     ASSERT_GT(port, 0) << board.log();
     EXPECT_TRUE(board.wait_for_log("monitor at http://127.0.0.1:")) << board.log();
     const std::string host = "127.0.0.1:" + std::to_string(port);
-    EXPECT_EQ(http_get(port, "/status", host).body,
-              R"({"width":320,"height":200,"bits":8,"pixel_size":1,"frames":0,"fps":0.0,"connected":false})");
-    for (int i = 0; i < 2; ++i) {
+    const std::string status_path = "/status?token=" + board.monitor_token();
+    EXPECT_EQ(http_get(port, status_path, host).body,
+              R"({"width":320,"height":200,"bits":8,"pixel_size":1,"frames":0,"fps":0.0,"connected":false,)"
+              R"("fps_limit":0,"name":""})");
+    // Three sessions: the middle one draws nothing and is no frame.
+    for (int i = 0; i < 3; ++i) {
         Client client;
         ASSERT_EQ(client.open(), 1);
+        if (i != 1) client.paint_row(i, 8, 50);
         if (i == 1) {
-            EXPECT_NE(http_get(port, "/status", host).body.find("\"connected\":true"), std::string::npos);
+            EXPECT_NE(http_get(port, status_path, host).body.find("\"connected\":true"), std::string::npos);
         }
         ASSERT_EQ(client.close(), 1);
     }
-    const std::string status = http_get(port, "/status", host).body;
+    const std::string status = http_get(port, status_path, host).body;
     EXPECT_NE(status.find("\"frames\":2,"), std::string::npos) << status;
     EXPECT_EQ(status.find("\"fps\":0.0,"), std::string::npos) << "two frames just now: " << status;
+
+    // The viewer tells the board no name; the board reads it from the
+    // viewer's command line, as the viewer opens it.
+    write_file(dir / "NAMED.tga", solid_targa(4, 2, {1, 2, 3}));
+    ASSERT_EQ(show_file(dir.path(), board.socket_path(), "NAMED").exit_code, 0);
+    ASSERT_EQ(run_board_server(dir.path(), {"--set-fps=2.5"}, board.socket_path()).exit_code, 0);
+    const std::string named = http_get(port, status_path, host).body;
+    EXPECT_NE(named.find("\"frames\":3,"), std::string::npos) << named;
+    EXPECT_NE(named.find("\"name\":\"NAMED.tga\""), std::string::npos) << named;
+    EXPECT_NE(named.find("\"fps_limit\":2.5"), std::string::npos) << named;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -339,8 +340,89 @@ TEST_F(LoadPicture, LinesAreCutAtTheBoardsRightEdge) {
         EXPECT_EQ(beyond.result, 0);
         EXPECT_EQ(beyond.lines(), Lines{}) << x;
     }
+    // Left of column 0 is not sent: the rectangle starts at column 0 with
+    // the line's sixth pixel.
     Shown left = show(file, board_of(32, 30), true, -5, 0);
-    EXPECT_EQ(left.lines(), (Lines{"rect -5 0 29 203", "write 140", "write 140"}));
+    EXPECT_EQ(left.lines(), (Lines{"rect 0 0 29 203", "write 120", "write 120"}));
+    EXPECT_EQ(left.transport.calls[1].data, Bytes(board_pixels.begin() + 20, board_pixels.begin() + 140));
+}
+
+// Reads how many bytes the viewer took from the image.
+class CountingReader final : public SeekableReader {
+public:
+    explicit CountingReader(const std::string& bytes)
+        : memory_({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}) {}
+    std::size_t read(std::span<std::uint8_t> into) override {
+        const std::size_t n = memory_.read(into);
+        bytes_read += n;
+        return n;
+    }
+    std::uint64_t size() const override { return memory_.size(); }
+    bool seek(std::uint64_t offset) override { return memory_.seek(offset); }
+    bool skip(std::uint64_t count) override { return memory_.skip(count); }
+    std::size_t bytes_read = 0;
+
+private:
+    MemoryReader memory_;
+};
+
+// Rows below 0 or above the board's top, and columns left of 0, would be
+// dropped by the board: they are not sent, and the lines that do land go
+// to the same rows and columns as before.
+TEST_F(LoadPicture, NothingIsSentThatTheBoardWouldDrop) {
+    TgaFields f;
+    f.image_type = 3;
+    f.pixel_bits = 8;
+    f.width = 4;
+    f.height = 3;
+    const std::string pixels = "abcdefghijkl";
+    BoardInfo board = board_of(8, 10);
+    board.board_height = 2;
+    Shown bottom_up = show(test::tga_header_bytes(f) + pixels, board, true, -2, -1);
+    EXPECT_EQ(bottom_up.lines(), (Lines{"colours 0 768", "rect 0 0 1 8189", "write 2", "write 2"}));
+    EXPECT_EQ(test::as_text(bottom_up.written()), "ghkl");
+
+    f.descriptor = 0x20;  // line 0 on row y + 2, going down
+    Shown top_down = show(test::tga_header_bytes(f) + pixels, board, true, 1, 1);
+    EXPECT_EQ(top_down.lines(), (Lines{"colours 0 768", "rect 1 1 4 1", "write 4"}));
+    EXPECT_EQ(test::as_text(top_down.written()), "ijkl");
+    Shown below = show(test::tga_header_bytes(f) + pixels, board, true, 0, -1);
+    EXPECT_EQ(below.lines(), (Lines{"colours 0 768", "rect 0 1 3 1", "write 4", "rect 0 0 3 0", "write 4"}));
+    EXPECT_EQ(test::as_text(below.written()), "abcdefgh");
+
+    // Nothing lands: nothing at all is sent, the grey ramp included.
+    for (auto [x, y] : {std::pair{-4, 0}, std::pair{0, 2}, std::pair{0, -3}, std::pair{10, 0}}) {
+        Shown none = show(test::tga_header_bytes(f) + pixels, board, true, static_cast<std::int16_t>(x),
+                          static_cast<std::int16_t>(y));
+        EXPECT_EQ(none.result, 0);
+        EXPECT_EQ(none.lines(), Lines{}) << x << " " << y;
+    }
+}
+
+// A run-length stream is read only as far as a line can still land.
+TEST_F(LoadPicture, ReadingStopsOnceNoFurtherLineCanLand) {
+    TgaFields f = true_colour(128, 1000, 8);
+    f.image_type = 11;
+    std::string packets;
+    for (int line = 0; line < 1000; ++line) packets += '\x7F' + std::string(128, static_cast<char>(line));
+    const std::string file = test::tga_header_bytes(f) + packets;
+    BoardInfo board = board_of(8, 640);
+    board.board_height = 480;
+    for (auto [y, lines] : {std::pair{0, 480}, std::pair{-1000, 0}, std::pair{-100, 480}, std::pair{-700, 300}, std::pair{479, 1}}) {
+        CountingReader reader(file);
+        test::RecordingTransport transport;
+        Board b(transport);
+        EXPECT_EQ(load_picture(b, board, reader, true, 0, static_cast<std::int16_t>(y)), 0);
+        const Lines sent = transport.lines();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "write 128"), lines) << y;
+        // Lines up to the last one that lands, and one read buffer beyond.
+        const int needed = lines == 0 ? 0 : std::min(1000, 480 - y);
+        EXPECT_LE(reader.bytes_read, 18 + static_cast<std::size_t>(needed) * 129 + 8192) << y;
+        if (lines > 0) {
+            EXPECT_EQ(transport.calls.back().data, Bytes(128, static_cast<std::uint8_t>(std::max(0, -y) + lines - 1)))
+                << y;
+        }
+    }
 }
 
 TEST_F(LoadPicture, EmptyImagesShowNothing) {
