@@ -498,11 +498,11 @@ for n in 500 2000 6000; do
     mv_loop "cd $names && sh $work/scale_mv.sh $n" "$reset")
   for tool in dupeseq bumpseq dummy; do
     ours=$(per_frame "$base" $tool "$n"); theirs=$(per_frame "$base" cp_loop "$n")
-    row "$tool ms per frame, $n frames, vs the cp loop" "$ours" "$theirs" "ms/frame" "$(ratio "$theirs" "$ours")" 1.33
+    row "$tool ms per frame at $n frames vs the cp loop" "$ours" "$theirs" "ms/frame" "$(ratio "$theirs" "$ours")" 1.33
     echo "$tool $n $ours" >> "$scale_dat"
   done
   ours=$(per_frame "$base.rename" nameseq "$n"); theirs=$(per_frame "$base.rename" mv_loop "$n")
-  row "nameseq ms per frame, $n frames, vs the mv loop" "$ours" "$theirs" "ms/frame" "$(ratio "$theirs" "$ours")" 1.33
+  row "nameseq ms per frame at $n frames vs the mv loop" "$ours" "$theirs" "ms/frame" "$(ratio "$theirs" "$ours")" 1.33
   echo "nameseq $n $ours" >> "$scale_dat"
   echo "cp_loop $n $(per_frame "$base" cp_loop "$n")" >> "$scale_dat"
   echo "mv_loop $n $(per_frame "$base.rename" mv_loop "$n")" >> "$scale_dat"
@@ -531,7 +531,7 @@ for n in 1000 2000 6000; do
     unpadseq "cd $folder && $bin/unpadseq < $work/unpad.answers > /dev/null" "$reset" \
     mv_loop "cd $folder && sh $work/unpad_mv.sh" "$reset")
   ours=$(per_frame "$base" unpadseq 999); theirs=$(per_frame "$base" mv_loop 999)
-  row "unpadseq ms per frame, 999 frames in $n files, vs the mv loop" "$ours" "$theirs" "ms/frame" "$(ratio "$theirs" "$ours")" 20
+  row "unpadseq ms per frame: 999 frames in $n files vs the mv loop" "$ours" "$theirs" "ms/frame" "$(ratio "$theirs" "$ours")" 20
   echo "unpadseq $n $ours" >> "$scale_dat"
   echo "unpad_mv_loop $n $theirs" >> "$scale_dat"
   rm -rf "$folder"

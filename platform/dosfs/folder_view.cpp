@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "platform/dosfs/dos_case.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/host_lookup.h"
 
@@ -19,12 +20,7 @@ constexpr std::uint32_t followed_changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM
 // holds can no longer be trusted.
 constexpr std::uint32_t view_lost = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT | IN_Q_OVERFLOW;
 
-std::string folded(std::string_view name) {
-    std::string out(name);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
+std::string folded(std::string_view name) { return dos_upper(name); }
 
 }  // namespace
 
