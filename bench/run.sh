@@ -263,7 +263,8 @@ for f in "$hostile"/*.TGA; do
   for at in "" "0 0" "-32768 -32768" "-32768 0" "0 -32768" "-32768 32767" "32767 -32768" "32767 32767" \
             "0 32767" "-100 -100"; do
     # shellcheck disable=SC2086
-    start=$(date +%s%N); "$bin/picload" "$f" $at > /dev/null; end=$(date +%s%N)
+    # A refused file ends with "Error Reading File" and exit code 1.
+    start=$(date +%s%N); "$bin/picload" "$f" $at > /dev/null || true; end=$(date +%s%N)
     took=$(( end - start ))
     if [ "$took" -gt "$slowest" ]; then slowest=$took slowest_case="$(basename "$f") ${at:-stored}"; fi
   done
