@@ -306,7 +306,20 @@ ours=$(gmedian "$play" playseq)
 theirs=$(gmedian "$play" ffmpeg_sequence)
 row "PLAYSEQ 100 frames vs ffmpeg one process (frames/s)" \
   "$(awk -v s="$ours" 'BEGIN { printf "%.0f", 100 / s }')" \
-  "$(awk -v s="$theirs" 'BEGIN { printf "%.0f", 100 / s }')" fps "$(ratio "$theirs" "$ours")" 0.5
+  "$(awk -v s="$theirs" 'BEGIN { printf "%.0f", 100 / s }')" fps "$(ratio "$theirs" "$ours")" 1.0
+
+# The programs installed in a folder of 2,000 others, as /usr/bin often is:
+# the interpreter finds PICLOAD there by its usual spelling, without reading
+# the folder. The same playback beside the one from the build's own folder.
+crowded=$work/crowded-bin
+mkdir -p "$crowded"
+for i in $(seq -w 1 2000); do ln -s /bin/true "$crowded/tool$i"; done
+cp "$bin/playseq" "$bin/seqcmd" "$bin/picload" "$crowded/"
+crowd=$work/crowd
+(cd "$work/seq100" && rounds "$crowd" "-w 1 -r $(runs 8)" \
+  crowded "$crowded/playseq < $work/play.answers > /dev/null" - \
+  own_folder "$bin/playseq < $work/play.answers > /dev/null" -)
+round_row "PLAYSEQ with its programs among 2,000 others vs in a folder of their own" "$crowd" crowded own_folder 0.95
 
 echo "== the monitor: PLAYSEQ on a board with a page listening"
 port=$(sed -n 's|.*monitor at http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/watched.log")
@@ -335,6 +348,25 @@ rate=$(awk -v n="$(( $(screen_events) - before ))" -v a="$start" -v b="$end" 'BE
 [ "$(screen_events)" -gt 0 ] || { echo "run.sh: the monitor page got no picture" >&2; exit 1; }
 row "monitor pictures pushed per second while playing" "$rate" 30 "pictures/s" \
   "$(awk -v r="$rate" 'BEGIN { printf "%.2f", (r > 0 ? 30 / r : 99) }')" 1.0
+
+echo "== PLAYSEQ on a board held to 25 frames per second, 50 frames"
+# 50 frames at 25 a second are 2 s: back to back, each run's first frame
+# also waits for its time after the previous run's last. Beside the same
+# run on a board without a limit, for what the hold adds.
+start_board fps25 --fps 25
+printf 'ABCD\n1\n50\n1\n' > "$work/play50.answers"
+held=$work/held
+(cd "$work/seq100" && rounds "$held" "-w 1 -r $(runs 3)" \
+  fps25 "TARGPLUS=$work/fps25.sock $bin/playseq < $work/play50.answers > /dev/null" - \
+  unlimited "TARGPLUS=$work/plain.sock $bin/playseq < $work/play50.answers > /dev/null" -)
+held_s=$(gmedian "$held" fps25)
+free_s=$(gmedian "$held" unlimited)
+held_ratio=$(ratio 2 "$held_s")
+# Met within 3% either way, not only at least.
+held_verdict=$(awk -v r="$held_ratio" 'BEGIN { print (r >= 0.97 && r <= 1.03 ? "met" : "NOT met") }')
+echo "PLAYSEQ 50 frames at --fps 25 vs 2 s (within 3%),$(ms "$held_s"),2000.00,ms,$held_ratio,0.97,$held_verdict" >> "$csv"
+row "PLAYSEQ 50 frames at --fps 25 vs no limit (time held)" "$(ms "$held_s")" "$(ms "$free_s")" ms \
+  "$(ratio "$free_s" "$held_s")" -
 
 echo "== DUPESEQ and the cp loop, 1,000 frames"
 # Each run starts from the same folder: the frames as hard links to the

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/dosfs/dos_case.h"
 #include "shared/answers.h"
 #include "shared/errors.h"
 #include "shared/line_editor.h"
@@ -46,8 +47,7 @@ Console::Console(ConsoleDevice& device, std::string_view module_name)
       width_(std::max(1, device.columns())),
       text_rows_(std::max(1, device.rows() - 1)),
       interactive_(device.interactive()) {
-    std::transform(module_name_.begin(), module_name_.end(), module_name_.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    module_name_ = dosfs::dos_upper(module_name_);
     module_name_.resize(module_name_width, ' ');
     if (interactive_) claim_text_area();
 }

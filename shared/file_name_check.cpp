@@ -1,5 +1,7 @@
 #include "shared/file_name_check.h"
 
+#include "platform/dosfs/dos_case.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -21,8 +23,6 @@ bool is_wildcard(char c) { return c == '*' || c == '?'; }
 bool forbidden(char c) {
     return static_cast<unsigned char>(c) < 32 || std::strchr("\"+,:;<=>[]|", c) != nullptr;
 }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 struct ShortPart {
     std::string text;
@@ -48,7 +48,7 @@ std::variant<ShortPart, DosError> short_part(std::string_view raw) {
         }
         if (!in_extension) {
             if (name_length < name_width) {
-                part.text += upper(c);
+                part.text += dosfs::dos_upper(c);
                 ++name_length;
                 continue;
             }
@@ -56,7 +56,7 @@ std::variant<ShortPart, DosError> short_part(std::string_view raw) {
             part.text += '.';
         }
         if (extension_length < extension_width) {
-            part.text += upper(c);
+            part.text += dosfs::dos_upper(c);
             ++extension_length;
         }
     }
@@ -69,7 +69,7 @@ std::variant<ShortPart, DosError> short_part(std::string_view raw) {
 
 std::variant<CheckedName, DosError> check_file_name(std::string_view name, NameUse use) {
     if (name.size() >= 2 && name[1] == ':') {
-        if (upper(name[0]) != 'C') return DosError::device_unavailable;
+        if (dosfs::dos_upper(name[0]) != 'C') return DosError::device_unavailable;
         name.remove_prefix(2);
     }
     const bool absolute = !name.empty() && is_separator(name.front());

@@ -1,15 +1,9 @@
 #include "shared/name_landing.h"
 
+#include "platform/dosfs/dos_case.h"
 #include "platform/dosfs/dosfs.h"
 
 namespace seq {
-
-std::string fold_case(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return folded;
-}
 
 std::optional<Landing> landing_of(std::string_view prefix) {
     // As the interpreter reads a name: "C:" is the current drive, any other
@@ -32,7 +26,7 @@ std::optional<Landing> landing_of(std::string_view prefix) {
         identity = dosfs::directory_identity(*found);
     }
     if (!identity) return std::nullopt;
-    return Landing{*identity, fold_case(name_start)};
+    return Landing{*identity, dosfs::dos_upper(name_start)};
 }
 
 }  // namespace seq

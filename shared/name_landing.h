@@ -21,7 +21,4 @@ struct Landing {
 // exist: no command can then write there.
 std::optional<Landing> landing_of(std::string_view prefix);
 
-// a-z to A-Z, nothing else: the case DOS names ignore.
-std::string fold_case(std::string_view text);
-
 }  // namespace seq

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/dosfs/dos_case.h"
 #include "shared/name_landing.h"
 
 namespace seq {
@@ -83,9 +84,9 @@ ShiftOrder decide_shift_order(std::string_view old_prefix, std::string_view new_
 
     // Names compared one by one: every source name's hash with its pass,
     // sorted; each target looked up and confirmed by its full name.
-    const auto source_name = [&](Number n) { return from->name_start + fold_case(number_part(n)); };
+    const auto source_name = [&](Number n) { return from->name_start + dosfs::dos_upper(number_part(n)); };
     const auto target_name = [&](Number n) {
-        return to->name_start + fold_case(number_part(shifted(n, shift)));
+        return to->name_start + dosfs::dos_upper(number_part(shifted(n, shift)));
     };
     const std::hash<std::string> hash;
     std::vector<Compared> sources;

@@ -270,6 +270,11 @@ void WebServer::Impl::watch_deadlines() {
             const auto allowed =
                 record->phase == Connection::Phase::request ? limits.header_deadline : limits.request_deadline;
             if (now - record->since < allowed) continue;
+            // Without lingering, the close resets the connection, dropping
+            // whatever a slow reader has not taken yet, rather than
+            // delivering it at its own pace.
+            const linger reset{1, 0};
+            setsockopt(record->watch_fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
             ::shutdown(record->watch_fd, SHUT_RDWR);
             record->dropped = true;
         }

@@ -4,13 +4,15 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <ctime>
+#include <span>
+#include <thread>
 
 #include "platform/console/console_device.h"
 #include "platform/console/key_decoder.h"
 #include "platform/console/terminal_state.h"
+#include "platform/sys/files.h"
+#include "platform/sys/sockets.h"
 
 namespace seq {
 
@@ -62,17 +64,9 @@ public:
     }
 
     void flush() override {
-        std::size_t done = 0;
-        while (done < out_.size()) {
-            const ssize_t n = ::write(output_fd, out_.data() + done, out_.size() - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                break;  // the output is gone; what is left cannot be shown
-            }
-        }
+        // An output that is gone cannot show what is left, so a failure
+        // only drops it.
+        (void)sys::write_all(output_fd, out_);
         out_.clear();
     }
 
@@ -123,9 +117,7 @@ public:
 
     void pause_briefly() override {
         flush();
-        timespec rest{0, static_cast<long>(closing_pause.count()) * 1'000'000};
-        while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-        }
+        std::this_thread::sleep_for(closing_pause);
     }
 
     void discard_typeahead() override {
@@ -181,20 +173,20 @@ private:
                 wait = static_cast<int>(std::max<long long>(0, left.count()));
             }
             pollfd p{input_fd, POLLIN, 0};
-            const int ready = ::poll(&p, 1, wait);
-            if (ready < 0) {
-                if (errno == EINTR) continue;
+            const auto ready = sys::poll(std::span(&p, 1), wait);
+            if (!ready) {
+                if (ready.error().is(EINTR)) continue;
                 return Fill::closed;
             }
-            if (ready == 0) return Fill::timeout;
-            char buffer[4096];
-            const ssize_t n = ::read(input_fd, buffer, sizeof buffer);
-            if (n > 0) {
+            if (*ready == 0) return Fill::timeout;
+            std::byte buffer[4096];
+            const auto got = sys::read_some(input_fd, buffer);
+            if (got && *got > 0) {
                 if (pending_begin_ == pending_.size()) compact();
-                pending_.append(buffer, static_cast<std::size_t>(n));
+                pending_.append(reinterpret_cast<const char*>(buffer), *got);
                 return Fill::data;
             }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (!got && got.error().is(EAGAIN)) continue;
             return Fill::closed;  // end of input, or the terminal hung up (EIO)
         }
     }

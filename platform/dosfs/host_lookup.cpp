@@ -19,7 +19,6 @@ namespace {
 
 bool is_separator(char c) { return c == '/'; }
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool exists_as_written(const std::string& host_path) {
     struct stat st;
@@ -37,30 +36,8 @@ struct DirCloser {
 
 }  // namespace
 
-PathSplit split_last(std::string_view path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string_view::npos) return {std::string_view{}, path};
-    // Keep the root's own separator so that "/X" splits into "/" and "X".
-    const auto dir_end = slash == 0 ? 1 : slash;
-    return {path.substr(0, dir_end), path.substr(slash + 1)};
-}
-
-std::string join_path(std::string_view directory, std::string_view part) {
-    std::string out(directory);
-    if (!out.empty() && !is_separator(out.back())) out += '/';
-    out += part;
-    return out;
-}
-
 std::string dir_for_syscall(const std::string& directory) {
     return directory.empty() ? std::string(".") : directory;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    return true;
 }
 
 std::vector<std::string> directory_entries(const std::string& directory) {

@@ -10,22 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dosfs/dos_case.h"
 #include "platform/dosfs/dos_error.h"
+#include "platform/dosfs/host_path.h"
 
 namespace seq::dosfs::detail {
 
-struct PathSplit {
-    std::string_view directory;  // everything before the last separator ("" or "/" included)
-    std::string_view last;       // the last part; empty when the path ends in a separator
-};
-PathSplit split_last(std::string_view path);
-
-std::string join_path(std::string_view directory, std::string_view part);
+using dosfs::PathSplit;
+using dosfs::split_last;
+using dosfs::join_path;
 std::string dir_for_syscall(const std::string& directory);
-
-// Letters compared without case, a-z against A-Z only: the file name check
-// upper-cases nothing else.
-bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // The names in `directory` (host path), "." and ".." left out. Empty when it
 // cannot be read.

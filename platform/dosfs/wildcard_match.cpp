@@ -1,6 +1,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/dosfs/dos_case.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/host_lookup.h"
 
@@ -17,8 +18,6 @@ constexpr std::size_t extension_width = 3;
 // a pad blank, which gives DOS's rules for '*' and for a trailing '?'.
 using Fixed = std::array<char, name_width + extension_width>;
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 void fill_half(std::string_view half, char* out, std::size_t width) {
     std::size_t i = 0;
     for (char c : half) {
@@ -27,7 +26,7 @@ void fill_half(std::string_view half, char* out, std::size_t width) {
             while (i < width) out[i++] = '?';
             break;
         }
-        out[i++] = ascii_upper(c);
+        out[i++] = dos_upper(c);
     }
     while (i < width) out[i++] = ' ';
 }

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/sys/files.h"
+#include "platform/sys/processes.h"
 #include <csignal>
 
 extern char** environ;
@@ -23,10 +26,10 @@ SpawnResult::Outcome outcome_of_start_error(int error) {
 // executable file is refused here first, so that no child ever runs just to
 // report 127.
 int check_startable(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return EACCES;
-    if (::access(path.c_str(), X_OK) != 0) return errno;
+    const auto st = sys::stat(path);
+    if (!st) return st.error().code();
+    if (!S_ISREG(st->st_mode)) return EACCES;
+    if (const auto can = sys::access(path, X_OK); !can) return can.error().code();
     return 0;
 }
 
@@ -90,17 +93,12 @@ SpawnResult spawn_and_wait(const std::vector<std::string>& argv, char* const* en
         return result;
     }
 
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        // The caller's own signal handlers may interrupt the wait; the child
-        // is still ours to reap. Any other failure (SIGCHLD ignored, so the
-        // child was reaped for us) still means the child ran and ended.
-        if (errno != EINTR) {
-            result.outcome = SpawnResult::Outcome::ran;
-            return result;
-        }
-    }
+    // A failed wait (SIGCHLD ignored, so the child was reaped for us) still
+    // means the child ran and ended.
+    const auto waited = sys::wait_for_child(child);
     result.outcome = SpawnResult::Outcome::ran;
+    if (!waited) return result;
+    const int status = *waited;
     if (WIFEXITED(status))
         result.exit_code = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
@@ -113,8 +111,7 @@ SpawnResult::Outcome replace_process(const std::vector<std::string>& argv) {
     if (const int error = check_startable(argv.front()); error != 0)
         return outcome_of_start_error(error);
     std::vector<char*> args = argv_pointers(argv);
-    ::execv(args[0], args.data());
-    return outcome_of_start_error(errno);
+    return outcome_of_start_error(sys::replace_with(args[0], args.data(), environ).code());
 }
 
 }  // namespace seq

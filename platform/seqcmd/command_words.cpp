@@ -1,12 +1,12 @@
 #include "platform/seqcmd/command_words.h"
 
+#include "platform/dosfs/dos_case.h"
+
 namespace seq::seqcmd {
 
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -30,12 +30,7 @@ std::vector<std::string> split_words(std::string_view line) {
     return words;
 }
 
-bool same_word(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
+bool same_word(std::string_view a, std::string_view b) { return dosfs::equal_ignoring_case(a, b); }
 
 bool is_switch(std::string_view word) {
     if (word.size() < 2 || word[0] != '/') return false;

@@ -7,6 +7,7 @@
 #include "platform/seqcmd/command_words.h"
 #include "platform/seqcmd/commands.h"
 #include "platform/seqcmd/console_io.h"
+#include "platform/dosfs/host_path.h"
 #include "platform/seqcmd/dos_names.h"
 #include "platform/dosfs/dosfs.h"
 
@@ -82,7 +83,8 @@ bool ending_signal_pending() {
 }
 
 std::optional<dosfs::NewName> resolve_new_form(std::string_view path, DosError& error) {
-    return dosfs::resolve_new(join(directory_part(path), new_name_form(last_part(path))), &error);
+    const auto split = dosfs::split_last(path);
+    return dosfs::resolve_new(dosfs::join_path(split.directory, new_name_form(split.last)), &error);
 }
 
 // Where the copy goes: into a directory it keeps the source's name (a link
@@ -92,13 +94,13 @@ std::optional<dosfs::NewName> resolve_new_form(std::string_view path, DosError& 
 // read of a frame folder) serves. An existing entry is looked up as typed.
 std::optional<dosfs::NewName> resolve_target(std::string_view source_path, std::string target_path,
                                              DosError& error) {
-    if (!last_part(target_path).empty()) {
+    if (!dosfs::split_last(target_path).last.empty()) {
         auto target = resolve_new_form(target_path, error);
         if (!target || !target->existing) return target;
     }
     if (const auto found = dosfs::resolve(target_path);
         found && dosfs::entry_kind(*found) == dosfs::EntryKind::directory)
-        target_path = join(target_path, last_part(source_path));
+        target_path = dosfs::join_path(target_path, dosfs::split_last(source_path).last);
     return resolve_new_form(target_path, error);
 }
 

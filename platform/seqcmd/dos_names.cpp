@@ -1,10 +1,10 @@
 #include "platform/seqcmd/dos_names.h"
 
+#include "platform/dosfs/dos_case.h"
+
 namespace seq::seqcmd {
 
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -35,7 +35,7 @@ bool is_plain_dos_name(std::string_view name) {
 std::optional<std::string> host_form(std::string_view typed) {
     std::string_view rest = typed;
     if (rest.size() >= 2 && rest[1] == ':' && is_letter(rest[0])) {
-        if (upper(rest[0]) != 'C') return std::nullopt;
+        if (dosfs::dos_upper(rest[0]) != 'C') return std::nullopt;
         rest.remove_prefix(2);
     }
     std::string path(rest);
@@ -47,26 +47,8 @@ std::optional<std::string> host_form(std::string_view typed) {
 std::string new_name_form(std::string_view last) {
     std::string name(last);
     if (!is_plain_dos_name(last)) return name;
-    for (char& c : name) c = upper(c);
+    for (char& c : name) c = dosfs::dos_upper(c);
     return name;
-}
-
-std::string_view directory_part(std::string_view path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string_view::npos) return {};
-    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
-std::string_view last_part(std::string_view path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string join(std::string_view directory, std::string_view name) {
-    std::string out(directory);
-    if (!out.empty() && out.back() != '/') out += '/';
-    out += name;
-    return out;
 }
 
 }  // namespace seq::seqcmd

@@ -17,10 +17,5 @@ std::optional<std::string> host_form(std::string_view typed);
 // is kept exactly as typed, so it still names what the user meant.
 std::string new_name_form(std::string_view last_part);
 
-// The last part of a path (after the last '/') and what comes before it
-// ("" for none; "/" for the root).
-std::string_view directory_part(std::string_view path);
-std::string_view last_part(std::string_view path);
-std::string join(std::string_view directory, std::string_view name);
 
 }  // namespace seq::seqcmd

@@ -4,6 +4,7 @@
 
 #include "platform/seqcmd/commands.h"
 #include "platform/seqcmd/console_io.h"
+#include "platform/dosfs/host_path.h"
 #include "platform/seqcmd/dos_names.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/process/process_start.h"
@@ -25,10 +26,10 @@ std::string lower_case(std::string_view name) {
 // as every name is.
 std::optional<std::string> startable_in(std::string_view directory, std::string_view name) {
     for (const std::string& spelling : {std::string(name), lower_case(name)}) {
-        std::string path = join(directory, spelling);
+        std::string path = dosfs::join_path(directory, spelling);
         if (can_start(path)) return path;
     }
-    auto found = dosfs::resolve(join(directory, name));
+    auto found = dosfs::resolve(dosfs::join_path(directory, name));
     if (found && can_start(*found)) return found;
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "platform/seqcmd/commands.h"
 #include "platform/seqcmd/console_io.h"
+#include "platform/dosfs/host_path.h"
 #include "platform/seqcmd/dos_names.h"
 #include "platform/dosfs/dosfs.h"
 
@@ -8,14 +9,14 @@ namespace seq::seqcmd {
 namespace {
 
 std::string directory_or_current(std::string_view path) {
-    const std::string_view directory = directory_part(path);
+    const std::string_view directory = dosfs::split_last(path).directory;
     return directory.empty() ? std::string(".") : std::string(directory);
 }
 
 // REN gives a file a new name where it stands; a new name with a directory
 // of its own is accepted only when that is the same directory.
 bool same_directory(std::string_view old_path, std::string_view new_path) {
-    if (directory_part(new_path).empty()) return true;
+    if (dosfs::split_last(new_path).directory.empty()) return true;
     const auto a = dosfs::resolve(directory_or_current(old_path));
     const auto b = dosfs::resolve(directory_or_current(new_path));
     return a && b && dosfs::same_file(*a, *b);
@@ -38,7 +39,7 @@ int rename_command(const Words& args) {
         complain("Invalid drive");
         return 1;
     }
-    const std::string_view new_last = last_part(*new_path);
+    const std::string_view new_last = dosfs::split_last(*new_path).last;
     if (new_last.empty()) {
         complain("Invalid file name", args[1]);
         return 1;
@@ -48,7 +49,7 @@ int rename_command(const Words& args) {
         return 1;
     }
 
-    const std::string target = join(directory_part(*old_path), new_name_form(new_last));
+    const std::string target = dosfs::join_path(dosfs::split_last(*old_path).directory, new_name_form(new_last));
     switch (const DosError error = dosfs::rename_file(*old_path, target)) {
     case DosError::none:
         return 0;

@@ -67,8 +67,8 @@ the screen, shows its title and asks, in this order:
      range backwards (from a first frame above the last)
 It then shows the frames one by one and ends with
 "VIEWING OF ABCD FRAMES 1 TO 120 COMPLETED.". It plays as fast as the
-machine allows; targplus --help tells how to have the board hold each
-frame to a set rate.
+machine allows; to watch a sequence at its real speed, start the board
+with targplus --fps 25, or set a running board with targplus --set-fps 25.
 
 Example, with the answers from a pipe:
   printf 'ABCD\n1\n120\n1\n' | playseq

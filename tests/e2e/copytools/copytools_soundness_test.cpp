@@ -168,6 +168,32 @@ TEST(CopyToolsSoundness, RunsWhoseEveryCommandFailedEndWithExitCodeOne) {
     }
 }
 
+// DUMMY's main use: placeholders around the frames already rendered. On a
+// pipe without /Y the interpreter keeps every existing frame, which is no
+// failure; a read-only frame with leave to replace is kept and counted.
+TEST(CopyToolsSoundness, DummyFillsTheGapsAndKeepsWhatIsThere) {
+    TempDir dir;
+    put_frames(dir.path(), "ABCD", 2, 3);
+    write_file(dir / "BLACK.TGA", "template");
+    const FolderContents before = folder_contents(dir.path());
+    const PipedRun run = run_piped(program("dummy"), in_folder(dir.path(), {}), "ABCD\n1\n4\n");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(run.output.ends_with("              FRAMES  1 TO  4 \n")) << run.output;
+    FolderContents expected = before;
+    expected["ABCD0001.TGA"] = "template";
+    expected["ABCD0004.TGA"] = "template";
+    EXPECT_EQ(folder_contents(dir.path()), expected);
+
+    std::filesystem::permissions(dir / "ABCD0002.TGA", std::filesystem::perms::owner_read);
+    const PipedRun replacing =
+        run_piped(program("dummy"), in_folder(dir.path(), {{"COPYCMD", "/Y"}}), "ABCD\n1\n4\n");
+    EXPECT_EQ(replacing.exit_code, 0) << replacing.output;
+    EXPECT_TRUE(replacing.output.ends_with("              FRAMES  1 TO  4 \n1 existing frame kept\n"))
+        << replacing.output;
+    EXPECT_EQ(read_file(dir / "ABCD0002.TGA"), before.at("ABCD0002.TGA"));
+    EXPECT_EQ(read_file(dir / "ABCD0003.TGA"), "template");
+}
+
 // BUMPSEQ onto its own frames with leave to replace them, the new prefix
 // spelled as another path to the same folder: every frame ends up holding
 // the frame it was shifted from, none holds one replaced before it was read.

@@ -233,6 +233,60 @@ TEST(MonitorHttp, SlowSendersAreDroppedAtTheirDeadlineWhileThePageAnswers) {
     EXPECT_EQ(get(port, "/status?token=" + token).status, 200);
 }
 
+// A reader that takes a little now and then is never idle, yet the whole
+// exchange has its bound: a big picture read slowly is cut off at it.
+TEST(MonitorHttp, ASlowReaderIsCutOffWhenTheWholeRequestIsDue) {
+    TempDir dir;
+    constexpr int width = 2048;
+    constexpr int height = 1024;
+    BoardServer board(dir.path(), {.width = width, .height = height, .bits = 32, .snapshot = false, .monitor = true});
+    const int port = board.monitor_port();
+    ASSERT_GT(port, 0) << board.log();
+    {
+        // Noise, which no PNG encoder can shrink much below 6 MB.
+        auto transport = make_socket_transport();
+        Board client(*transport);
+        BoardState state;
+        ASSERT_EQ(client.board_open(state), 1);
+        client.board_set_rect(0, 0, width - 1, height - 1);
+        std::uint32_t seed = 12345;
+        std::vector<std::uint8_t> row(width * 4);
+        for (int y = 0; y < height; ++y) {
+            for (auto& byte : row) byte = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+            client.board_write(row);
+        }
+        client.board_close(state);
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const auto started = Clock::now();
+    send_text(fd, "GET /screen.png?token=" + board.monitor_token() + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    timeval timeout{0, 200'000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::size_t received = 0;
+    bool ended = false;
+    char buffer[1024];
+    while (!ended && Clock::now() - started < 30s) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) received += static_cast<std::size_t>(n);
+        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) ended = true;
+        std::this_thread::sleep_for(200ms);
+    }
+    const auto lasted = Clock::now() - started;
+    ::close(fd);
+    EXPECT_TRUE(ended);
+    EXPECT_GE(lasted, 14s);
+    EXPECT_LT(lasted, 20s);
+    EXPECT_LT(received, 1'000'000u);
+    EXPECT_EQ(get(port, "/status?token=" + board.monitor_token()).status, 200);
+}
+
 TEST(MonitorHttp, EventStreamsAreBoundedAndAClosedOneGivesItsPlaceBack) {
     TempDir dir;
     BoardServer board(dir.path(), {.monitor = true});

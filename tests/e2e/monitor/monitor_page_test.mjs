@@ -72,7 +72,7 @@ function findChromium() {
 // Starts targplus and resolves with the monitor's address from its log.
 function startBoard(env) {
   const child = spawn(targplusPath, ['--width', String(WIDTH), '--height', String(HEIGHT), '--bits', '16',
-    '--http', '127.0.0.1:0'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    '--fps', '25', '--http', '127.0.0.1:0'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let log = '';
   const address = new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('targplus did not come up: ' + log)), 10000);
@@ -254,7 +254,7 @@ async function main() {
     if (streams.length !== 1 || !/application\/octet-stream/.test(streams[0].accept || ''))
       fail('the page did not listen to one binary stream: ' + streams.map((s) => s.accept).join(', '));
     if (!(Number(await page.textContent('#fps')) > 0)) fail('the frame rate shows ' + await page.textContent('#fps'));
-    if (await page.textContent('#fps-limit') !== 'no limit') fail('fps limit shows ' + await page.textContent('#fps-limit'));
+    if (await page.textContent('#fps-limit') !== 'limit 25') fail('fps limit shows ' + await page.textContent('#fps-limit'));
 
     // Bigger board pixels than the mouse's steps.
     await page.setViewportSize({ width: 1100, height: 860 });
@@ -287,10 +287,10 @@ async function main() {
     checkAddresses('the page without binary streams', oldSeen, token);
     await old.close();
 
-    // The screenshot for the README: a rendered frame, the pointer on it.
+    // The screenshot for the README: a rendered frame, its name, the pointer on it.
     execFileSync(framegenPath, ['--dir', temp, '--prefix', 'SHOT', '--first', '1', '--count', '1', '--width', String(WIDTH),
       '--height', String(HEIGHT), '--bits', '24'], { timeout: 10000 });
-    execFileSync(picloadPath, [path.join(temp, 'SHOT0001.TGA')], { env, timeout: 10000 });
+    execFileSync(picloadPath, ['SHOT0001.TGA'], { env, cwd: temp, timeout: 10000 });
     await page.setViewportSize({ width: 860, height: 560 });
     await page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().bottom <= 560);
     const until = Date.now() + 10000;
@@ -301,6 +301,7 @@ async function main() {
       await page.waitForTimeout(50);
     }
     if (!(sunColour && sunColour[0] > 200 && sunColour[2] < 60)) fail('the rendered frame never showed: ' + sunColour);
+    if (!/SHOT0001\.TGA$/i.test(await page.textContent('#name'))) fail('the page names ' + await page.textContent('#name'));
     const sun = await pagePoint(page, 80, 185);
     await page.mouse.move(sun.x, sun.y);
     await page.waitForFunction(() => !document.getElementById('pointer').textContent.includes('…'), null, { timeout: 5000 });

@@ -1,0 +1,162 @@
+#include "platform/sys/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+
+#include <memory>
+
+#include "platform/sys/calls.h"
+
+namespace seq::sys {
+
+namespace {
+
+template <class Call>
+auto retried(Call call) {
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR) return result;
+    }
+}
+
+Result<void> done_or_error(int result) {
+    if (result != 0) return last_error();
+    return {};
+}
+
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+}  // namespace
+
+Result<Fd> open(const std::string& path, int flags, mode_t mode) { return open_at(AT_FDCWD, path, flags, mode); }
+
+Result<Fd> open_at(int dir, const std::string& path, int flags, mode_t mode) {
+    const int fd = retried([&] { return calls().openat(dir, path.c_str(), flags | O_CLOEXEC, mode); });
+    if (fd < 0) return last_error();
+    return Fd(fd);
+}
+
+Result<std::size_t> read_some(int fd, std::span<std::byte> into) {
+    const ssize_t n = retried([&] { return calls().read(fd, into.data(), into.size()); });
+    if (n < 0) return last_error();
+    return static_cast<std::size_t>(n);
+}
+
+Result<std::size_t> read_full(int fd, std::span<std::byte> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const auto got = read_some(fd, into.subspan(done));
+        if (!got) return got.error();
+        if (*got == 0) break;
+        done += *got;
+    }
+    return done;
+}
+
+Result<void> write_all(int fd, std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = retried([&] { return calls().write(fd, bytes.data(), bytes.size()); });
+        if (n < 0) return last_error();
+        if (n == 0) return Error(ENOSPC);
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+Result<void> write_all(int fd, std::string_view bytes) {
+    return write_all(fd, std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
+
+Result<std::uint64_t> seek(int fd, std::int64_t offset, int whence) {
+    const off_t at = calls().lseek(fd, static_cast<off_t>(offset), whence);
+    if (at < 0) return last_error();
+    return static_cast<std::uint64_t>(at);
+}
+
+Result<struct stat> fstat(int fd) {
+    struct stat st;
+    if (calls().fstat(fd, &st) != 0) return last_error();
+    return st;
+}
+
+Result<struct stat> stat_at(int dir, const std::string& path, int flags) {
+    struct stat st;
+    if (calls().fstatat(dir, path.c_str(), &st, flags) != 0) return last_error();
+    return st;
+}
+
+Result<struct stat> stat(const std::string& path) { return stat_at(AT_FDCWD, path, 0); }
+Result<struct stat> lstat(const std::string& path) { return stat_at(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW); }
+
+Result<struct statfs> fstatfs(int fd) {
+    struct statfs st;
+    if (retried([&] { return calls().fstatfs(fd, &st); }) != 0) return last_error();
+    return st;
+}
+
+Result<void> truncate(int fd, std::uint64_t length) {
+    return done_or_error(retried([&] { return calls().ftruncate(fd, static_cast<off_t>(length)); }));
+}
+
+Result<void> chmod(int fd, mode_t mode) { return done_or_error(calls().fchmod(fd, mode)); }
+
+Result<std::size_t> copy_file_range(int in, int out, std::size_t count) {
+    const ssize_t n = retried([&] { return calls().copy_file_range(in, nullptr, out, nullptr, count, 0); });
+    if (n < 0) return last_error();
+    return static_cast<std::size_t>(n);
+}
+
+Result<void> rename(const std::string& from, const std::string& to) {
+    return done_or_error(calls().renameat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str()));
+}
+
+Result<void> rename_noreplace(const std::string& from, const std::string& to) {
+    return done_or_error(calls().renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+}
+
+Result<void> link_at(int old_dir, const std::string& from, int new_dir, const std::string& to, int flags) {
+    return done_or_error(calls().linkat(old_dir, from.c_str(), new_dir, to.c_str(), flags));
+}
+
+Result<void> unlink(const std::string& path) { return done_or_error(calls().unlinkat(AT_FDCWD, path.c_str(), 0)); }
+
+Result<void> make_directory(const std::string& path, mode_t mode) {
+    return done_or_error(calls().mkdirat(AT_FDCWD, path.c_str(), mode));
+}
+
+Result<void> remove_directory(const std::string& path) {
+    return done_or_error(calls().unlinkat(AT_FDCWD, path.c_str(), AT_REMOVEDIR));
+}
+
+Result<std::string> read_link(const std::string& path) {
+    char target[4096];
+    const ssize_t n = calls().readlinkat(AT_FDCWD, path.c_str(), target, sizeof target);
+    if (n < 0) return last_error();
+    if (static_cast<std::size_t>(n) >= sizeof target) return Error(ENAMETOOLONG);
+    return std::string(target, static_cast<std::size_t>(n));
+}
+
+Result<void> access(const std::string& path, int mode) {
+    return done_or_error(calls().faccessat(AT_FDCWD, path.c_str(), mode, 0));
+}
+
+Result<std::vector<std::string>> directory_names(const std::string& directory) {
+    auto fd = open(directory.empty() ? std::string(".") : directory, O_RDONLY | O_DIRECTORY);
+    if (!fd) return fd.error();
+    std::unique_ptr<DIR, DirCloser> dir(calls().fdopendir(fd->get()));
+    if (!dir) return last_error();
+    (void)fd->release();  // the stream owns it now
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    if (errno != 0) return last_error();
+    return names;
+}
+
+}  // namespace seq::sys

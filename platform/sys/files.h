@@ -1,0 +1,63 @@
+// File-system calls, each wrapped once: EINTR retried where a retry is
+// right, every failure returned as the call's errno.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/statfs.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sys/fd.h"
+#include "platform/sys/result.h"
+
+namespace seq::sys {
+
+// Paths are relative to the current directory, or to `dir` where given.
+Result<Fd> open(const std::string& path, int flags, mode_t mode = 0);
+Result<Fd> open_at(int dir, const std::string& path, int flags, mode_t mode = 0);
+
+// What one read gives: up to into.size() bytes, 0 at the end.
+Result<std::size_t> read_some(int fd, std::span<std::byte> into);
+// Reads until `into` is full or the data end; how many were read.
+Result<std::size_t> read_full(int fd, std::span<std::byte> into);
+// Writes every byte. A write that takes nothing is ENOSPC (a full disk
+// that says so only that way); nothing to write is no call at all.
+Result<void> write_all(int fd, std::span<const std::byte> bytes);
+Result<void> write_all(int fd, std::string_view bytes);
+
+Result<std::uint64_t> seek(int fd, std::int64_t offset, int whence);
+
+Result<struct stat> fstat(int fd);
+Result<struct stat> stat(const std::string& path);   // links followed
+Result<struct stat> lstat(const std::string& path);  // the link itself
+Result<struct stat> stat_at(int dir, const std::string& path, int flags);
+Result<struct statfs> fstatfs(int fd);
+
+Result<void> truncate(int fd, std::uint64_t length);
+Result<void> chmod(int fd, mode_t mode);
+
+// Copies up to `count` bytes in the kernel (reflinks where the file system
+// has them); 0 at the end of the input.
+Result<std::size_t> copy_file_range(int in, int out, std::size_t count);
+
+Result<void> rename(const std::string& from, const std::string& to);
+// renameat2(RENAME_NOREPLACE): EEXIST when `to` exists; EINVAL or ENOSYS
+// where the file system or the kernel lacks it.
+Result<void> rename_noreplace(const std::string& from, const std::string& to);
+Result<void> link_at(int old_dir, const std::string& from, int new_dir, const std::string& to, int flags);
+Result<void> unlink(const std::string& path);
+Result<void> make_directory(const std::string& path, mode_t mode);
+Result<void> remove_directory(const std::string& path);
+Result<std::string> read_link(const std::string& path);
+Result<void> access(const std::string& path, int mode);
+
+// The names in a directory ("" is the current one), "." and ".." left out.
+Result<std::vector<std::string>> directory_names(const std::string& directory);
+
+}  // namespace seq::sys

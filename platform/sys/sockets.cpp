@@ -1,0 +1,122 @@
+#include "platform/sys/sockets.h"
+
+#include <sys/un.h>
+
+#include <cstring>
+
+#include "platform/sys/calls.h"
+
+namespace seq::sys {
+
+namespace {
+
+Result<void> done_or_error(int result) {
+    if (result != 0) return last_error();
+    return {};
+}
+
+Result<sockaddr_un> unix_address(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) return Error(ENAMETOOLONG);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
+// A connect that a signal interrupted goes on in the kernel; its end shows
+// as the socket becoming writable, with the outcome in SO_ERROR.
+Result<void> finish_interrupted_connect(int fd) {
+    for (;;) {
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = calls().poll(&p, 1, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return last_error();
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (calls().getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return last_error();
+        if (error != 0) return Error(error);
+        return {};
+    }
+}
+
+}  // namespace
+
+Result<Fd> socket(int domain, int type, int protocol) {
+    const int fd = calls().socket(domain, type | SOCK_CLOEXEC, protocol);
+    if (fd < 0) return last_error();
+    return Fd(fd);
+}
+
+Result<Fd> connect_unix(const std::string& path) {
+    const auto address = unix_address(path);
+    if (!address) return address.error();
+    auto fd = sys::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (!fd) return fd.error();
+    if (calls().connect(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        if (errno != EINTR) return last_error();
+        if (auto done = finish_interrupted_connect(fd->get()); !done) return done.error();
+    }
+    return std::move(*fd);
+}
+
+Result<void> bind_unix(int fd, const std::string& path) {
+    const auto address = unix_address(path);
+    if (!address) return address.error();
+    return done_or_error(calls().bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address));
+}
+
+Result<void> listen(int fd, int backlog) { return done_or_error(calls().listen(fd, backlog)); }
+
+Result<Fd> accept(int listener, int flags) {
+    for (;;) {
+        const int fd = calls().accept4(listener, nullptr, nullptr, flags | SOCK_CLOEXEC);
+        if (fd >= 0) return Fd(fd);
+        if (errno != EINTR) return last_error();
+    }
+}
+
+Result<std::size_t> send_some(int fd, std::span<const std::byte> bytes, int flags) {
+    for (;;) {
+        const ssize_t n = calls().send(fd, bytes.data(), bytes.size(), flags | MSG_NOSIGNAL);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return last_error();
+    }
+}
+
+Result<void> send_all(int fd, std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        const auto sent = send_some(fd, bytes);
+        if (!sent) return sent.error();
+        bytes = bytes.subspan(*sent);
+    }
+    return {};
+}
+
+Result<std::size_t> receive_some(int fd, std::span<std::byte> into, int flags) {
+    for (;;) {
+        const ssize_t n = calls().recv(fd, into.data(), into.size(), flags);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return last_error();
+    }
+}
+
+Result<void> set_option(int fd, int level, int name, const void* value, socklen_t length) {
+    return done_or_error(calls().setsockopt(fd, level, name, value, length));
+}
+
+Result<void> shutdown(int fd, int how) { return done_or_error(calls().shutdown(fd, how)); }
+
+Result<PeerCredentials> peer_credentials(int fd) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (calls().getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return last_error();
+    return PeerCredentials{credentials.pid, credentials.uid, credentials.gid};
+}
+
+Result<int> poll(std::span<pollfd> fds, int timeout_ms) {
+    const int ready = calls().poll(fds.data(), fds.size(), timeout_ms);
+    if (ready < 0) return last_error();
+    return ready;
+}
+
+}  // namespace seq::sys

@@ -1,0 +1,53 @@
+// Socket calls, each wrapped once, for the board's device socket and its
+// monitor: EINTR retried where a retry is right, every failure returned as
+// the call's errno.
+#pragma once
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "platform/sys/fd.h"
+#include "platform/sys/result.h"
+
+namespace seq::sys {
+
+Result<Fd> socket(int domain, int type, int protocol);
+
+// A Unix stream socket connected to `path` (ENAMETOOLONG when the path
+// does not fit the address). An interrupted connect is waited out.
+Result<Fd> connect_unix(const std::string& path);
+Result<void> bind_unix(int fd, const std::string& path);
+Result<void> listen(int fd, int backlog);
+// The next waiting client, or EAGAIN when none waits on a non-blocking
+// listener.
+Result<Fd> accept(int listener, int flags);
+
+// Sends what the socket takes in one call (MSG_NOSIGNAL: a peer that has
+// gone is EPIPE, no signal).
+Result<std::size_t> send_some(int fd, std::span<const std::byte> bytes, int flags = 0);
+// Sends everything, blocking as the socket does.
+Result<void> send_all(int fd, std::span<const std::byte> bytes);
+// Up to into.size() bytes; 0 when the peer has closed.
+Result<std::size_t> receive_some(int fd, std::span<std::byte> into, int flags = 0);
+
+Result<void> set_option(int fd, int level, int name, const void* value, socklen_t length);
+Result<void> shutdown(int fd, int how);
+
+struct PeerCredentials {
+    pid_t pid = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+// Who is at the other end of a Unix socket, as the kernel recorded it.
+Result<PeerCredentials> peer_credentials(int fd);
+
+// How many of `fds` are ready (0 when the time ran out); a signal ends the
+// wait with EINTR, which the caller decides about.
+Result<int> poll(std::span<pollfd> fds, int timeout_ms);
+
+}  // namespace seq::sys
