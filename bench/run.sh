@@ -226,32 +226,31 @@ round_row "picload RLE by framegen (flat) vs raw frame" "$rle/t" framegen_rle ra
 
 echo "== the grey ramp: PLAYSEQ on grey frames, 8-bit board"
 # An 8-bit board is sent the grey ramp before every grey picture. Beside the
-# viewer as it was before the ramp, built from that commit when the checkout
-# has it: the same player and interpreter, only picload differs.
-ramp_base=24557e039b0f80a6e44fcb855db5a9e7aa4569b4
-if git -C "$root" cat-file -e "$ramp_base^{commit}" 2>/dev/null; then
-  before=$build/before-grey-ramp
-  rm -rf "$before" && mkdir -p "$before/src" "$before/bin"
-  git -C "$root" archive "$ramp_base" | tar -x -C "$before/src"
-  cmake -S "$before/src" -B "$before/build" -DSEQ_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$before/build" -j "$(nproc)" --target picload >/dev/null
-  cp "$bin/playseq" "$bin/seqcmd" "$before/build/bin/picload" "$before/bin/"
-  mkdir -p "$work/grey"
-  "$bin/framegen" --dir "$work/grey" --prefix GREY --first 1 --count 100 --bits 8 > /dev/null
-  start_board grey8 --bits 8
-  printf 'GREY\n1\n100\n1\n' > "$work/grey.answers"
-  ramp=$work/ramp
-  (cd "$work/grey" && rounds "$ramp" "-w 2 -r $(runs 20)" \
-    with_ramp "TARGPLUS=$work/grey8.sock $bin/playseq < $work/grey.answers > /dev/null" - \
-    before_ramp "TARGPLUS=$work/grey8.sock $before/bin/playseq < $work/grey.answers > /dev/null" -)
-  round_row "PLAYSEQ 100 grey frames on an 8-bit board: grey ramp vs before" "$ramp" with_ramp before_ramp 0.95
-  (cd "$work/grey" && rounds "$ramp.one" "-N -w 20 -r $(runs 200)" \
-    with_ramp "env TARGPLUS=$work/grey8.sock $bin/picload GREY0050" - \
-    before_ramp "env TARGPLUS=$work/grey8.sock $before/bin/picload GREY0050" -)
-  round_row "picload a grey frame on an 8-bit board: grey ramp vs before" "$ramp.one" with_ramp before_ramp 0.95
-else
-  echo "run.sh: commit $ramp_base is not in this checkout: no grey ramp rows"
-fi
+# same viewer built without it (the one call that sends it left out of a
+# copy of this source): the same player and interpreter, only picload
+# differs, so the rows show what the ramp costs and nothing else.
+before=$build/without-grey-ramp
+rm -rf "$before" && mkdir -p "$before/src" "$before/bin"
+tar -C "$root" --exclude='./build*' --exclude='./.git' -cf - . | tar -x -C "$before/src"
+sed -i 's/if (l\.grey_ramp)$/if (false)/' "$before/src/viewer/load_picture.cpp"
+grep -q 'if (false)$' "$before/src/viewer/load_picture.cpp" ||
+  { echo "run.sh: cannot build the viewer without the grey ramp" >&2; exit 1; }
+cmake -S "$before/src" -B "$before/build" -DSEQ_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$before/build" -j "$(nproc)" --target picload >/dev/null
+cp "$bin/playseq" "$bin/seqcmd" "$before/build/bin/picload" "$before/bin/"
+mkdir -p "$work/grey"
+"$bin/framegen" --dir "$work/grey" --prefix GREY --first 1 --count 100 --bits 8 > /dev/null
+start_board grey8 --bits 8
+printf 'GREY\n1\n100\n1\n' > "$work/grey.answers"
+ramp=$work/ramp
+(cd "$work/grey" && rounds "$ramp" "-w 2 -r $(runs 20)" \
+  with_ramp "TARGPLUS=$work/grey8.sock $bin/playseq < $work/grey.answers > /dev/null" - \
+  without_ramp "TARGPLUS=$work/grey8.sock $before/bin/playseq < $work/grey.answers > /dev/null" -)
+round_row "PLAYSEQ 100 grey frames on an 8-bit board: grey ramp vs none" "$ramp" with_ramp without_ramp 0.95
+(cd "$work/grey" && rounds "$ramp.one" "-N -w 20 -r $(runs 200)" \
+  with_ramp "env TARGPLUS=$work/grey8.sock $bin/picload GREY0050" - \
+  without_ramp "env TARGPLUS=$work/grey8.sock $before/bin/picload GREY0050" -)
+round_row "picload a grey frame on an 8-bit board: grey ramp vs none" "$ramp.one" with_ramp without_ramp 0.95
 
 echo "== hostile files at every placement"
 # Every hostile test file, at its stored position and at the corners and
@@ -264,7 +263,8 @@ for f in "$hostile"/*.TGA; do
   for at in "" "0 0" "-32768 -32768" "-32768 0" "0 -32768" "-32768 32767" "32767 -32768" "32767 32767" \
             "0 32767" "-100 -100"; do
     # shellcheck disable=SC2086
-    start=$(date +%s%N); "$bin/picload" "$f" $at > /dev/null; end=$(date +%s%N)
+    # A refused file ends with "Error Reading File" and exit code 1.
+    start=$(date +%s%N); "$bin/picload" "$f" $at > /dev/null || true; end=$(date +%s%N)
     took=$(( end - start ))
     if [ "$took" -gt "$slowest" ]; then slowest=$took slowest_case="$(basename "$f") ${at:-stored}"; fi
   done

@@ -1,6 +1,6 @@
-// What UNPADSEQ, PADSEQ and WIPESEQ share beyond the tool shape: they
-// rename and erase frame files themselves, through the file name check and
-// the file services, rather than through the command interpreter.
+// The file work the tools do themselves rather than through the command
+// interpreter, each through the file name check and then the file services:
+// LISTSEQ's list, UNPADSEQ's and PADSEQ's renames, WIPESEQ's erases.
 #pragma once
 
 #include <string_view>
@@ -22,11 +22,6 @@ constexpr Number limit_last_frame(Number last) {
     return last > highest_renamed_frame ? highest_renamed_frame : last;
 }
 
-// Errors of the disk or the device as such (a write-protected or failing
-// medium): DOS raised them whatever the call was, so every operation's
-// failure table keeps them.
-bool is_disk_error(DosError error);
-
 // Renames one frame's file: both names pass the file name check for a
 // rename first (a wildcard is refused: a rename takes exact names only),
 // then the file services rename without ever replacing a file.
@@ -39,5 +34,16 @@ bool is_disk_error(DosError error);
 // frame.
 DosError rename_frame(std::string_view old_name, std::string_view new_name,
                       dosfs::FolderView* view = nullptr);
+
+// Erases every ordinary file the frame name matches: the name passes the
+// check for an erase, where a wildcard is a search pattern. Failures: "File
+// not found" (nothing matches, or a folder in the prefix is missing),
+// "Path/File access error" (a read-only match), "Bad file name", "Device
+// unavailable", the disk errors.
+DosError erase_frame(std::string_view name);
+
+// Creates the list (or cuts an existing one to length 0) under the checked,
+// upper-case form of `name`.
+DosError create_list(std::string_view name, dosfs::OutputFile& list);
 
 }  // namespace seq

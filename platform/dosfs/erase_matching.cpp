@@ -25,7 +25,8 @@ DosError erase_matching(std::string_view pattern) {
     FileSearch search;
     if (failed(search.first(pattern))) return DosError::file_not_found;
     do {
-        if (DosError error = erase_one(search.host_path()); failed(error)) return error;
+        if (DosError error = erase_one(search.host_path()); failed(error))
+            return detail::in_erase_table(error);
     } while (!failed(search.next()));
     return DosError::none;
 }

@@ -31,4 +31,46 @@ DosError last_dos_error(DosError fallback, Subject subject) {
     return dos_error_from_errno(errno, fallback, subject);
 }
 
+bool is_disk_error(DosError error) {
+    switch (error) {
+    case DosError::permission_denied:
+    case DosError::device_io_error:
+    case DosError::disk_not_ready:
+    case DosError::disk_media_error:
+    case DosError::device_timeout:
+    case DosError::device_fault:
+        return true;
+    default:
+        return false;
+    }
+}
+
+DosError in_rename_table(DosError error) {
+    switch (error) {
+    case DosError::none:
+    case DosError::file_not_found:
+    case DosError::file_already_exists:
+    case DosError::path_not_found:
+    case DosError::bad_file_name:
+    case DosError::device_unavailable:
+    case DosError::rename_across_disks:
+        return error;
+    default:
+        return is_disk_error(error) ? error : DosError::illegal_function_call;
+    }
+}
+
+DosError in_erase_table(DosError error) {
+    switch (error) {
+    case DosError::none:
+    case DosError::file_not_found:
+    case DosError::path_file_access_error:
+    case DosError::bad_file_name:
+    case DosError::device_unavailable:
+        return error;
+    default:
+        return is_disk_error(error) ? error : DosError::file_not_found;
+    }
+}
+
 }  // namespace seq::dosfs::detail

@@ -16,4 +16,18 @@ DosError dos_error_from_errno(int error_code, DosError fallback, Subject subject
 // The same for the errno left by the last failing call.
 DosError last_dos_error(DosError fallback, Subject subject = Subject::file);
 
+// Errors of the disk or the device as such (a write-protected or failing
+// medium): DOS raised them whatever the call was, so every operation's
+// failure table keeps them.
+bool is_disk_error(DosError error);
+
+// The failure tables of the operations the tools report: what a rename or
+// an erase may end with. Any other cause becomes the table's default: a
+// rename DOS would not do for another reason (a folder without write
+// access, a full directory) "Illegal function call", an erase that fails
+// for another reason than protection "File not found". Applied once, where
+// the operation ends.
+DosError in_rename_table(DosError error);
+DosError in_erase_table(DosError error);
+
 }  // namespace seq::dosfs::detail

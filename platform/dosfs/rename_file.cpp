@@ -27,9 +27,8 @@ bool only_the_file_itself(const std::string& old_directory, std::string_view old
     return detail::no_twin_but(new_directory, new_name, old_name);
 }
 
-}  // namespace
-
-DosError rename_file(std::string_view old_path, std::string_view new_path, FolderView* view) {
+DosError rename_noreplace_ignoring_case(std::string_view old_path, std::string_view new_path,
+                                        FolderView* view) {
     const auto old_split = detail::split_last(old_path);
     const auto new_split = detail::split_last(new_path);
     if (old_split.last.empty() || new_split.last.empty()) return DosError::bad_file_name;
@@ -73,6 +72,12 @@ DosError rename_file(std::string_view old_path, std::string_view new_path, Folde
         return detail::last_dos_error(rename_default);
     }
     return dos_error_from_errno(result, rename_default);
+}
+
+}  // namespace
+
+DosError rename_file(std::string_view old_path, std::string_view new_path, FolderView* view) {
+    return detail::in_rename_table(rename_noreplace_ignoring_case(old_path, new_path, view));
 }
 
 }  // namespace seq::dosfs

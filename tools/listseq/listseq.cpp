@@ -3,9 +3,10 @@
 #include <string>
 
 #include "platform/dosfs/dosfs.h"
-#include "shared/file_name_check.h"
+#include "shared/frame_files.h"
 #include "shared/sequence_tool.h"
-#include "shared/program_options.h"
+#include "platform/options/program_options.h"
+#include "shared/tool_help.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ public:
 
     // The list is created (or emptied) before the first frame, so a range
     // without passes still leaves a file of 0 bytes.
-    DosError prepare(Console&) override {
-        auto checked = check_file_name(list_name_ + ".IFL", NameUse::create);
-        if (auto* error = std::get_if<DosError>(&checked)) return *error;
-        return list_.create(std::get<CheckedName>(checked).path);
-    }
+    DosError prepare(Console&) override { return create_list(list_name_ + ".IFL", list_); }
 
     FrameStep frame(Console&, Number n) override {
         return list_.write(frame_name(prefix_, n) + "\r\n");

@@ -8,28 +8,12 @@
 #include "shared/file_name_check.h"
 #include "shared/frame_files.h"
 #include "shared/sequence_tool.h"
-#include "shared/program_options.h"
+#include "platform/options/program_options.h"
+#include "shared/tool_help.h"
 
 namespace {
 
 using namespace seq;
-
-// An erase reports only that nothing matched, that a match is protected,
-// and the name's own faults; whatever else keeps a file from going (a
-// folder in the prefix that is missing, one that cannot be read) is "File
-// not found", as it was for DOS's search-and-delete.
-DosError as_erase_failure(DosError error) {
-    switch (error) {
-    case DosError::none:
-    case DosError::file_not_found:
-    case DosError::path_file_access_error:
-    case DosError::bad_file_name:
-    case DosError::device_unavailable:
-        return error;
-    default:
-        return is_disk_error(error) ? error : DosError::file_not_found;
-    }
-}
 
 class Wipeseq final : public SequenceTool {
 public:
@@ -53,11 +37,7 @@ public:
     }
 
     // The name is a search pattern: a wildcard passes the check for an erase.
-    FrameStep frame(Console&, Number n) override {
-        auto checked = check_file_name(frame_name(prefix_, n), NameUse::erase);
-        if (auto* error = std::get_if<DosError>(&checked)) return *error;
-        return as_erase_failure(dosfs::erase_matching(std::get<CheckedName>(checked).path));
-    }
+    FrameStep frame(Console&, Number n) override { return erase_frame(frame_name(prefix_, n)); }
 
     DosError summary(Console& console) override {
         console.show_line("");
