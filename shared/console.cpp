@@ -31,7 +31,7 @@ std::string cursor_to(int row, int column) {
 // step of the same tool always gives the same address.
 std::string address(std::string_view module, unsigned location) {
     unsigned hash = 0x811c;
-    for (unsigned char c : module) hash = ((hash ^ c) * 0x0193) & 0xffff;
+    for (char c : module) hash = ((hash ^ static_cast<unsigned char>(c)) * 0x0193) & 0xffff;
     const unsigned segment = (hash ^ (location >> 16)) & 0xffff;
     const unsigned offset = location & 0xffff;
     char text[10];
@@ -249,7 +249,9 @@ std::optional<std::string> Console::edit_answer() {
 void Console::redraw(AnswerView& view, const std::string& text, std::size_t cursor) {
     const std::string& shown = view.shown;
     const std::size_t same = static_cast<std::size_t>(
-        std::mismatch(shown.begin(), shown.begin() + std::min(shown.size(), text.size()), text.begin()).first -
+        std::mismatch(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(std::min(shown.size(), text.size())),
+                      text.begin())
+            .first -
         shown.begin());
     if (same < text.size() || shown.size() > text.size()) {
         place_cursor(view, same, false);
@@ -269,7 +271,7 @@ void Console::redraw(AnswerView& view, const std::string& text, std::size_t curs
 void Console::place_cursor(const AnswerView& view, std::size_t offset, bool at_end) {
     const long scrolled = scrolls_ - view.scrolls_at_start;
     const auto row_of = [&](std::size_t cell) {
-        return view.start_row - static_cast<int>(scrolled) + static_cast<int>(cell / width_);
+        return view.start_row - static_cast<int>(scrolled) + static_cast<int>(cell / static_cast<std::size_t>(width_));
     };
     const std::size_t cell = static_cast<std::size_t>(view.start_column) + offset;
     const std::size_t w = static_cast<std::size_t>(width_);

@@ -41,10 +41,10 @@ namespace seq {
 // One item of a console line: a text, or a number shown as its number item
 // (number text and one blank).
 struct LineItem {
-    LineItem(std::string_view text) : text(text) {}
-    LineItem(const std::string& text) : text(text) {}
-    LineItem(const char* text) : text(text) {}
-    LineItem(Number number) : is_number(true), number(number) {}
+    LineItem(std::string_view shown) : text(shown) {}
+    LineItem(const std::string& shown) : text(shown) {}
+    LineItem(const char* shown) : text(shown) {}
+    LineItem(Number value) : is_number(true), number(value) {}
 
     std::string_view text;
     bool is_number = false;

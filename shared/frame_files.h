@@ -30,7 +30,10 @@ constexpr Number limit_last_frame(Number last) {
 // exists" (the new name is taken), "Path not found" (a directory in the
 // prefix is missing), "Bad file name", "Device unavailable" (another drive),
 // the disk errors, and "Illegal function call" for any other refusal.
-DosError rename_frame(std::string_view old_name, std::string_view new_name);
+// A view of the frame folder lets a run read it once rather than once per
+// frame.
+DosError rename_frame(std::string_view old_name, std::string_view new_name,
+                      dosfs::FolderView* view = nullptr);
 
 // Erases every ordinary file the frame name matches: the name passes the
 // check for an erase, where a wildcard is a search pattern. Failures: "File

@@ -47,10 +47,10 @@ Decimal seven_digits(double magnitude) {
         d.digits.resize(kept_digits);
         d.exponent += dropped;
         if (round_up) {
-            int i = kept_digits - 1;
-            while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
-            if (i >= 0) {
-                ++d.digits[i];
+            std::size_t i = kept_digits;
+            while (i > 0 && d.digits[i - 1] == '9') d.digits[--i] = '0';
+            if (i > 0) {
+                ++d.digits[i - 1];
             } else {
                 // Seven nines became 10000000: one digit 1, a place further left.
                 d.digits.assign(1, '1');

@@ -43,7 +43,7 @@ FrameRange ask_frame_range(Console& console, std::string_view first_prompt,
 // One pass of the frame loop: the result of a file operation the tool did
 // itself, or a command line for the interpreter, which the shape runs.
 struct FrameStep {
-    FrameStep(DosError error) : error(error) {}
+    FrameStep(DosError result) : error(result) {}
     static FrameStep command(std::string line) {
         FrameStep step(DosError::none);
         step.command_line = std::move(line);

@@ -17,8 +17,8 @@ FrameRange ZeroPadTool::dialog(Console& console) {
 FrameStep ZeroPadTool::frame(Console&, Number n) {
     const std::string padded = frame_name(prefix_, n);
     const std::string unpadded = unpadded_frame_name(prefix_, n);
-    return texts_.direction == ZeroPadding::remove ? rename_frame(padded, unpadded)
-                                                   : rename_frame(unpadded, padded);
+    return texts_.direction == ZeroPadding::remove ? rename_frame(padded, unpadded, &folder_)
+                                                   : rename_frame(unpadded, padded, &folder_);
 }
 
 // The last frame shown is the one after the limit.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dosfs/dosfs.h"
 #include "shared/sequence_tool.h"
 
 namespace seq {
@@ -40,6 +41,7 @@ private:
     const ZeroPadTexts& texts_;
     std::string prefix_;
     FrameRange range_;
+    dosfs::FolderView folder_;
 };
 
 }  // namespace seq

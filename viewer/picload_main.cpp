@@ -21,7 +21,7 @@
 #include "platform/board/board_transport.h"
 #include "viewer/load_picture.h"
 #include "viewer/picload_arguments.h"
-#include "shared/program_options.h"
+#include "platform/options/program_options.h"
 
 namespace {
 

@@ -93,6 +93,11 @@ extern "C" void on_terminate(int sig) {
     ::raise(sig);
 }
 
+// For handlers that put the terminal back and then end the process by the
+// same signal: the default action comes back at once and the raised signal
+// is not held.
+constexpr int reset_and_raise = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+
 void install(int sig, void (*handler)(int), int flags, struct sigaction* old) {
     struct sigaction action{};
     action.sa_handler = handler;
@@ -123,16 +128,16 @@ void attach(int input_fd, int output_fd, bool interactive) {
         // Without the original mode there is nothing safe to restore, so the
         // terminal is then left as it is.
         saved.have_mode = ::tcgetattr(input_fd, &saved.original) == 0;
-        install(SIGQUIT, on_terminate, SA_RESETHAND | SA_NODEFER, &saved.old_quit);
-        install(SIGTERM, on_terminate, SA_RESETHAND | SA_NODEFER, &saved.old_term);
-        install(SIGHUP, on_terminate, SA_RESETHAND | SA_NODEFER, &saved.old_hup);
+        install(SIGQUIT, on_terminate, reset_and_raise, &saved.old_quit);
+        install(SIGTERM, on_terminate, reset_and_raise, &saved.old_term);
+        install(SIGHUP, on_terminate, reset_and_raise, &saved.old_hup);
         install(SIGTSTP, on_stop, SA_RESTART, &saved.old_tstp);
         install(SIGCONT, on_continue, SA_RESTART, &saved.old_cont);
-        install(SIGABRT, on_terminate, SA_RESETHAND | SA_NODEFER, &saved.old_abrt);
-        install(SIGSEGV, on_terminate, SA_RESETHAND | SA_NODEFER, &saved.old_segv);
-        install(SIGBUS, on_terminate, SA_RESETHAND | SA_NODEFER, &saved.old_bus);
-        install(SIGFPE, on_terminate, SA_RESETHAND | SA_NODEFER, &saved.old_fpe);
-        install(SIGILL, on_terminate, SA_RESETHAND | SA_NODEFER, &saved.old_ill);
+        install(SIGABRT, on_terminate, reset_and_raise, &saved.old_abrt);
+        install(SIGSEGV, on_terminate, reset_and_raise, &saved.old_segv);
+        install(SIGBUS, on_terminate, reset_and_raise, &saved.old_bus);
+        install(SIGFPE, on_terminate, reset_and_raise, &saved.old_fpe);
+        install(SIGILL, on_terminate, reset_and_raise, &saved.old_ill);
         saved.old_terminate = std::set_terminate(restore_and_terminate);
         static bool exit_hook = false;
         if (!exit_hook) exit_hook = std::atexit(restore_at_exit) == 0;
@@ -195,7 +200,7 @@ void ignore_interrupts() {
 
 void catch_interrupts() {
     install(SIGINT, on_interrupt, 0, nullptr);
-    if (saved.interactive) install(SIGQUIT, on_terminate, SA_RESETHAND | SA_NODEFER, nullptr);
+    if (saved.interactive) install(SIGQUIT, on_terminate, reset_and_raise, nullptr);
 }
 
 bool break_pending() { return break_flag.load(); }

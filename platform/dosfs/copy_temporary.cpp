@@ -110,10 +110,13 @@ int CopyTemporary::create(const std::string& directory, mode_t mode) {
             return errno;
         }
         // Between the create and the lock a clean-up may have taken the
-        // fresh file for an abandoned one: then its lock is held or its
-        // name already gone, and the next name is tried.
+        // fresh file for an abandoned one: then its lock is held (and the
+        // clean-up removes the name) or the name is already gone, and the
+        // next name is tried. Where the file system has no locks at all,
+        // no clean-up can lock either, and none removes a file in use.
         struct stat st;
-        if (::flock(named, LOCK_EX | LOCK_NB) != 0 || ::fstat(named, &st) != 0 || st.st_nlink == 0) {
+        const bool held_by_another = ::flock(named, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (held_by_another || ::fstat(named, &st) != 0 || st.st_nlink == 0) {
             ::close(named);
             continue;
         }
@@ -135,8 +138,9 @@ int CopyTemporary::create(const std::string& directory, mode_t mode) {
 }
 
 int CopyTemporary::name_hidden() {
-    // Locked before it has a name, so no clean-up ever takes it.
-    if (::flock(fd_, LOCK_EX) != 0) return errno;
+    // Locked before it has a name, so no clean-up ever takes it (where the
+    // file system has no locks, no clean-up can take any).
+    (void)::flock(fd_, LOCK_EX);
     for (unsigned i = 0; i < reserved_names; ++i) {
         const std::string path = reserved_path(directory_, i);
         const int error = link_descriptor(fd_, path);

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dosfs/dos_error.h"
@@ -63,13 +64,44 @@ private:
     std::string buffer_;
 };
 
+// What a run that renames frame after frame in one folder knows of the
+// folder's names. Refusing a new name that exists under another case needs
+// every entry equal to it ignoring case; found afresh that costs a read of
+// the folder or a lookup of each case spelling, up to half a millisecond a
+// frame in a large folder. The view reads the folder once and then follows
+// every change to it, the run's own and any other program's, through the
+// kernel's change notices (inotify), so it is never stale: a change made
+// before a lookup shows in it. Where notices cannot be had (no inotify, a
+// limit reached, the queue overflowed, the folder moved away) it does not
+// answer, and lookups are made afresh.
+class FolderView {
+public:
+    FolderView() = default;
+    ~FolderView();
+    FolderView(const FolderView&) = delete;
+    FolderView& operator=(const FolderView&) = delete;
+
+    // The entries of `directory` (a host path) equal to `name` ignoring
+    // case, in byte order; nothing when the view cannot answer.
+    std::optional<std::vector<std::string>> twins(const std::string& directory, std::string_view name);
+
+private:
+    bool follow(const std::string& directory);
+    void read_notices();
+    int fd_ = -1;
+    bool current_ = false;
+    std::string directory_;
+    std::unordered_map<std::string, std::vector<std::string>> by_folded_;  // upper-case form -> entries
+};
+
 // Renames, never replacing: renameat2(RENAME_NOREPLACE), or link + unlink
 // where the file system lacks it. A target that exists under any case is
 // file_already_exists, unless it is the very file being renamed (a change of
 // case only). Missing source: file_not_found; missing directory:
 // path_not_found. Default: illegal_function_call.
-// Its cost does not grow with the folder's size (host_lookup.h).
-DosError rename_file(std::string_view old_path, std::string_view new_path);
+// Its cost does not grow with the folder's size (host_lookup.h); with a
+// view of the new name's folder, a run of renames there reads it only once.
+DosError rename_file(std::string_view old_path, std::string_view new_path, FolderView* view = nullptr);
 
 // DOS wildcard matching of an 8.3 host name against an 8.3 pattern, name and
 // extension apart: '?' matches one character (and at the end of a half also

@@ -65,10 +65,14 @@ constexpr unsigned casefold_flag = 0x40000000;
 // folder: 2^11 spellings cover any 8.3 name.
 constexpr unsigned most_spelled_letters = 11;
 
-// Measured on ext4 and tmpfs: one entry read costs about as much as a
-// lookup of a missing name for every 64 bytes of directory size (ext4
-// about 37 bytes and 0.65 lookups an entry, tmpfs 20 bytes and 0.11).
-constexpr long long directory_bytes_per_lookup = 64;
+// Measured on ext4 and tmpfs, for names looked up for the first time (a
+// frame's new name always is): a lookup of a missing name costs about 4 us
+// on ext4 (it scans a directory block) and 1.5 us on tmpfs; reading costs
+// about 0.28 us an entry of about 37 bytes of directory on ext4, 0.18 us
+// an entry of 20 bytes on tmpfs. So one spelling is worth reading this
+// many bytes of directory.
+constexpr long long ext4_bytes_per_lookup = 512;
+constexpr long long tmpfs_bytes_per_lookup = 160;
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -93,10 +97,7 @@ private:
     int fd_;
 };
 
-bool folds_case_itself(int dir_fd) {
-    struct statfs fs;
-    if (::fstatfs(dir_fd, &fs) != 0) return false;
-    const auto type = static_cast<unsigned long>(fs.f_type);
+bool folds_case_itself(int dir_fd, unsigned long type) {
     if (type == vfat_magic || type == exfat_magic || type == cifs_magic || type == smb2_magic ||
         type == smb_magic)
         return true;
@@ -106,14 +107,16 @@ bool folds_case_itself(int dir_fd) {
 }
 
 TwinSearch choose_search(int dir_fd, std::string_view name) {
-    if (folds_case_itself(dir_fd)) return TwinSearch::none_needed;
+    struct statfs fs;
+    const unsigned long type = ::fstatfs(dir_fd, &fs) == 0 ? static_cast<unsigned long>(fs.f_type) : 0;
+    if (folds_case_itself(dir_fd, type)) return TwinSearch::none_needed;
     const unsigned letters = letters_in(name);
     if (letters > most_spelled_letters) return TwinSearch::folder_read;
     struct stat st;
     if (::fstat(dir_fd, &st) != 0) return TwinSearch::folder_read;
     const long long spellings = 1LL << letters;
-    return spellings < st.st_size / directory_bytes_per_lookup ? TwinSearch::spellings
-                                                               : TwinSearch::folder_read;
+    const long long bytes_per_lookup = type == tmpfs_magic ? tmpfs_bytes_per_lookup : ext4_bytes_per_lookup;
+    return spellings * bytes_per_lookup < st.st_size ? TwinSearch::spellings : TwinSearch::folder_read;
 }
 
 bool exists_in(int dir_fd, const std::string& name) {

@@ -26,9 +26,10 @@ std::string dir_for_syscall(const std::string& directory);
 std::vector<std::string> directory_entries(const std::string& directory);
 
 // How the names of a folder that differ from a name only in case are found.
-// A plain name has few case spellings, each looked up directly in the
-// kernel's name cache for well under a microsecond; reading the folder
-// costs in proportion to its size. Whichever is cheaper for the folder at
+// A plain name has few case spellings, each of which can be looked up
+// directly (about 4 us on ext4 for a name not looked up before, 128
+// spellings for a frame name); reading the folder costs in proportion to
+// its size (about 0.28 us an entry). Whichever is cheaper for the folder at
 // hand is taken, judged from the directory's own size in bytes, and
 // neither where the folder folds case itself (vfat, exfat, SMB shares, a
 // case-folding ext4, f2fs or tmpfs folder): there the kernel's lookup of

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -26,7 +27,8 @@ bool only_the_file_itself(const std::string& old_directory, std::string_view old
     return detail::no_twin_but(new_directory, new_name, old_name);
 }
 
-DosError rename_noreplace_ignoring_case(std::string_view old_path, std::string_view new_path) {
+DosError rename_noreplace_ignoring_case(std::string_view old_path, std::string_view new_path,
+                                        FolderView* view) {
     const auto old_split = detail::split_last(old_path);
     const auto new_split = detail::split_last(new_path);
     if (old_split.last.empty() || new_split.last.empty()) return DosError::bad_file_name;
@@ -41,12 +43,24 @@ DosError rename_noreplace_ignoring_case(std::string_view old_path, std::string_v
     if (!new_directory) return error;
     const std::string new_host = detail::join_path(*new_directory, new_split.last);
 
-    const auto existing = detail::find_entry(*new_directory, new_split.last);
+    const std::string_view old_name = detail::split_last(*old_host).last;
+    struct stat st;
+    const bool exact = ::lstat(new_host.c_str(), &st) == 0;
+    std::optional<std::vector<std::string>> twins;
+    if (view) twins = view->twins(*new_directory, new_split.last);
+    std::optional<std::string> existing;
+    if (twins)
+        existing = exact ? std::optional(new_host)
+                         : twins->empty() ? std::nullopt : std::optional(detail::join_path(*new_directory, twins->front()));
+    else
+        existing = detail::find_entry(*new_directory, new_split.last);
     if (existing) {
         if (new_host == *old_host) return DosError::file_already_exists;  // the name it has
-        const std::string_view old_name = detail::split_last(*old_host).last;
-        if (!only_the_file_itself(*old_directory, old_name, *new_directory, new_split.last))
-            return DosError::file_already_exists;
+        const bool alone =
+            twins ? same_file(detail::dir_for_syscall(*old_directory), detail::dir_for_syscall(*new_directory)) &&
+                        std::all_of(twins->begin(), twins->end(), [&](const std::string& t) { return t == old_name; })
+                  : only_the_file_itself(*old_directory, old_name, *new_directory, new_split.last);
+        if (!alone) return DosError::file_already_exists;
     }
 
     const int result = detail::move_noreplace(*old_host, new_host);
@@ -62,8 +76,8 @@ DosError rename_noreplace_ignoring_case(std::string_view old_path, std::string_v
 
 }  // namespace
 
-DosError rename_file(std::string_view old_path, std::string_view new_path) {
-    return detail::in_rename_table(rename_noreplace_ignoring_case(old_path, new_path));
+DosError rename_file(std::string_view old_path, std::string_view new_path, FolderView* view) {
+    return detail::in_rename_table(rename_noreplace_ignoring_case(old_path, new_path, view));
 }
 
 }  // namespace seq::dosfs

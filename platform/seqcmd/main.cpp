@@ -22,7 +22,7 @@
 #include "platform/seqcmd/command_words.h"
 #include "platform/seqcmd/commands.h"
 #include "platform/seqcmd/console_io.h"
-#include "shared/program_options.h"
+#include "platform/options/program_options.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // BUMPSEQ: copies a range of frames to a new prefix with every frame number
 // moved by a shift value, one COPY through the command interpreter per frame.
 #include "shared/copy_dialog.h"
-#include "shared/program_options.h"
+#include "platform/options/program_options.h"
+#include "shared/tool_help.h"
 #include "shared/shift_order.h"
 
 namespace {

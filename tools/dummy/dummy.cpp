@@ -4,7 +4,8 @@
 #include <string>
 
 #include "shared/copy_dialog.h"
-#include "shared/program_options.h"
+#include "platform/options/program_options.h"
+#include "shared/tool_help.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // DUPESEQ: copies a range of frames from one prefix to another, the frame
 // numbers kept, one COPY through the command interpreter per frame.
 #include "shared/prefix_command_tool.h"
-#include "shared/program_options.h"
+#include "platform/options/program_options.h"
+#include "shared/tool_help.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include "platform/dosfs/dosfs.h"
 #include "shared/frame_files.h"
 #include "shared/sequence_tool.h"
-#include "shared/program_options.h"
+#include "platform/options/program_options.h"
+#include "shared/tool_help.h"
 
 namespace {
 

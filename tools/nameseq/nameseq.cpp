@@ -1,7 +1,8 @@
 // NAMESEQ: gives a range of frames a new prefix, the frame numbers kept, one
 // REN through the command interpreter per frame.
 #include "shared/prefix_command_tool.h"
-#include "shared/program_options.h"
+#include "platform/options/program_options.h"
+#include "shared/tool_help.h"
 
 namespace {
 

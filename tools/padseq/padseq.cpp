@@ -2,7 +2,8 @@
 // (ABCD12.TGA becomes ABCD0012.TGA), renaming each file itself, for frames
 // up to 999; the reverse of UNPADSEQ.
 #include "shared/zero_pad_tool.h"
-#include "shared/program_options.h"
+#include "platform/options/program_options.h"
+#include "shared/tool_help.h"
 
 namespace {
 

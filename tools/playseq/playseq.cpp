@@ -4,7 +4,8 @@
 
 #include "shared/command_bridge.h"
 #include "shared/sequence_tool.h"
-#include "shared/program_options.h"
+#include "platform/options/program_options.h"
+#include "shared/tool_help.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include "shared/file_name_check.h"
 #include "shared/frame_files.h"
 #include "shared/sequence_tool.h"
-#include "shared/program_options.h"
+#include "platform/options/program_options.h"
+#include "shared/tool_help.h"
 
 namespace {
 

@@ -283,7 +283,9 @@ protected:
             std::snprintf(target, sizeof target, "%s%04d.TGA", std::string(made).c_str(), n);
             const bool done = static_cast<std::size_t>(n) <= k;
             ASSERT_EQ(after.count(target), done ? 1u : 0u) << target << " with " << k << " made";
-            if (done) EXPECT_EQ(after.at(target), sources.at(source)) << target;
+            if (done) {
+                EXPECT_EQ(after.at(target), sources.at(source)) << target;
+            }
             EXPECT_EQ(after.count(source), moved && done ? 0u : 1u) << source;
         }
         EXPECT_EQ(after.size(), moved ? 300u : 300u + k);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <tuple>
 
 #include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/host_lookup.h"
@@ -131,49 +132,84 @@ namespace {
 
 // A folder large enough that its case twins are found by looking up each
 // case spelling of a name, not by reading it, and one small enough to be
-// read: either way a twin is refused, and one made by another program
-// between two renames of a run is seen at once.
-class LargeFolderTest : public test::TempFolderTest, public ::testing::WithParamInterface<int> {
+// read; each with and without a run's view of the folder. Every way, a
+// twin is refused, and one made by another program between two renames of
+// a run is seen at once.
+class LargeFolderTest : public test::TempFolderTest,
+                        public ::testing::WithParamInterface<std::tuple<int, bool>> {
 protected:
     void SetUp() override {
         test::TempFolderTest::SetUp();
         char name[32];
-        for (int n = 1; n <= GetParam(); ++n) {
+        for (int n = 1; n <= std::get<0>(GetParam()); ++n) {
             std::snprintf(name, sizeof name, "ABCD%04d.TGA", n);
             make_file(name, "");
         }
     }
+    DosError rename(const std::string& from, const std::string& to) {
+        return rename_file(at(from), at(to), std::get<1>(GetParam()) ? &view_ : nullptr);
+    }
+    FolderView view_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Sizes, LargeFolderTest, ::testing::Values(3, 3000),
-                         [](const auto& info) { return std::to_string(info.param) + "Frames"; });
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeFolderTest, ::testing::Combine(::testing::Values(5, 3000), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::to_string(std::get<0>(info.param)) + "Frames" +
+                                    (std::get<1>(info.param) ? "WithView" : "");
+                         });
 
 TEST_P(LargeFolderTest, ATwinInAnotherCaseIsRefused) {
-    const bool large = GetParam() > 1000;
+    const bool large = std::get<0>(GetParam()) > 1000;
     EXPECT_EQ(detail::twin_search(dir_.string(), "ABCD1.TGA"),
               large ? detail::TwinSearch::spellings : detail::TwinSearch::folder_read);
 
     make_file("abCd1.tGa", "someone else's");
-    EXPECT_EQ(rename_file(at("ABCD0001.TGA"), at("ABCD1.TGA")), DosError::file_already_exists);
-    EXPECT_EQ(rename_file(at("ABCD0002.TGA"), at("ABCD2.TGA")), DosError::none);
+    EXPECT_EQ(rename("ABCD0001.TGA", "ABCD1.TGA"), DosError::file_already_exists);
+    EXPECT_EQ(rename("ABCD0002.TGA", "ABCD2.TGA"), DosError::none);
+    // Changes by another program right after one of the run's own renames,
+    // within the same tick of the file system's clock.
     make_file("abcd3.tga", "made between two renames");
-    EXPECT_EQ(rename_file(at("ABCD0003.TGA"), at("ABCD3.TGA")), DosError::file_already_exists);
-    EXPECT_EQ(contents("abCd1.tGa"), "someone else's");
-    EXPECT_EQ(contents("abcd3.tga"), "made between two renames");
-    EXPECT_TRUE(exists("ABCD0001.TGA"));
-    EXPECT_TRUE(exists("ABCD0003.TGA"));
+    EXPECT_EQ(rename("ABCD0003.TGA", "ABCD3.TGA"), DosError::file_already_exists);
+    std::filesystem::remove(at("abCd1.tGa"));
+    EXPECT_EQ(rename("ABCD0001.TGA", "ABCD1.TGA"), DosError::none);
+    std::filesystem::rename(at("abcd3.tga"), at("abcd4.tga"));
+    EXPECT_EQ(rename("ABCD0004.TGA", "ABCD4.TGA"), DosError::file_already_exists);
+    EXPECT_EQ(rename("ABCD0003.TGA", "ABCD3.TGA"), DosError::none);
+    EXPECT_EQ(contents("abcd4.tga"), "made between two renames");
+    EXPECT_TRUE(exists("ABCD0004.TGA"));
 
     // Lookup finds the first twin in byte order, as reading would.
     make_file("aBCD7.TGA", "");
     make_file("Abcd7.tga", "");
     EXPECT_EQ(resolve(at("ABCD7.TGA")), at("Abcd7.tga"));
-    auto fresh = resolve_new(at("ABCD1.TGA"));
+    auto fresh = resolve_new(at("ABCD4.TGA"));
     ASSERT_TRUE(fresh);
-    EXPECT_EQ(fresh->existing, at("abCd1.tGa"));
+    EXPECT_EQ(fresh->existing, at("abcd4.tga"));
 
     // A change of case alone stays allowed; another twin beside it is not.
-    EXPECT_EQ(rename_file(at("ABCD2.TGA"), at("abcd2.tga")), DosError::none);
-    EXPECT_EQ(rename_file(at("Abcd7.tga"), at("ABCD7.TGA")), DosError::file_already_exists);
+    EXPECT_EQ(rename("ABCD2.TGA", "abcd2.tga"), DosError::none);
+    EXPECT_EQ(rename("Abcd7.tga", "ABCD7.TGA"), DosError::file_already_exists);
+    EXPECT_TRUE(exists("abcd2.tga"));
+    EXPECT_FALSE(exists("ABCD2.TGA"));
+}
+
+using FolderViewTest = test::TempFolderTest;
+
+// A view follows its folder only while it is there: a folder moved away by
+// another program, with another put in its place, is read afresh.
+TEST_F(FolderViewTest, AFolderReplacedUnderItsNameIsReadAgain) {
+    std::filesystem::create_directory(at("frames"));
+    make_file("frames/ABCD0001.TGA", "one");
+    make_file("frames/ABCD0002.TGA", "two");
+    FolderView view;
+    EXPECT_EQ(rename_file(at("frames/ABCD0001.TGA"), at("frames/ABCD1.TGA"), &view), DosError::none);
+    std::filesystem::rename(at("frames"), at("old"));
+    std::filesystem::create_directory(at("frames"));
+    make_file("frames/ABCD0002.TGA", "new two");
+    make_file("frames/abcd2.tga", "a twin");
+    EXPECT_EQ(rename_file(at("frames/ABCD0002.TGA"), at("frames/ABCD2.TGA"), &view),
+              DosError::file_already_exists);
+    EXPECT_EQ(listing("frames"), (std::set<std::string>{"ABCD0002.TGA", "abcd2.tga"}));
 }
 
 }  // namespace

@@ -1,44 +1,8 @@
-#include "shared/program_options.h"
-
-#include <cstdio>
-#include <string>
-
-#ifndef SEQ_VERSION
-#error "SEQ_VERSION comes from the project version in CMake"
-#endif
+#include "shared/tool_help.h"
 
 namespace seq {
 
 namespace {
-
-bool write_out(std::string_view text) {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-}
-
-// Standard output may be a closed pipe or a full disk: such a failure is
-// no success, so it shows in the exit code.
-int finish_output(const ProgramInfo& program, bool written) {
-    if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return 0;
-    std::fprintf(stderr, "%.*s: cannot write to standard output\n", static_cast<int>(program.name.size()),
-                 program.name.data());
-    return 1;
-}
-
-// An argument is shown inside a message line: control bytes are written
-// as \xNN, so that it can neither end the line nor steer the terminal.
-std::string printable(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
 
 constexpr std::string_view answer_rules = R"(
 Answers:
@@ -109,40 +73,6 @@ constexpr std::string_view viewer_parts[] = {answer_rules, interpreter_environme
                                              exit_codes_head, failed_commands_exit_code, exit_codes_tail};
 
 }  // namespace
-
-std::optional<int> answer_standard_option(std::string_view argument, const ProgramInfo& program) {
-    if (argument == "--version") {
-        const bool written = write_out(program.name) && write_out(" ") && write_out(SEQ_VERSION) &&
-                             write_out("\n");
-        return finish_output(program, written);
-    }
-    if (argument == "--help") {
-        bool written = write_out("Usage: ") && write_out(program.name);
-        if (!program.usage.empty()) written = written && write_out(" ") && write_out(program.usage);
-        written = written && write_out("\n") && write_out(program.help);
-        for (std::string_view part : program.help_tail) written = written && write_out(part);
-        return finish_output(program, written);
-    }
-    return std::nullopt;
-}
-
-int refuse_argument(std::string_view argument, const ProgramInfo& program) {
-    const std::string name(program.name);
-    const char* what = !argument.empty() && argument.front() == '-' ? "unknown option" : "unexpected argument";
-    std::fprintf(stderr, "%s: %s '%s' (see '%s --help')\n", name.c_str(), what, printable(argument).c_str(),
-                 name.c_str());
-    return usage_exit_code;
-}
-
-std::optional<int> take_only_standard_options(int argc, char** argv, const ProgramInfo& program) {
-    if (argc < 2) return std::nullopt;
-    // Every argument must be one of the two; the first then answers.
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument != "--help" && argument != "--version") return refuse_argument(argument, program);
-    }
-    return answer_standard_option(argv[1], program);
-}
 
 std::span<const std::string_view> tool_help_tail(ToolKind kind) {
     switch (kind) {

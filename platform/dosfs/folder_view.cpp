@@ -1,0 +1,98 @@
+#include <dirent.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+
+#include "platform/dosfs/dos_case.h"
+#include "platform/dosfs/dosfs.h"
+#include "platform/dosfs/host_lookup.h"
+
+namespace seq::dosfs {
+
+namespace {
+
+constexpr std::uint32_t followed_changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                           IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// The folder itself gone, moved, unmounted, or notices lost: what the view
+// holds can no longer be trusted.
+constexpr std::uint32_t view_lost = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT | IN_Q_OVERFLOW;
+
+std::string folded(std::string_view name) { return dos_upper(name); }
+
+}  // namespace
+
+FolderView::~FolderView() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void FolderView::read_notices() {
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // EAGAIN: every notice so far is applied
+        for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += sizeof(inotify_event) + event->len;
+            if (event->mask & view_lost) {
+                current_ = false;
+                continue;
+            }
+            if (event->len == 0) continue;
+            const std::string name(event->name);  // NUL-padded by the kernel
+            std::vector<std::string>& entries = by_folded_[folded(name)];
+            const auto found = std::find(entries.begin(), entries.end(), name);
+            // Applied in order on top of a read made after the watch began,
+            // so a name present twice or removed twice settles right.
+            if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
+                if (found == entries.end()) entries.push_back(name);
+            } else if (found != entries.end()) {
+                entries.erase(found);
+            }
+        }
+    }
+}
+
+bool FolderView::follow(const std::string& directory) {
+    if (fd_ >= 0 && current_ && directory_ == directory) {
+        read_notices();
+        if (current_) return true;
+    }
+    if (fd_ >= 0) ::close(fd_);
+    by_folded_.clear();
+    current_ = false;
+    directory_ = directory;
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0) return false;
+    // Watched first, read second: every change after the read began is
+    // among the notices.
+    if (::inotify_add_watch(fd_, detail::dir_for_syscall(directory).c_str(), followed_changes) < 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    DIR* dir = ::opendir(detail::dir_for_syscall(directory).c_str());
+    if (!dir) return false;  // and fd_ is closed at the next follow
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") by_folded_[folded(name)].emplace_back(name);
+    }
+    ::closedir(dir);
+    current_ = true;
+    read_notices();
+    return current_;
+}
+
+std::optional<std::vector<std::string>> FolderView::twins(const std::string& directory, std::string_view name) {
+    if (!follow(directory)) return std::nullopt;
+    const auto found = by_folded_.find(folded(name));
+    if (found == by_folded_.end()) return std::vector<std::string>{};
+    std::vector<std::string> entries = found->second;
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+}  // namespace seq::dosfs

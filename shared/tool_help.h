@@ -1,0 +1,24 @@
+// What the nine tools' --help texts share.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace seq {
+
+// The part of --help that the nine frame-sequence tools share, after each
+// tool's own text (what it does, its questions in order): the answer rules,
+// answers from a pipe, the environment and the exit codes, which depend on
+// how the tool does its file work.
+enum class ToolKind {
+    own_file_work,    // creates, renames or erases files itself
+    copy_commands,    // hands COPY lines to the command interpreter
+    rename_commands,  // hands REN lines to it
+    viewer_commands,  // has it start the viewer for each frame
+};
+std::span<const std::string_view> tool_help_tail(ToolKind kind);
+
+// The usage text of the nine tools.
+inline constexpr std::string_view tool_usage = "[--help | --version]";
+
+}  // namespace seq
