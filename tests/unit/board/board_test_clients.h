@@ -50,6 +50,9 @@ private:
     std::unique_ptr<BoardTransport> inner_;
 };
 
+// A connection to the Unix socket, or an empty Fd when there is none.
+Fd connect_to(const std::filesystem::path& socket);
+
 // A plain connection to the board, for bytes of the test's own choosing.
 class RawClient {
 public:
