@@ -7,7 +7,10 @@
 #include <cctype>
 
 #include "tests/e2e/copytools/frame_folder.h"
+#include "tests/support/launch_options.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "tests/support/tool_screen.h"
 
 namespace seq::test {

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "tests/support/pty_session.h"
+#include "tests/support/test_files.h"
 
 namespace seq::test {
 

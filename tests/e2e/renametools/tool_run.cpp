@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tests/support/launch_options.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/test_files.h"
+
 namespace seq::test {
 
 namespace fs = std::filesystem;

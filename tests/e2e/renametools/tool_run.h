@@ -5,10 +5,9 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
-
-#include "tests/support/pty_session.h"
 
 namespace seq::test {
 

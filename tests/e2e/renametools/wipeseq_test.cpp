@@ -6,6 +6,8 @@
 
 #include "tests/support/tool_screen.h"
 #include "tests/e2e/renametools/tool_run.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
 
 namespace seq::test {
 namespace {

@@ -18,6 +18,10 @@
 #include "platform/board/board_wire.h"
 #include "tests/support/targplus_fixture.h"
 #include "tests/unit/board/board_test_clients.h"
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace seq::test {
 namespace {

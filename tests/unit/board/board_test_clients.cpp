@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "platform/sys/sockets.h"
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
 
 namespace seq::test {
 

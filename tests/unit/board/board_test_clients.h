@@ -13,7 +13,7 @@
 #include "platform/board/board_transport.h"
 #include "platform/board/unix_socket.h"
 #include "tests/support/png_picture.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/piped_run.h"
 
 namespace seq::test {
 
