@@ -292,8 +292,8 @@ private:
                 log_line(fps > 0 ? "frame rate limit now " + fps_text(fps) + " frames per second"
                                  : "no frame rate limit now");
             }
-            if (is_command(header.type, payload, 5) && hold_for_frame_time(now, reply)) break;
-            if (is_command(header.type, payload, 0) && take_snapshot()) {
+            if (is_command(header.type, payload, wire::command_begin) && hold_for_frame_time(now, reply)) break;
+            if (is_command(header.type, payload, wire::command_state) && take_snapshot()) {
                 now = wait_for_snapshot();
                 a.snapshot_written = true;
             }

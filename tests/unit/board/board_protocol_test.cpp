@@ -105,7 +105,7 @@ TEST(BoardProtocol, OpenSetsRawModeBeginsASessionAndReadsTheBoardsMode) {
         EXPECT_TRUE(calls[3].data.empty());
         ASSERT_EQ(calls[4].op, Op::receive_control);
         EXPECT_TRUE(only_words(calls[4], {{0, 0}, {28, 0x0102}}));
-        EXPECT_EQ(calls[4].data.size(), board_state_size);
+        EXPECT_EQ(calls[4].data.size(), wire::state_block_size);
 
         EXPECT_EQ(client.state.width(), c.width);
         EXPECT_EQ(client.state.pixel_size(), c.pixel_size);
