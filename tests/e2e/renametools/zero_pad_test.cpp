@@ -34,9 +34,7 @@ struct StopCase {
     std::vector<std::string> files;
     Answers answers;
     Entries after;
-    const char* message;
-    int exit_code;
-    bool at_first_frame;  // then the dialog is still on the screen
+    ErrorStop stop;
 };
 
 struct ZeroPad {
@@ -94,7 +92,7 @@ const ZeroPad kPadseq = {
          {"ABCD0001.TGA", "ABCD0002.TGA"},
          {"ABCD", "1", "2"},
          unchanged({"ABCD0001.TGA", "ABCD0002.TGA"}),
-         "File not found", 53, true},
+         {"File not found", 53, true}},
     },
 };
 
@@ -129,17 +127,17 @@ const ZeroPad kUnpadseq = {
          {"ABCD0001.TGA", "abcd1.tga"},
          {"ABCD", "1", "1"},
          unchanged({"ABCD0001.TGA", "abcd1.tga"}),
-         "File already exists", 58, true},
+         {"File already exists", 58, true}},
         {"a folder in the prefix that does not exist",
          {"ABCD0001.TGA"},
          {"NOSUCH\\ABCD", "1", "1"},
          unchanged({"ABCD0001.TGA"}),
-         "Path not found", 76, true},
+         {"Path not found", 76, true}},
         {"another drive",
          {"ABCD0001.TGA"},
          {"D:ABCD", "1", "1"},
          unchanged({"ABCD0001.TGA"}),
-         "Device unavailable", 68, true},
+         {"Device unavailable", 68, true}},
     },
 };
 
@@ -181,30 +179,38 @@ std::vector<StopCase> stop_cases(const ZeroPad& t) {
          {t.old_name(1), t.old_name(2), t.old_name(4)},
          {"ABCD", "1", "4"},
          {t.renamed(1), t.renamed(2), kept(t.old_name(4))},
-         "File not found", 53, false},
+         {"File not found", 53, false}},
         {"the new name is taken",
          {t.old_name(1), t.new_name(1)},
          {"ABCD", "1", "1"},
          unchanged({t.old_name(1), t.new_name(1)}),
-         "File already exists", 58, true},
+         {"File already exists", 58, true}},
         {"the new name is taken after a frame was renamed",
          {t.old_name(1), t.old_name(2), t.new_name(2)},
          {"ABCD", "1", "2"},
          {t.renamed(1), kept(t.old_name(2)), kept(t.new_name(2))},
-         "File already exists", 58, false},
+         {"File already exists", 58, false}},
         {"a prefix of five letters",
          {"ABCDE0001.TGA", "ABCDE1.TGA"},
          {"ABCDE", "1", "2"},
          unchanged({"ABCDE0001.TGA", "ABCDE1.TGA"}),
-         "Bad file name", 64, true},
+         {"Bad file name", 64, true}},
     };
     cases.insert(cases.end(), t.own_stops.begin(), t.own_stops.end());
     return cases;
 }
 
-Entries sorted(Entries entries) {
-    std::sort(entries.begin(), entries.end());
-    return entries;
+// Runs the tool over a folder of those files and checks all it leaves:
+// its exit code, its whole final screen and every file with what it holds.
+void expect_run(const ZeroPad& tool, const std::vector<std::string>& files, const Answers& answers,
+                int exit_code, const std::vector<std::string>& screen, Entries after) {
+    TempDir dir;
+    make_frames(dir.path(), files);
+    const ToolRun run = run_tool(tool.texts, dir.path(), answers);
+    EXPECT_EQ(run.exit_code, exit_code);
+    EXPECT_EQ(run.screen, screen);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(folder_entries(dir.path()), after);
 }
 
 class ZeroPadTest : public ::testing::TestWithParam<const ZeroPad*> {};
@@ -215,12 +221,8 @@ TEST_P(ZeroPadTest, RenamesTheRangeAndReportsIt) {
     const ZeroPad& tool = *GetParam();
     for (const EndCase& c : end_cases(tool)) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        make_frames(dir.path(), c.files);
-        const ToolRun run = run_tool(tool.texts, dir.path(), c.answers);
-        EXPECT_EQ(run.exit_code, 0);
-        EXPECT_EQ(run.screen, tool.summary(c.answers.prefix, c.first, c.last));
-        EXPECT_EQ(folder_entries(dir.path()), sorted(c.after));
+        expect_run(tool, c.files, c.answers, 0, tool.summary(c.answers.prefix, c.first, c.last),
+                   c.after);
     }
 }
 
@@ -228,13 +230,8 @@ TEST_P(ZeroPadTest, FirstFailingRenameStopsTheRun) {
     const ZeroPad& tool = *GetParam();
     for (const StopCase& c : stop_cases(tool)) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        make_frames(dir.path(), c.files);
-        const ToolRun run = run_tool(tool.texts, dir.path(), c.answers);
-        EXPECT_EQ(run.exit_code, c.exit_code);
-        EXPECT_EQ(run.screen,
-                  error_stop_rows(tool.texts, c.message, c.answers, c.at_first_frame));
-        EXPECT_EQ(folder_entries(dir.path()), sorted(c.after));
+        expect_run(tool, c.files, c.answers, c.stop.exit_code,
+                   error_stop_rows(tool.texts, c.stop, c.answers), c.after);
     }
 }
 
