@@ -1,5 +1,5 @@
 // Read-only access to one image file: the only place in the viewer that
-// touches file descriptors and errno.
+// holds a file descriptor. Every call on it goes through platform/sys.
 //
 // The viewer never reports a read error as such: a read hands back what the
 // file supplied and the caller fills the rest with zeros, so a short or
@@ -12,6 +12,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/sys/fd.h"
 
 namespace seq {
 
@@ -56,20 +59,14 @@ public:
     // opened, and only for reading. Nothing when no such file can be opened.
     static std::optional<ImageFile> open(std::string_view name);
 
-    ImageFile(ImageFile&& other) noexcept;
-    ImageFile& operator=(ImageFile&& other) noexcept;
-    ImageFile(const ImageFile&) = delete;
-    ImageFile& operator=(const ImageFile&) = delete;
-    ~ImageFile();
-
     std::uint64_t size() const override { return size_; }
     std::size_t read(std::span<std::uint8_t> into) override;
     bool seek(std::uint64_t offset) override;
     bool skip(std::uint64_t count) override;
 
 private:
-    ImageFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-    int fd_ = -1;
+    ImageFile(sys::Fd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+    sys::Fd fd_;
     std::uint64_t size_ = 0;
 };
 

@@ -84,9 +84,8 @@ Layout work_out_layout(const TgaHeader& h, const BoardInfo& info, bool use_posit
         l.end_line = std::min(int{h.height}, row_end - l.y);
     }
 
-    bool mapped_type = h.image_type == 1 || h.image_type == 9;
     // A colour-mapped image without map entries is shown like a grey one.
-    if (mapped_type && h.cmap_type == 1 && h.cmap_length != 0) {
+    if (is_colour_mapped(h) && h.cmap_type == 1 && h.cmap_length != 0) {
         bool board_table = l.map_size != l.board_size && info.board_bits == 8 && l.map_entries <= 256;
         l.colours = board_table ? ColourPath::board_table : ColourPath::lookup;
     }
@@ -108,8 +107,7 @@ int table_entry_size(const Layout& l) {
 // conversion.
 bool showable(const TgaHeader& h, const Layout& l) {
     if (l.file_size == 0 || l.file_size > 4) return false;
-    bool mapped_type = h.image_type == 1 || h.image_type == 9;
-    if (mapped_type && h.pixel_bits > 8) return false;
+    if (is_colour_mapped(h) && h.pixel_bits > 8) return false;
     if (l.colours != ColourPath::none) {
         auto widest = static_cast<std::uint64_t>(std::max(l.map_size, table_entry_size(l)));
         if (l.map_entries * widest > colour_table_size) return false;
@@ -155,8 +153,7 @@ private:
 int Transfer::prepare_colours() {
     const TgaHeader& h = header_;
     const Layout& l = layout_;
-    bool mapped_type = h.image_type == 1 || h.image_type == 9;
-    if (mapped_type) {
+    if (is_colour_mapped(h)) {
         table_ = Buffer::allocate(allocator_, colour_table_size);
         if (!table_) return picture_out_of_memory;
         std::memset(table_.data(), 0, table_.size());

@@ -1,6 +1,5 @@
 #include "viewer/tga_header.h"
 
-
 namespace seq {
 
 namespace {
@@ -85,8 +84,7 @@ int tga_check_header(const TgaHeader& header) {
     case 1: case 2: case 3: case 9: case 10: case 11: break;
     default: return -1;
     }
-    bool mapped = header.image_type == 1 || header.image_type == 9;
-    if (mapped && header.cmap_type != 1) return -1;
+    if (is_colour_mapped(header) && header.cmap_type != 1) return -1;
     return 0;
 }
 

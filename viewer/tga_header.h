@@ -67,6 +67,12 @@ struct TgaHeader {
     std::array<char, 18> signature{};
 };
 
+// Image types 1 and 9 (the second run-length encoded): the pixels are
+// colour map indexes.
+inline constexpr bool is_colour_mapped(const TgaHeader& header) {
+    return header.image_type == 1 || header.image_type == 9;
+}
+
 // Opens the file for reading, fills `header` (header fields, image ID,
 // footer) and leaves the file at offset 18 + id_length, where the colour map
 // or the image data begins. Nothing when the name leads to no file that can

@@ -175,10 +175,6 @@ bool PtySession::Impl::reap() {
     return true;
 }
 
-std::filesystem::path program(std::string_view name) {
-    return std::filesystem::path(SEQ_BIN_DIR) / name;
-}
-
 PtySession::PtySession(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 std::unique_ptr<PtySession> PtySession::start(const std::filesystem::path& program,
@@ -337,6 +333,11 @@ const std::string& PtySession::raw_output() const {
     std::lock_guard lock(impl_->mutex);
     impl_->raw_snapshot = impl_->raw;
     return impl_->raw_snapshot;
+}
+
+std::vector<std::string> expected_screen(std::vector<std::string> rows, int total_rows) {
+    if (static_cast<int>(rows.size()) < total_rows) rows.resize(static_cast<size_t>(total_rows));
+    return rows;
 }
 
 }  // namespace seq::test

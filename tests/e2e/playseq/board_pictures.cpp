@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tests/support/pty_session.h"
+#include "tests/support/test_files.h"
 
 namespace seq::test {
 

@@ -13,7 +13,7 @@
 #include "platform/board/board_transport.h"
 #include "platform/board/unix_socket.h"
 #include "tests/support/png_picture.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/piped_run.h"
 
 namespace seq::test {
 
@@ -49,6 +49,9 @@ public:
 private:
     std::unique_ptr<BoardTransport> inner_;
 };
+
+// A connection to the Unix socket, or an empty Fd when there is none.
+Fd connect_to(const std::filesystem::path& socket);
 
 // A plain connection to the board, for bytes of the test's own choosing.
 class RawClient {

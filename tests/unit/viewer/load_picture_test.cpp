@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/support/pty_session.h"
+#include "platform/sys/calls.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "tests/unit/viewer/recording_transport.h"
 #include "tests/unit/viewer/test_allocator.h"
 #include "tests/unit/viewer/tga_bytes.h"
@@ -583,6 +586,132 @@ TEST_F(LoadPicture, LinesTooLongAreMinusThree) {
     Shown run = show(test::tga_header_bytes(rle) + std::string(16383 / 128 * 5 + 5, '\xFF'), board_of(32));
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.lines(), (Lines{"rect 0 0 639 0", "write 2560"}));
+}
+
+
+// Faults between the viewer and the kernel, on the image file only: its
+// open or its status can fail, its reads can be interrupted, come up short,
+// or fail with EIO from some offset on, as a bad sector would make them.
+struct ImageFaults {
+    static inline std::string path;
+    static inline int fd = -1;
+    static inline int open_error = 0;
+    static inline int status_error = 0;
+    static inline long bad_from = -1;     // reads at or past this offset: EIO
+    static inline bool interrupted = false;  // every other read: EINTR
+    static inline std::size_t most = 0;   // bytes a read gives at most; 0 any
+    static inline int reads = 0;
+
+    static void clear(const std::string& image) {
+        path = image;
+        fd = -1;
+        open_error = status_error = 0;
+        bad_from = -1;
+        interrupted = false;
+        most = 0;
+        reads = 0;
+    }
+    static const sys::Calls& calls() {
+        static const sys::Calls table = [] {
+            sys::Calls t = sys::real_calls();
+            t.openat = openat;
+            t.fstat = fstat;
+            t.read = read;
+            t.close = close;
+            return t;
+        }();
+        return table;
+    }
+    static int openat(int dir, const char* name, int flags, mode_t mode) {
+        if (name != path) return sys::real_calls().openat(dir, name, flags, mode);
+        if (open_error != 0) {
+            errno = open_error;
+            return -1;
+        }
+        fd = sys::real_calls().openat(dir, name, flags, mode);
+        return fd;
+    }
+    static int fstat(int at, struct stat* info) {
+        if (at == fd && status_error != 0) {
+            errno = status_error;
+            return -1;
+        }
+        return sys::real_calls().fstat(at, info);
+    }
+    static ssize_t read(int at, void* into, size_t count) {
+        if (at != fd) return sys::real_calls().read(at, into, count);
+        if (interrupted && ++reads % 2 == 1) {
+            errno = EINTR;
+            return -1;
+        }
+        if (bad_from >= 0) {
+            const off_t position = sys::real_calls().lseek(at, 0, SEEK_CUR);
+            if (position >= bad_from) {
+                errno = EIO;
+                return -1;
+            }
+            count = std::min<size_t>(count, static_cast<size_t>(bad_from - position));
+        }
+        if (most != 0) count = std::min(count, most);
+        return sys::real_calls().read(at, into, count);
+    }
+    static int close(int at) {
+        if (at == fd) fd = -1;
+        return sys::real_calls().close(at);
+    }
+};
+
+// What the user gets when the file system fails under the viewer: an
+// interrupted or short read changes nothing; a read error shows what was
+// read before it and zero pixels for the rest, like a file cut there; a
+// file that cannot be opened, or whose header cannot be read, is "Error
+// Reading File" (a negative result).
+TEST_F(LoadPicture, FileSystemFaultsGiveZerosForWhatWasNotReadOrNoPicture) {
+    TgaFields grey;
+    grey.image_type = 3;
+    grey.pixel_bits = 8;
+    grey.width = 4;
+    grey.height = 3;
+    TgaFields grey_rle = grey;
+    grey_rle.image_type = 11;
+    const std::string raw = test::tga_header_bytes(grey) + "abcdefghijkl";
+    // 2 raw, a run of 3, 7 raw.
+    const std::string rle = test::tga_header_bytes(grey_rle) + "\x01" "ab" "\x82" "c" "\x06" "fghijkl";
+    const std::string zeros(12, '\0');
+
+    struct Case {
+        const char* what;
+        const std::string& file;
+        void (*fault)();
+        int result;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"interrupted reads", raw, [] { ImageFaults::interrupted = true; }, 0, "abcdefghijkl"},
+        {"interrupted reads, run-length", rle, [] { ImageFaults::interrupted = true; }, 0, "abcccfghijkl"},
+        {"reads of one byte", raw, [] { ImageFaults::most = 1; }, 0, "abcdefghijkl"},
+        {"reads of one byte, run-length", rle, [] { ImageFaults::most = 1; }, 0, "abcccfghijkl"},
+        {"both at once", rle, [] { ImageFaults::interrupted = true; ImageFaults::most = 2; }, 0, "abcccfghijkl"},
+        {"read error in the pixels", raw, [] { ImageFaults::bad_from = 18 + 5; }, 0, "abcde" + zeros.substr(5)},
+        {"read error in the packets", rle, [] { ImageFaults::bad_from = 18 + 5; }, 0, "abccc" + zeros.substr(5)},
+        {"read error from the first byte", raw, [] { ImageFaults::bad_from = 0; }, picture_rejected, ""},
+        {"open refused", raw, [] { ImageFaults::open_error = EACCES; }, picture_not_opened, ""},
+        {"open fails", raw, [] { ImageFaults::open_error = EIO; }, picture_not_opened, ""},
+        {"status fails", raw, [] { ImageFaults::status_error = EIO; }, picture_not_opened, ""},
+    };
+    const std::string image = (dir_ / "PIC.TGA").string();
+    for (const Case& c : cases) {
+        test::write_file(image, c.file);
+        ImageFaults::clear(image);
+        c.fault();
+        sys::ScopedCalls faults(ImageFaults::calls());
+        Shown run = show_name(image, board_of(8));
+        EXPECT_EQ(run.result, c.result) << c.what;
+        EXPECT_EQ(test::as_text(run.written()), c.written) << c.what;
+        if (c.result < 0) {
+            EXPECT_EQ(run.lines(), Lines{}) << c.what;
+        }
+    }
 }
 
 }  // namespace
