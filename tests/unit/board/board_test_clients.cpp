@@ -69,6 +69,8 @@ RawClient::RawClient(const fs::path& socket) : fd_(connect_to(socket)) {}
 
 bool RawClient::send(const std::vector<std::uint8_t>& bytes) { return send_all(fd_.get(), bytes).ok(); }
 
+bool RawClient::receive(std::vector<std::uint8_t>& bytes) { return recv_exact(fd_.get(), bytes).ok(); }
+
 bool RawClient::wait_for_close(std::chrono::milliseconds deadline) {
     const auto until = Clock::now() + deadline;
     for (;;) {

@@ -59,6 +59,8 @@ public:
     explicit RawClient(const std::filesystem::path& socket);
     bool connected() const { return static_cast<bool>(fd_); }
     bool send(const std::vector<std::uint8_t>& bytes);
+    // Fills `bytes` with what the board sends; false when it closes first.
+    bool receive(std::vector<std::uint8_t>& bytes);
     // True once the board has closed the connection (within the deadline).
     bool wait_for_close(std::chrono::milliseconds deadline = 10s);
     void close() { fd_.reset(); }
