@@ -1,20 +1,19 @@
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "platform/dosfs/copy_temporary.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/errno_mapping.h"
 #include "platform/dosfs/host_lookup.h"
+#include "platform/sys/files.h"
 
 namespace seq::dosfs {
 
 namespace {
 
-using detail::dos_error_from_errno;
+using detail::dos_error_from;
 using End = CopyResult::End;
 
 constexpr DosError copy_default = DosError::device_io_error;
@@ -23,94 +22,73 @@ constexpr DosError copy_default = DosError::device_io_error;
 // frame in one call, a huge file still stoppable within a moment.
 constexpr std::size_t chunk = std::size_t{8} << 20;
 
-// copy_bytes' own result for a copy given up at the caller's request.
-constexpr int stopped = -1;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 CopyResult failure(DosError error) { return {End::failed, error}; }
 
-int open_source(const std::string& path) {
-    for (;;) {
-        // Without blocking: a FIFO's open would wait for a writer for ever.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd >= 0 || errno != EINTR) return fd;
-    }
+// How copy_bytes ends: the bytes copied, given up at the caller's request,
+// or the system error of a failure.
+struct BytesCopied {
+    bool stopped = false;
+    sys::Result<void> result;
+};
+
+// The kernel cannot copy between these two files in place: across file
+// systems, or where they do not support it.
+bool not_in_kernel(sys::Error error) {
+    return error.is(EXDEV) || error.is(EINVAL) || error.is(ENOSYS) || error.is(EOPNOTSUPP);
 }
 
 // Copies the rest of `in` to `out`: in the kernel where it can, through a
-// buffer where the two files do not allow that. 0, `stopped`, or an errno.
-int copy_bytes(int in, int out, bool (*stop_requested)()) {
+// buffer where the two files do not allow that.
+BytesCopied copy_bytes(int in, int out, bool (*stop_requested)()) {
     bool in_kernel = true;
-    char buffer[65536];
+    std::byte buffer[65536];
     for (;;) {
-        if (stop_requested && stop_requested()) return stopped;
+        if (stop_requested && stop_requested()) return {true, {}};
         if (in_kernel) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
-            if (n > 0) continue;
-            if (n == 0) return 0;
-            if (errno == EINTR) continue;
-            // Across file systems, or where they do not support it.
-            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-                in_kernel = false;
-                continue;
-            }
-            return errno;
+            const auto moved = sys::copy_file_range(in, out, chunk);
+            if (moved && *moved > 0) continue;
+            if (moved) return {};
+            if (!not_in_kernel(moved.error())) return {false, moved.error()};
+            in_kernel = false;
+            continue;
         }
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got == 0) return 0;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put < 0) return errno;
-            if (put == 0) return ENOSPC;
-            done += put;
-        }
+        const auto got = sys::read_some(in, buffer);
+        if (!got) return {false, got.error()};
+        if (*got == 0) return {};
+        if (auto put = sys::write_all(out, std::span(buffer, *got)); !put) return {false, put};
     }
 }
 
 }  // namespace
 
 bool is_read_only(std::string_view host_path) {
-    struct stat st;
-    return ::stat(std::string(host_path).c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+    const auto st = sys::stat(std::string(host_path));
+    return st && (st->st_mode & S_IWUSR) == 0;
 }
 
 EntryKind entry_kind(std::string_view host_path) {
     const std::string path(host_path);
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return EntryKind::missing;
-    if (S_ISDIR(st.st_mode)) return EntryKind::directory;
-    if (S_ISREG(st.st_mode)) return EntryKind::ordinary_file;
-    if (!S_ISLNK(st.st_mode) || ::stat(path.c_str(), &st) != 0) return EntryKind::other;
-    if (S_ISDIR(st.st_mode)) return EntryKind::link_to_directory;
-    return S_ISREG(st.st_mode) ? EntryKind::ordinary_file : EntryKind::other;
+    const auto entry = sys::lstat(path);
+    if (!entry) return EntryKind::missing;
+    if (S_ISDIR(entry->st_mode)) return EntryKind::directory;
+    if (S_ISREG(entry->st_mode)) return EntryKind::ordinary_file;
+    if (!S_ISLNK(entry->st_mode)) return EntryKind::other;
+    const auto pointed = sys::stat(path);
+    if (!pointed) return EntryKind::other;
+    if (S_ISDIR(pointed->st_mode)) return EntryKind::link_to_directory;
+    return S_ISREG(pointed->st_mode) ? EntryKind::ordinary_file : EntryKind::other;
 }
 
 CopyResult copy_file(std::string_view source, std::string_view target, const CopyOptions& options) {
     const auto target_split = detail::split_last(target);
     if (target_split.last.empty()) return failure(DosError::bad_file_name);
 
-    Descriptor in(open_source(std::string(source)));
-    if (in.get() < 0) return failure(detail::last_dos_error(copy_default));
-    struct stat st;
-    if (::fstat(in.get(), &st) != 0) return failure(detail::last_dos_error(copy_default));
+    // Without blocking: a FIFO's open would wait for a writer for ever.
+    const auto in = sys::open(std::string(source), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!in) return failure(dos_error_from(in.error(), copy_default));
+    const auto source_stat = sys::fstat(in->get());
+    if (!source_stat) return failure(dos_error_from(source_stat.error(), copy_default));
+    const struct stat& st = *source_stat;
     // Frames are files; a directory, a FIFO or a device (a never-ending
     // /dev/zero) is not copied.
     if (!S_ISREG(st.st_mode)) return failure(DosError::path_file_access_error);
@@ -133,19 +111,19 @@ CopyResult copy_file(std::string_view source, std::string_view target, const Cop
     // owner, so that it can be replaced or erased later like any frame.
     const mode_t mode = (st.st_mode & 0777) | S_IRUSR | S_IWUSR;
     detail::CopyTemporary temporary;
-    if (const int e = temporary.create(directory, mode); e != 0)
-        return failure(dos_error_from_errno(e, copy_default, detail::Subject::directory));
+    if (const auto made = temporary.create(directory, mode); !made)
+        return failure(dos_error_from(made.error(), copy_default, detail::Subject::directory));
 
-    const int e = copy_bytes(in.get(), temporary.fd(), options.stop_requested);
-    if (e == stopped) return {End::stopped, DosError::none};
-    if (e != 0) return failure(dos_error_from_errno(e, copy_default));
+    const BytesCopied copied = copy_bytes(in->get(), temporary.fd(), options.stop_requested);
+    if (copied.stopped) return {End::stopped, DosError::none};
+    if (!copied.result) return failure(dos_error_from(copied.result.error(), copy_default));
 
     // Looked at again just before the rename: made read-only meanwhile, it
     // is kept all the same.
     if (options.replace && is_read_only(target_path))
         return {End::target_read_only, DosError::path_file_access_error};
-    if (const int error = temporary.put_in_place(target_path, options.replace); error != 0)
-        return failure(dos_error_from_errno(error, copy_default));
+    if (const auto placed = temporary.put_in_place(target_path, options.replace); !placed)
+        return failure(dos_error_from(placed.error(), copy_default));
     return {};
 }
 

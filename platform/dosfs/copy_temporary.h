@@ -19,26 +19,10 @@
 
 #include <string>
 
+#include "platform/sys/fd.h"
+#include "platform/sys/result.h"
+
 namespace seq::dosfs::detail {
-
-// O_TMPFILE in `directory` for writing: a descriptor, or -1 with errno set.
-using OpenUnnamedCall = int (*)(const char* directory, mode_t mode);
-
-// The call in use. Tests swap it (ScopedOpenUnnamed) to take the way of a
-// file system without unnamed files, or to act between the checks and the
-// final link.
-OpenUnnamedCall open_unnamed_call();
-
-class ScopedOpenUnnamed {
-public:
-    explicit ScopedOpenUnnamed(OpenUnnamedCall call);
-    ~ScopedOpenUnnamed();
-    ScopedOpenUnnamed(const ScopedOpenUnnamed&) = delete;
-    ScopedOpenUnnamed& operator=(const ScopedOpenUnnamed&) = delete;
-
-private:
-    OpenUnnamedCall saved_;
-};
 
 inline constexpr unsigned reserved_names = 8;
 
@@ -57,22 +41,20 @@ public:
     CopyTemporary(const CopyTemporary&) = delete;
     CopyTemporary& operator=(const CopyTemporary&) = delete;
 
-    // 0, or the errno of the failure.
-    int create(const std::string& directory, mode_t mode);
-    int fd() const { return fd_; }
+    sys::Result<void> create(const std::string& directory, mode_t mode);
+    int fd() const { return fd_.get(); }
 
     // Gives the finished file the name `target`: without `replace` never
     // over an existing entry (EEXIST), with it in one rename. The
     // descriptor is closed on the way and its error counts, so a delayed
-    // write failure is not a copy. 0 or errno; on failure nothing of the
-    // copy is left.
-    int put_in_place(const std::string& target, bool replace);
+    // write failure is not a copy. On failure nothing of the copy is left.
+    sys::Result<void> put_in_place(const std::string& target, bool replace);
 
 private:
-    int name_hidden();  // an unnamed file gets a hidden name of ours
-    int close_fd();
-    int fd_ = -1;
-    int lock_fd_ = -1;  // keeps the lock on a hidden name once fd_ is closed
+    sys::Result<void> name_hidden();  // an unnamed file gets a hidden name of ours
+    sys::Result<void> close_fd();
+    sys::Fd fd_;
+    sys::Fd lock_fd_;  // keeps the lock on a hidden name once fd_ is closed
     bool unnamed_ = false;
     std::string directory_;
     std::string hidden_;  // the hidden name while the file has one

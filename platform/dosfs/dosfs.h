@@ -8,7 +8,8 @@
 // case; among several that differ only in case, the first in byte order.
 // The host's current directory itself is never looked up or changed.
 //
-// Every failure is a DosError: errno is read here and nowhere else.
+// Every failure is a DosError, made from the error number that the
+// system-call wrappers (platform/sys) give as a value.
 // ENOENT of the file "File not found"; ENOENT or ENOTDIR of a directory
 // "Path not found"; EEXIST "File already exists"; EROFS "Permission denied";
 // EACCES/EPERM "Path/File access error"; ENOSPC/EDQUOT "Disk full";
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "platform/dosfs/dos_error.h"
+#include "platform/sys/fd.h"
 
 namespace seq::dosfs {
 
@@ -56,11 +58,11 @@ public:
     // Disk full when the file takes fewer bytes than written.
     DosError write(std::string_view bytes);
     DosError close();
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return static_cast<bool>(fd_); }
 
 private:
     DosError flush_buffer();
-    int fd_ = -1;
+    sys::Fd fd_;
     std::string buffer_;
 };
 
@@ -77,7 +79,6 @@ private:
 class FolderView {
 public:
     FolderView() = default;
-    ~FolderView();
     FolderView(const FolderView&) = delete;
     FolderView& operator=(const FolderView&) = delete;
 
@@ -88,7 +89,7 @@ public:
 private:
     bool follow(const std::string& directory);
     void read_notices();
-    int fd_ = -1;
+    sys::Fd notices_;
     bool current_ = false;
     std::string directory_;
     std::unordered_map<std::string, std::vector<std::string>> by_folded_;  // upper-case form -> entries

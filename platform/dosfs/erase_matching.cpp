@@ -1,8 +1,8 @@
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/errno_mapping.h"
+#include "platform/sys/files.h"
 
 namespace seq::dosfs {
 
@@ -11,11 +11,12 @@ namespace {
 constexpr DosError erase_default = DosError::file_not_found;
 
 DosError erase_one(const std::string& host_path) {
-    struct stat st;
-    if (::stat(host_path.c_str(), &st) != 0) return detail::last_dos_error(erase_default);
+    const auto st = sys::stat(host_path);
+    if (!st) return detail::dos_error_from(st.error(), erase_default);
     // DOS's read-only attribute: root could unlink such a file, DOS never.
-    if ((st.st_mode & S_IWUSR) == 0) return DosError::path_file_access_error;
-    if (::unlink(host_path.c_str()) != 0) return detail::last_dos_error(erase_default);
+    if ((st->st_mode & S_IWUSR) == 0) return DosError::path_file_access_error;
+    if (const auto erased = sys::unlink(host_path); !erased)
+        return detail::dos_error_from(erased.error(), erase_default);
     return DosError::none;
 }
 

@@ -4,8 +4,8 @@
 
 namespace seq::dosfs::detail {
 
-DosError dos_error_from_errno(int error_code, DosError fallback, Subject subject) {
-    switch (error_code) {
+DosError dos_error_from(sys::Error error, DosError fallback, Subject subject) {
+    switch (error.code()) {
     case 0: return DosError::none;
     case ENOENT:
         return subject == Subject::file ? DosError::file_not_found : DosError::path_not_found;
@@ -25,10 +25,6 @@ DosError dos_error_from_errno(int error_code, DosError fallback, Subject subject
     case ENAMETOOLONG: return DosError::bad_file_name;
     default: return fallback;
     }
-}
-
-DosError last_dos_error(DosError fallback, Subject subject) {
-    return dos_error_from_errno(errno, fallback, subject);
 }
 
 bool is_disk_error(DosError error) {

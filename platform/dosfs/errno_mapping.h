@@ -1,7 +1,8 @@
-// The one place where a host errno becomes a DOS error value.
+// The one place where a host error number becomes a DOS error value.
 #pragma once
 
 #include "platform/dosfs/dos_error.h"
+#include "platform/sys/result.h"
 
 namespace seq::dosfs::detail {
 
@@ -9,12 +10,10 @@ namespace seq::dosfs::detail {
 // missing directory on the way to it "Path not found".
 enum class Subject { file, directory };
 
-// The error for `error_code`; `fallback` is the default of the operation's
-// own failure table for every errno the common list does not name.
-DosError dos_error_from_errno(int error_code, DosError fallback, Subject subject = Subject::file);
-
-// The same for the errno left by the last failing call.
-DosError last_dos_error(DosError fallback, Subject subject = Subject::file);
+// The error for the error number a system call failed with; `fallback` is
+// the default of the operation's own failure table for every number the
+// common list does not name.
+DosError dos_error_from(sys::Error error, DosError fallback, Subject subject = Subject::file);
 
 // Errors of the disk or the device as such (a write-protected or failing
 // medium): DOS raised them whatever the call was, so every operation's

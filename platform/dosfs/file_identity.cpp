@@ -4,13 +4,15 @@
 
 #include <string>
 
+#include "platform/sys/files.h"
+
 namespace seq::dosfs {
 
 std::optional<FileIdentity> directory_identity(std::string_view host_path) {
     const std::string path = host_path.empty() ? std::string(".") : std::string(host_path);
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    const auto st = sys::stat(path);
+    if (!st || !S_ISDIR(st->st_mode)) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st->st_dev), static_cast<std::uint64_t>(st->st_ino)};
 }
 
 }  // namespace seq::dosfs

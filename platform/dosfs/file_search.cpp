@@ -4,6 +4,7 @@
 
 #include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/host_lookup.h"
+#include "platform/sys/files.h"
 
 namespace seq::dosfs {
 
@@ -16,8 +17,8 @@ bool has_wildcard(std::string_view part) { return part.find_first_of("*?") != st
 // it points to.
 bool ordinary_file(const std::string& directory, const std::string& name) {
     if (name.empty() || name.front() == '.') return false;
-    struct stat st;
-    return ::stat(detail::join_path(directory, name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const auto st = sys::stat(detail::join_path(directory, name));
+    return st && S_ISREG(st->st_mode);
 }
 
 }  // namespace

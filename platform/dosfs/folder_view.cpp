@@ -1,14 +1,12 @@
-#include <dirent.h>
 #include <sys/inotify.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 
 #include "platform/dosfs/dos_case.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/host_lookup.h"
+#include "platform/sys/files.h"
 
 namespace seq::dosfs {
 
@@ -24,17 +22,13 @@ std::string folded(std::string_view name) { return dos_upper(name); }
 
 }  // namespace
 
-FolderView::~FolderView() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 void FolderView::read_notices() {
-    alignas(inotify_event) char buffer[16384];
+    alignas(inotify_event) std::byte buffer[16384];
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // EAGAIN: every notice so far is applied
-        for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+        const auto got = sys::read_some(notices_.get(), buffer);
+        if (!got || *got == 0) return;  // EAGAIN: every notice so far is applied
+        const std::size_t n = *got;
+        for (std::size_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += sizeof(inotify_event) + event->len;
             if (event->mask & view_lost) {
@@ -57,30 +51,23 @@ void FolderView::read_notices() {
 }
 
 bool FolderView::follow(const std::string& directory) {
-    if (fd_ >= 0 && current_ && directory_ == directory) {
+    if (notices_ && current_ && directory_ == directory) {
         read_notices();
         if (current_) return true;
     }
-    if (fd_ >= 0) ::close(fd_);
+    notices_.reset();
     by_folded_.clear();
     current_ = false;
     directory_ = directory;
-    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0) return false;
+    auto notices = sys::change_notices();
+    if (!notices) return false;
     // Watched first, read second: every change after the read began is
     // among the notices.
-    if (::inotify_add_watch(fd_, detail::dir_for_syscall(directory).c_str(), followed_changes) < 0) {
-        ::close(fd_);
-        fd_ = -1;
-        return false;
-    }
-    DIR* dir = ::opendir(detail::dir_for_syscall(directory).c_str());
-    if (!dir) return false;  // and fd_ is closed at the next follow
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") by_folded_[folded(name)].emplace_back(name);
-    }
-    ::closedir(dir);
+    if (!sys::watch_changes(notices->get(), detail::dir_for_syscall(directory), followed_changes)) return false;
+    notices_ = std::move(*notices);
+    const auto names = sys::directory_names(directory);
+    if (!names) return false;  // and the notices are closed at the next follow
+    for (const std::string& name : *names) by_folded_[folded(name)].push_back(name);
     current_ = true;
     read_notices();
     return current_;

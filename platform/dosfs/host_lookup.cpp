@@ -1,17 +1,12 @@
 #include "platform/dosfs/host_lookup.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <memory>
 
 #include "platform/dosfs/dosfs.h"
+#include "platform/sys/files.h"
 
 namespace seq::dosfs::detail {
 
@@ -20,19 +15,12 @@ namespace {
 bool is_separator(char c) { return c == '/'; }
 
 
-bool exists_as_written(const std::string& host_path) {
-    struct stat st;
-    return ::fstatat(AT_FDCWD, host_path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
+bool exists_as_written(const std::string& host_path) { return sys::lstat(host_path).ok(); }
 
 bool is_directory(const std::string& host_path) {
-    struct stat st;
-    return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const auto st = sys::stat(host_path);
+    return st && S_ISDIR(st->st_mode);
 }
-
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
 
 }  // namespace
 
@@ -41,15 +29,8 @@ std::string dir_for_syscall(const std::string& directory) {
 }
 
 std::vector<std::string> directory_entries(const std::string& directory) {
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(dir_for_syscall(directory).c_str()));
-    if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        names.emplace_back(name);
-    }
-    return names;
+    auto names = sys::directory_names(directory);
+    return names ? std::move(*names) : std::vector<std::string>{};
 }
 
 namespace {
@@ -82,46 +63,37 @@ unsigned letters_in(std::string_view name) {
     return n;
 }
 
-class DirectoryFd {
-public:
-    explicit DirectoryFd(const std::string& directory)
-        : fd_(::open(dir_for_syscall(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~DirectoryFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    DirectoryFd(const DirectoryFd&) = delete;
-    DirectoryFd& operator=(const DirectoryFd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+// The folder open for lookups relative to it; no descriptor when it cannot
+// be opened.
+sys::Fd open_directory(const std::string& directory) {
+    auto fd = sys::open(dir_for_syscall(directory), O_RDONLY | O_DIRECTORY);
+    return fd ? std::move(*fd) : sys::Fd();
+}
 
 bool folds_case_itself(int dir_fd, unsigned long type) {
     if (type == vfat_magic || type == exfat_magic || type == cifs_magic || type == smb2_magic ||
         type == smb_magic)
         return true;
     if (type != ext4_magic && type != f2fs_magic && type != tmpfs_magic) return false;
-    int flags = 0;
-    return ::ioctl(dir_fd, FS_IOC_GETFLAGS, &flags) == 0 && (static_cast<unsigned>(flags) & casefold_flag) != 0;
+    const auto flags = sys::inode_flags(dir_fd);
+    return flags && (*flags & casefold_flag) != 0;
 }
 
 TwinSearch choose_search(int dir_fd, std::string_view name) {
-    struct statfs fs;
-    const unsigned long type = ::fstatfs(dir_fd, &fs) == 0 ? static_cast<unsigned long>(fs.f_type) : 0;
+    const auto fs = sys::fstatfs(dir_fd);
+    const unsigned long type = fs ? static_cast<unsigned long>(fs->f_type) : 0;
     if (folds_case_itself(dir_fd, type)) return TwinSearch::none_needed;
     const unsigned letters = letters_in(name);
     if (letters > most_spelled_letters) return TwinSearch::folder_read;
-    struct stat st;
-    if (::fstat(dir_fd, &st) != 0) return TwinSearch::folder_read;
+    const auto st = sys::fstat(dir_fd);
+    if (!st) return TwinSearch::folder_read;
     const long long spellings = 1LL << letters;
     const long long bytes_per_lookup = type == tmpfs_magic ? tmpfs_bytes_per_lookup : ext4_bytes_per_lookup;
-    return spellings * bytes_per_lookup < st.st_size ? TwinSearch::spellings : TwinSearch::folder_read;
+    return spellings * bytes_per_lookup < st->st_size ? TwinSearch::spellings : TwinSearch::folder_read;
 }
 
 bool exists_in(int dir_fd, const std::string& name) {
-    struct stat st;
-    return ::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return sys::stat_at(dir_fd, name, AT_SYMLINK_NOFOLLOW).ok();
 }
 
 // Calls `visit` with every entry of the folder that equals `name` ignoring
@@ -147,22 +119,16 @@ void for_each_twin(int dir_fd, TwinSearch search, std::string_view name, Visit v
         }
         return;
     }
-    const int read_fd = ::dup(dir_fd);
-    if (read_fd < 0) return;
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(read_fd));
-    if (!dir) {
-        ::close(read_fd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir.get()))
-        if (equal_ignoring_case(entry->d_name, name) && !visit(std::string_view(entry->d_name))) return;
+    (void)sys::for_each_name(dir_fd, [&](std::string_view entry) {
+        return !equal_ignoring_case(entry, name) || visit(entry);
+    });
 }
 
 }  // namespace
 
 TwinSearch twin_search(const std::string& directory, std::string_view name) {
-    const DirectoryFd dir(directory);
-    return dir.get() < 0 ? TwinSearch::folder_read : choose_search(dir.get(), name);
+    const sys::Fd dir = open_directory(directory);
+    return dir ? choose_search(dir.get(), name) : TwinSearch::folder_read;
 }
 
 std::optional<std::string> find_entry(const std::string& directory, std::string_view name) {
@@ -170,8 +136,8 @@ std::optional<std::string> find_entry(const std::string& directory, std::string_
     std::string exact = join_path(directory, name);
     if (name == "." || name == ".." || exists_as_written(exact)) return exact;
 
-    const DirectoryFd dir(directory);
-    if (dir.get() < 0) return std::nullopt;
+    const sys::Fd dir = open_directory(directory);
+    if (!dir) return std::nullopt;
     const TwinSearch search = choose_search(dir.get(), name);
     if (search == TwinSearch::none_needed) return std::nullopt;
     std::optional<std::string> best;
@@ -184,15 +150,15 @@ std::optional<std::string> find_entry(const std::string& directory, std::string_
 }
 
 bool no_twin_but(const std::string& directory, std::string_view name, std::string_view itself) {
-    const DirectoryFd dir(directory);
-    if (dir.get() < 0) return false;
+    const sys::Fd dir = open_directory(directory);
+    if (!dir) return false;
     const TwinSearch search = choose_search(dir.get(), name);
     if (search == TwinSearch::none_needed) {
         // One entry answers to every spelling: it must be the file itself.
-        struct stat found, own;
-        if (::fstatat(dir.get(), std::string(name).c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) return true;
-        return ::fstatat(dir.get(), std::string(itself).c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
-               found.st_dev == own.st_dev && found.st_ino == own.st_ino;
+        const auto found = sys::stat_at(dir.get(), std::string(name), AT_SYMLINK_NOFOLLOW);
+        if (!found) return true;
+        const auto own = sys::stat_at(dir.get(), std::string(itself), AT_SYMLINK_NOFOLLOW);
+        return own && found->st_dev == own->st_dev && found->st_ino == own->st_ino;
     }
     bool alone = true;
     for_each_twin(dir.get(), search, name, [&](std::string_view candidate) {
@@ -255,10 +221,10 @@ std::optional<NewName> resolve_new(std::string_view path, DosError* error) {
 }
 
 bool same_file(std::string_view a, std::string_view b) {
-    struct stat sa, sb;
-    if (::stat(std::string(a).c_str(), &sa) != 0) return false;
-    if (::stat(std::string(b).c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const auto sa = sys::stat(std::string(a));
+    if (!sa) return false;
+    const auto sb = sys::stat(std::string(b));
+    return sb && sa->st_dev == sb->st_dev && sa->st_ino == sb->st_ino;
 }
 
 }  // namespace seq::dosfs

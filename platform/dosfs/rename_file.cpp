@@ -1,19 +1,16 @@
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 
 #include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/errno_mapping.h"
 #include "platform/dosfs/host_lookup.h"
 #include "platform/dosfs/move_noreplace.h"
+#include "platform/sys/files.h"
 
 namespace seq::dosfs {
 
 namespace {
 
-using detail::dos_error_from_errno;
+using detail::dos_error_from;
 
 constexpr DosError rename_default = DosError::illegal_function_call;
 
@@ -44,8 +41,7 @@ DosError rename_noreplace_ignoring_case(std::string_view old_path, std::string_v
     const std::string new_host = detail::join_path(*new_directory, new_split.last);
 
     const std::string_view old_name = detail::split_last(*old_host).last;
-    struct stat st;
-    const bool exact = ::lstat(new_host.c_str(), &st) == 0;
+    const bool exact = sys::lstat(new_host).ok();
     std::optional<std::vector<std::string>> twins;
     if (view) twins = view->twins(*new_directory, new_split.last);
     std::optional<std::string> existing;
@@ -63,15 +59,15 @@ DosError rename_noreplace_ignoring_case(std::string_view old_path, std::string_v
         if (!alone) return DosError::file_already_exists;
     }
 
-    const int result = detail::move_noreplace(*old_host, new_host);
-    if (result == 0) return DosError::none;
+    const auto moved = detail::move_noreplace(*old_host, new_host);
+    if (moved) return DosError::none;
     // On a host file system that ignores case the new name already is the
     // file's own entry; renaming it onto itself cannot replace another file.
-    if (result == EEXIST && existing && same_file(*old_host, new_host)) {
-        if (std::rename(old_host->c_str(), new_host.c_str()) == 0) return DosError::none;
-        return detail::last_dos_error(rename_default);
+    if (moved.error().is(EEXIST) && existing && same_file(*old_host, new_host)) {
+        const auto renamed = sys::rename(*old_host, new_host);
+        return renamed ? DosError::none : dos_error_from(renamed.error(), rename_default);
     }
-    return dos_error_from_errno(result, rename_default);
+    return dos_error_from(moved.error(), rename_default);
 }
 
 }  // namespace

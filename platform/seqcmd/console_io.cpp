@@ -2,38 +2,33 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
+
+#include "platform/sys/files.h"
 
 namespace seq::seqcmd {
 
 namespace {
 
-void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // nowhere left to say it
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
+// A message that cannot be written has nowhere left to be said.
+void write_text(int fd, std::string_view bytes) { (void)sys::write_all(fd, bytes); }
 
 void write_line(int fd, std::string_view line) {
     std::string text(line);
     text += '\n';
-    write_all(fd, text);
+    write_text(fd, text);
 }
 
 // One answer line without its end; false at end of input.
 bool read_answer_line(std::string& line) {
     line.clear();
     for (;;) {
-        char c;
-        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return !line.empty();
-        if (c == '\n' || c == '\r') return true;
-        line += c;
+        std::byte c[1];
+        const auto got = sys::read_some(STDIN_FILENO, c);
+        if (!got || *got == 0) return !line.empty();
+        const char ch = static_cast<char>(c[0]);
+        if (ch == '\n' || ch == '\r') return true;
+        line += ch;
     }
 }
 
@@ -69,14 +64,14 @@ std::string_view error_text(DosError error) {
     }
 }
 
-bool on_terminal() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
+bool on_terminal() { return sys::is_terminal(STDIN_FILENO) && sys::is_terminal(STDOUT_FILENO); }
 
 bool ask_yes_no(std::string_view prompt) {
     std::string line;
     for (;;) {
-        write_all(STDOUT_FILENO, prompt);
+        write_text(STDOUT_FILENO, prompt);
         if (!read_answer_line(line)) {
-            write_all(STDOUT_FILENO, "\n");
+            write_text(STDOUT_FILENO, "\n");
             return false;
         }
         const auto first = line.find_first_not_of(" \t");

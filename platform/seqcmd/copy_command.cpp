@@ -10,6 +10,7 @@
 #include "platform/dosfs/host_path.h"
 #include "platform/seqcmd/dos_names.h"
 #include "platform/dosfs/dosfs.h"
+#include "platform/sys/signals.h"
 
 namespace seq::seqcmd {
 
@@ -75,10 +76,10 @@ private:
 };
 
 bool ending_signal_pending() {
-    sigset_t pending;
-    if (::sigpending(&pending) != 0) return false;
+    const auto pending = sys::pending_signals();
+    if (!pending) return false;
     for (int s : ending_signals)
-        if (sigismember(&pending, s) == 1) return true;
+        if (sigismember(&*pending, s) == 1) return true;
     return false;
 }
 

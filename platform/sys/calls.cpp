@@ -1,6 +1,9 @@
 #include "platform/sys/calls.h"
 
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/signalfd.h>
 #include <sys/syscall.h>
@@ -25,6 +28,8 @@ ssize_t real_copy_file_range(int in, off_t* in_offset, int out, off_t* out_offse
 
 int real_fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
 
+int real_ioctl(int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); }
+
 const Calls real{
     real_openat,      ::read,       ::write,      ::close,        ::lseek,    ::fstat,
     ::fstatat,        ::fstatfs,    ::ftruncate,  ::fchmod,       real_copy_file_range,
@@ -33,6 +38,8 @@ const Calls real{
     ::accept4,        ::getsockopt, ::setsockopt, ::send,         ::recv,     ::shutdown,
     ::poll,           ::waitpid,    ::execve,     ::getsockname,  real_fcntl, ::umask,
     ::sigaction,      ::pthread_sigmask, ::signalfd, ::getrandom,   ::getuid,   ::geteuid,
+    ::getpid,         ::flock,      ::inotify_init1, ::inotify_add_watch, real_ioctl, ::sigpending,
+    ::readdir,
 };
 
 // Swapped only by tests; read by every thread that makes a call.

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdint.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -66,6 +67,16 @@ struct Calls {
     ssize_t (*getrandom)(void* buffer, size_t length, unsigned flags);
     uid_t (*getuid)();
     uid_t (*geteuid)();
+    pid_t (*getpid)();
+    int (*flock)(int fd, int operation);
+    int (*inotify_init1)(int flags);
+    int (*inotify_add_watch)(int fd, const char* path, uint32_t mask);
+    // ioctl with a pointer argument: FS_IOC_GETFLAGS, TCGETS.
+    int (*ioctl)(int fd, unsigned long request, void* argument);
+    int (*sigpending)(sigset_t* set);
+    // Reads the next entry of a directory stream (getdents underneath):
+    // null and errno unchanged at the end, null and errno set on failure.
+    dirent* (*readdir)(DIR* dir);
 };
 
 // The table in use.

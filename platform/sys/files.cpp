@@ -3,6 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <cstdio>
 
 #include <memory>
 
@@ -38,6 +43,18 @@ Result<Fd> open_at(int dir, const std::string& path, int flags, mode_t mode) {
     const int fd = retried([&] { return calls().openat(dir, path.c_str(), flags | O_CLOEXEC, mode); });
     if (fd < 0) return last_error();
     return Fd(fd);
+}
+
+Result<Fd> open_unnamed(const std::string& directory, int flags, mode_t mode) {
+    return open(directory.empty() ? std::string(".") : directory, flags | O_TMPFILE, mode);
+}
+
+Result<void> link_open_file(int fd, const std::string& path) {
+    if (calls().linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return {};
+    if (errno != ENOENT) return last_error();
+    char proc_path[40];
+    std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+    return link_at(AT_FDCWD, proc_path, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
 }
 
 Result<NewFile> create_unique(const std::string& prefix, int flags, mode_t mode) {
@@ -122,6 +139,22 @@ Result<struct statfs> fstatfs(int fd) {
     return st;
 }
 
+Result<unsigned> inode_flags(int fd) {
+    // The kernel writes an int, whatever the request's declared type says.
+    int flags = 0;
+    if (calls().ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return last_error();
+    return static_cast<unsigned>(flags);
+}
+
+Result<void> lock(int fd, int operation) {
+    return done_or_error(retried([&] { return calls().flock(fd, operation); }));
+}
+
+bool is_terminal(int fd) {
+    struct termios mode;
+    return calls().ioctl(fd, TCGETS, &mode) == 0;
+}
+
 Result<void> truncate(int fd, std::uint64_t length) {
     return done_or_error(retried([&] { return calls().ftruncate(fd, static_cast<off_t>(length)); }));
 }
@@ -168,20 +201,62 @@ Result<void> access(const std::string& path, int mode) {
     return done_or_error(calls().faccessat(AT_FDCWD, path.c_str(), mode, 0));
 }
 
+namespace {
+
+// Reads the stream to its end or until `visit` answers false.
+Result<void> read_names(DIR* dir, const std::function<bool(std::string_view)>& visit) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = calls().readdir(dir);
+        if (!entry) {
+            if (errno != 0) return last_error();
+            return {};
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != ".." && !visit(name)) return {};
+    }
+}
+
+Result<void> read_directory(Fd fd, const std::function<bool(std::string_view)>& visit) {
+    std::unique_ptr<DIR, DirCloser> dir(calls().fdopendir(fd.get()));
+    if (!dir) return last_error();
+    (void)fd.release();  // the stream owns it now
+    return read_names(dir.get(), visit);
+}
+
+}  // namespace
+
 Result<std::vector<std::string>> directory_names(const std::string& directory) {
     auto fd = open(directory.empty() ? std::string(".") : directory, O_RDONLY | O_DIRECTORY);
     if (!fd) return fd.error();
-    std::unique_ptr<DIR, DirCloser> dir(calls().fdopendir(fd->get()));
-    if (!dir) return last_error();
-    (void)fd->release();  // the stream owns it now
     std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    if (errno != 0) return last_error();
+    const auto read = read_directory(std::move(*fd), [&](std::string_view name) {
+        names.emplace_back(name);
+        return true;
+    });
+    if (!read) return read.error();
     return names;
+}
+
+Result<void> for_each_name(int dir, const std::function<bool(std::string_view)>& visit) {
+    // The stream closes the descriptor it reads: it gets a second one,
+    // which shares the offset, so that is set back to the start.
+    auto reader = duplicate(dir);
+    if (!reader) return reader.error();
+    if (auto start = seek(reader->get(), 0, SEEK_SET); !start) return start.error();
+    return read_directory(std::move(*reader), visit);
+}
+
+Result<Fd> change_notices() {
+    const int fd = calls().inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) return last_error();
+    return Fd(fd);
+}
+
+Result<int> watch_changes(int notices, const std::string& path, std::uint32_t mask) {
+    const int watch = calls().inotify_add_watch(notices, path.c_str(), mask);
+    if (watch < 0) return last_error();
+    return watch;
 }
 
 }  // namespace seq::sys

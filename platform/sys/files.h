@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,17 @@ namespace seq::sys {
 // Paths are relative to the current directory, or to `dir` where given.
 Result<Fd> open(const std::string& path, int flags, mode_t mode = 0);
 Result<Fd> open_at(int dir, const std::string& path, int flags, mode_t mode = 0);
+
+// A file without a name in `directory` (O_TMPFILE), which the kernel
+// removes with its last descriptor unless it is linked first. EOPNOTSUPP,
+// EISDIR (an old kernel that reads the flag as O_DIRECTORY) or EINVAL
+// where the file system or the kernel has no such files.
+Result<Fd> open_unnamed(const std::string& directory, int flags, mode_t mode);
+
+// Gives the open file `fd` the name `path`, never over an existing entry
+// (EEXIST). With CAP_DAC_READ_SEARCH (root) the descriptor links as it is;
+// anyone else goes through its /proc/self/fd link.
+Result<void> link_open_file(int fd, const std::string& path);
 
 // A file made new under a name of its own: `prefix` and six random
 // letters or digits. O_EXCL, so nothing already there (a link someone
@@ -56,6 +68,16 @@ Result<struct stat> lstat(const std::string& path);  // the link itself
 Result<struct stat> stat_at(int dir, const std::string& path, int flags);
 Result<struct statfs> fstatfs(int fd);
 
+// The inode flags (FS_IOC_GETFLAGS: FS_CASEFOLD_FL and the like).
+Result<unsigned> inode_flags(int fd);
+
+// flock: LOCK_EX, LOCK_SH, LOCK_UN, with LOCK_NB EWOULDBLOCK when another
+// holds it. A wait interrupted by a signal is waited again.
+Result<void> lock(int fd, int operation);
+
+// True when `fd` is a terminal.
+bool is_terminal(int fd);
+
 Result<void> truncate(int fd, std::uint64_t length);
 Result<void> chmod(int fd, mode_t mode);
 
@@ -76,5 +98,16 @@ Result<void> access(const std::string& path, int mode);
 
 // The names in a directory ("" is the current one), "." and ".." left out.
 Result<std::vector<std::string>> directory_names(const std::string& directory);
+// Gives `visit` the names of the directory open as `dir`, from its start,
+// "." and ".." left out, until it answers false; `dir` itself stays open.
+Result<void> for_each_name(int dir, const std::function<bool(std::string_view)>& visit);
+
+// Change notices of the file system (inotify), non-blocking and
+// close-on-exec; read them with read_some, which gives EAGAIN when none
+// waits.
+Result<Fd> change_notices();
+// Follows `path` for the changes in `mask` (IN_CREATE, ...); the watch's
+// number.
+Result<int> watch_changes(int notices, const std::string& path, std::uint32_t mask);
 
 }  // namespace seq::sys

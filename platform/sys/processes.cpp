@@ -13,6 +13,7 @@ Result<int> wait_for_child(pid_t child) {
 
 uid_t user_id() { return calls().getuid(); }
 uid_t effective_user_id() { return calls().geteuid(); }
+pid_t process_id() { return calls().getpid(); }
 
 Error replace_with(const char* path, char* const argv[], char* const envp[]) {
     calls().execve(path, argv, envp);

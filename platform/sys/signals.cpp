@@ -19,6 +19,12 @@ Result<void> block_signals(const sigset_t& signals) {
     return {};
 }
 
+Result<sigset_t> pending_signals() {
+    sigset_t pending;
+    if (calls().sigpending(&pending) != 0) return last_error();
+    return pending;
+}
+
 Result<Fd> signal_fd(const sigset_t& signals) {
     const int fd = calls().signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
     if (fd < 0) return last_error();

@@ -17,6 +17,10 @@ Result<void> ignore_signal(int signal);
 // later.
 Result<void> block_signals(const sigset_t& signals);
 
+// The signals waiting to be delivered to the calling thread (held by its
+// mask).
+Result<sigset_t> pending_signals();
+
 // A descriptor that becomes readable when one of `signals` (blocked by the
 // caller) is pending, non-blocking and close-on-exec.
 Result<Fd> signal_fd(const sigset_t& signals);

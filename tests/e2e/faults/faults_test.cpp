@@ -17,6 +17,7 @@
 #include "platform/dosfs/dosfs.h"
 #include "tests/e2e/faults/fault_support.h"
 #include "platform/dosfs/move_noreplace.h"
+#include "tests/unit/dosfs/fault_table.h"
 #include "tests/support/launch_options.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/temp_dir.h"
@@ -168,11 +169,6 @@ TEST_F(ReadOnly, CopyIntoItCopiesNothing) {
 
 // ---- Another file system.
 
-int refuse_flag(const char*, const char*) {
-    errno = EINVAL;
-    return -1;
-}
-
 TEST(AcrossDisks, RenameOntoAnotherMountIsRenameAcrossDisks) {
     TempDir dir;
     SmallFileSystem other(dir / "OTHER", "64k");
@@ -183,7 +179,8 @@ TEST(AcrossDisks, RenameOntoAnotherMountIsRenameAcrossDisks) {
     EXPECT_EQ(dosfs::rename_file(from, to), DosError::rename_across_disks);
     {
         // The link + unlink way meets the same boundary.
-        dosfs::detail::ScopedRenameNoreplace no_flag(&refuse_flag);
+        InjectedFaults no_flag;
+        faults.rename = {EINVAL};
         EXPECT_EQ(dosfs::rename_file(from, to), DosError::rename_across_disks);
     }
     EXPECT_EQ(read_file(dir / "ABCD0001.TGA"), "frame one");
@@ -250,8 +247,11 @@ TEST(MoveNoreplace, LinkAndUnlinkRefuseATargetThatAppearedAfterTheCheck) {
     TempDir dir;
     write_file(dir / "FROM.TGA", "new");
     write_file(dir / "TO.TGA", "there first");
-    dosfs::detail::ScopedRenameNoreplace no_flag(&refuse_flag);
-    EXPECT_EQ(dosfs::detail::move_noreplace((dir / "FROM.TGA").string(), (dir / "TO.TGA").string()), EEXIST);
+    InjectedFaults no_flag;
+    faults.rename = {EINVAL};
+    const auto moved = dosfs::detail::move_noreplace((dir / "FROM.TGA").string(), (dir / "TO.TGA").string());
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().code(), EEXIST);
     EXPECT_EQ(read_file(dir / "FROM.TGA"), "new");
     EXPECT_EQ(read_file(dir / "TO.TGA"), "there first");
 }

@@ -10,7 +10,8 @@
 #include "platform/dosfs/copy_temporary.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/host_lookup.h"
-#include "platform/dosfs/move_noreplace.h"
+#include "platform/sys/calls.h"
+#include "tests/unit/dosfs/fault_table.h"
 #include "tests/unit/dosfs/temp_folder.h"
 
 namespace seq::dosfs {
@@ -31,9 +32,9 @@ DosError copy(const std::string& from, const std::string& to, bool replace) {
 }
 
 // A file system without unnamed files, as the kernel reports it.
-int no_unnamed_files(const char*, mode_t) {
-    errno = EOPNOTSUPP;
-    return -1;
+void without_unnamed_files() {
+    test::faults.open = {EOPNOTSUPP};
+    test::faults.open_flags = O_TMPFILE;
 }
 
 // Every copy is tested both ways its bytes can wait: in an unnamed file,
@@ -41,9 +42,9 @@ int no_unnamed_files(const char*, mode_t) {
 class CopyFileTest : public test::TempFolderTest, public ::testing::WithParamInterface<bool> {
 protected:
     CopyFileTest() {
-        if (!GetParam()) forced_.emplace(&no_unnamed_files);
+        if (!GetParam()) without_unnamed_files();
     }
-    std::optional<detail::ScopedOpenUnnamed> forced_;
+    test::InjectedFaults injected_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Temporary, CopyFileTest, ::testing::Bool(),
@@ -95,37 +96,24 @@ TEST_P(CopyFileTest, AStoppedCopyLeavesTheTargetAsItWas) {
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0002.TGA", "BLACK.TGA"}));
 }
 
-// A target that appears between the first look and the final move: the
-// move itself must refuse it.
-int target_appeared(const char*, const char*) {
-    errno = EEXIST;
-    return -1;
-}
-int device_failed(const char*, const char*) {
-    errno = EIO;
-    return -1;
-}
-
+// A target that appears between the first look and the final move (EEXIST)
+// or a move that fails: the move itself must refuse, and nothing is left.
 TEST_P(CopyFileTest, AFailedMoveRemovesTheTemporaryFile) {
-    detail::ScopedOpenUnnamed named(&no_unnamed_files);  // the move is the named file's
+    without_unnamed_files();  // the move is the named file's
     make_file("BLACK.TGA", "template");
-    {
-        detail::ScopedRenameNoreplace forced(&target_appeared);
-        EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::file_already_exists);
-    }
-    {
-        detail::ScopedRenameNoreplace forced(&device_failed);
-        EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::device_io_error);
-    }
+    test::faults.rename = {EEXIST};
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::file_already_exists);
+    test::faults.rename = {EIO};
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::device_io_error);
     EXPECT_EQ(listing(), (std::set<std::string>{"BLACK.TGA"}));
 }
 
 // The unnamed file's link refuses a target that another program made
 // after the checks, and the copy then leaves nothing behind.
 std::string appearing_target;
-int open_then_target_appears(const char* directory, mode_t mode) {
-    std::ofstream(appearing_target) << "someone else's";
-    return ::open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+int open_then_target_appears(int dir, const char* path, int flags, mode_t mode) {
+    if ((flags & O_TMPFILE) == O_TMPFILE) std::ofstream(appearing_target) << "someone else's";
+    return sys::real_calls().openat(dir, path, flags, mode);
 }
 
 using UnnamedCopyTest = test::TempFolderTest;
@@ -133,7 +121,9 @@ using UnnamedCopyTest = test::TempFolderTest;
 TEST_F(UnnamedCopyTest, NeverReplacesATargetThatAppearedAfterTheChecks) {
     make_file("BLACK.TGA", "template");
     appearing_target = at("ABCD0001.TGA");
-    detail::ScopedOpenUnnamed racing(&open_then_target_appears);
+    sys::Calls table = sys::real_calls();
+    table.openat = open_then_target_appears;
+    sys::ScopedCalls racing(table);
     EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::file_already_exists);
     EXPECT_EQ(contents("ABCD0001.TGA"), "someone else's");
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "BLACK.TGA"}));

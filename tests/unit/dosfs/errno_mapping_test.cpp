@@ -25,9 +25,9 @@ TEST(ErrnoMapping, OneTableForEveryOperation) {
     };
     // overflow stands in for "the operation's own default": no errno maps to it.
     for (const auto& c : cases)
-        EXPECT_EQ(dos_error_from_errno(c.error_code, DosError::overflow), c.expected) << c.error_code;
+        EXPECT_EQ(dos_error_from(sys::Error(c.error_code), DosError::overflow), c.expected) << c.error_code;
 
-    EXPECT_EQ(dos_error_from_errno(ENOENT, DosError::overflow, Subject::directory), DosError::path_not_found);
+    EXPECT_EQ(dos_error_from(sys::Error(ENOENT), DosError::overflow, Subject::directory), DosError::path_not_found);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/host_lookup.h"
 #include "platform/dosfs/move_noreplace.h"
+#include "tests/unit/dosfs/fault_table.h"
 #include "tests/unit/dosfs/temp_folder.h"
 
 namespace seq::dosfs {
@@ -62,30 +63,22 @@ TEST_F(RenameTest, MissingSourceOrDirectory) {
 TEST_F(RenameTest, TheMoveItselfNeverReplaces) {
     make_file("A.TGA", "a");
     make_file("B.TGA", "b");
-    EXPECT_EQ(detail::move_noreplace(at("A.TGA"), at("B.TGA")), EEXIST);
+    const auto moved = detail::move_noreplace(at("A.TGA"), at("B.TGA"));
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().code(), EEXIST);
     EXPECT_EQ(contents("A.TGA"), "a");
     EXPECT_EQ(contents("B.TGA"), "b");
 }
 
-// A file system without RENAME_NOREPLACE, as the kernel reports it.
-int calls = 0;
-int fail_with_einval(const char*, const char*) {
-    ++calls;
-    errno = EINVAL;
-    return -1;
-}
-int fail_with_enosys(const char*, const char*) {
-    ++calls;
-    errno = ENOSYS;
-    return -1;
-}
-
-class RenameFallbackTest : public test::TempFolderTest,
-                           public ::testing::WithParamInterface<detail::RenameNoreplaceCall> {};
+// A file system without RENAME_NOREPLACE, as the kernel reports it: EINVAL,
+// or ENOSYS from an old kernel.
+class RenameFallbackTest : public test::TempFolderTest, public ::testing::WithParamInterface<int> {
+protected:
+    RenameFallbackTest() { test::faults.rename = {GetParam()}; }
+    test::InjectedFaults injected_;
+};
 
 TEST_P(RenameFallbackTest, LinkAndUnlinkRenameAndNeverReplace) {
-    detail::ScopedRenameNoreplace forced(GetParam());
-    calls = 0;
     make_file("ABCD0001.TGA", "one");
     make_file("ABCD0002.TGA", "two");
     make_file("ABCD2.TGA", "already there");
@@ -96,29 +89,26 @@ TEST_P(RenameFallbackTest, LinkAndUnlinkRenameAndNeverReplace) {
 
     // The test for an existing name is skipped by going straight to the move:
     // link itself must refuse, in the same call that would replace.
-    EXPECT_EQ(detail::move_noreplace(at("ABCD0002.TGA"), at("ABCD2.TGA")), EEXIST);
+    const auto moved = detail::move_noreplace(at("ABCD0002.TGA"), at("ABCD2.TGA"));
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().code(), EEXIST);
     EXPECT_EQ(contents("ABCD0002.TGA"), "two");
     EXPECT_EQ(contents("ABCD2.TGA"), "already there");
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(test::faults.rename.struck, 2) << "each move tries the rename once, first";
 }
 
 TEST_P(RenameFallbackTest, CaseChangeThroughTheFallback) {
-    detail::ScopedRenameNoreplace forced(GetParam());
     make_file("abcd7.tga", "seven");
     EXPECT_EQ(rename_file(at("ABCD7.TGA"), at("ABCD7.TGA")), DosError::none);
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD7.TGA"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(NoRenameNoreplace, RenameFallbackTest,
-                         ::testing::Values(&fail_with_einval, &fail_with_enosys));
-
-int fail_with_exdev(const char*, const char*) {
-    errno = EXDEV;
-    return -1;
-}
+INSTANTIATE_TEST_SUITE_P(NoRenameNoreplace, RenameFallbackTest, ::testing::Values(EINVAL, ENOSYS),
+                         [](const auto& info) { return info.param == EINVAL ? "EINVAL" : "ENOSYS"; });
 
 TEST_F(RenameTest, OtherRefusalsAreNotRetriedAnotherWay) {
-    detail::ScopedRenameNoreplace forced(&fail_with_exdev);
+    test::InjectedFaults injected;
+    test::faults.rename = {EXDEV};
     make_file("A.TGA", "a");
     EXPECT_EQ(rename_file(at("A.TGA"), at("B.TGA")), DosError::rename_across_disks);
     EXPECT_EQ(listing(), (std::set<std::string>{"A.TGA"}));
