@@ -2,6 +2,8 @@
 # loops of cp and mv. Called by run.sh as
 #   gnuplot -e "dat='...'; out='...'" folder_scale.gp
 # with a data file of lines "WHAT SIZE MS_PER_FRAME".
+# One series: the lines of that name, so that its points are joined.
+series(w) = sprintf("< awk '$1 == \"%s\"' '%s'", w, dat)
 set terminal pngcairo size 1400,600 font 'sans,10'
 set output out
 set multiplot layout 1,2 title 'Milliseconds per frame as the folder grows (medians of one run)'
@@ -12,8 +14,8 @@ set yrange [0:*]
 set key top left
 set title 'N frames copied or renamed in a folder of N'
 plot for [w in "dupeseq bumpseq dummy cp_loop nameseq mv_loop"] \
-  dat using 2:(strcol(1) eq w ? $3 : 1/0) with linespoints linewidth 2 title w
+  series(w) using 2:3 with linespoints linewidth 2 title w noenhanced
 set title 'UNPADSEQ: 999 frames in a folder of N files'
 plot for [w in "unpadseq unpad_mv_loop"] \
-  dat using 2:(strcol(1) eq w ? $3 : 1/0) with linespoints linewidth 2 title w
+  series(w) using 2:3 with linespoints linewidth 2 title w noenhanced
 unset multiplot

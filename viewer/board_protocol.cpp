@@ -7,10 +7,6 @@ namespace seq {
 
 namespace {
 
-// Device information word: DH is the high byte; bit 5 of DL is raw mode, in
-// which DOS passes every byte written to the device through unchanged.
-constexpr std::uint16_t raw_mode_bit = 0x0020;
-
 int result(bool ok) { return ok ? 1 : 0; }
 
 // The common part of every command: words 0 and 28, then the control call of
@@ -18,8 +14,8 @@ int result(bool ok) { return ok ? 1 : 0; }
 int control_call(BoardTransport& transport, std::uint16_t code, Direction direction,
                  BoardControlBlock& block, std::span<const std::uint8_t> send_data,
                  std::span<std::uint8_t> receive_data) {
-    block.set_word(0, code);
-    block.set_word(28, control_block_mark);
+    block.set_word(wire::block::command, code);
+    block.set_word(wire::block::mark, wire::block_mark);
     if (direction == Direction::send) return result(transport.send_control(block.bytes, send_data));
     return result(transport.receive_control(block.bytes, receive_data));
 }
@@ -35,20 +31,19 @@ std::uint16_t BoardControlBlock::word(std::size_t offset) const {
     return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
-std::uint16_t BoardState::width() const { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
+std::uint16_t BoardState::width() const { return wire::get_u16(&bytes[wire::state::width]); }
 
-std::uint16_t BoardState::pixel_size() const {
-    return static_cast<std::uint16_t>(bytes[8] | (bytes[9] << 8));
-}
+std::uint16_t BoardState::pixel_size() const { return wire::get_u16(&bytes[wire::state::pixel_size]); }
 
 BoardInfo board_info_from(const BoardState& state) {
     BoardInfo info;
     info.board_bits = static_cast<std::uint16_t>(state.pixel_size() * 8);
     info.board_width = static_cast<std::int16_t>(state.width());
     const auto& b = state.bytes;
-    constexpr std::string_view mark = "TARGPLUS";
-    if (std::equal(mark.begin(), mark.end(), b.begin() + 12) && b[20] == 1 && b[21] == 0)
-        info.board_height = static_cast<std::int16_t>(b[2] | b[3] << 8);
+    constexpr std::string_view mark = wire::state_mark;
+    if (std::equal(mark.begin(), mark.end(), b.begin() + wire::state::mark) &&
+        wire::get_u16(&b[wire::state::layout]) == wire::state_layout_version)
+        info.board_height = static_cast<std::int16_t>(wire::get_u16(&b[wire::state::height]));
     return info;
 }
 
@@ -59,19 +54,19 @@ int Board::board_open(BoardState& state) {
     // device counts as a board, and a state block it did not fill stays zero.
     std::uint16_t info = 0;
     transport_.get_device_info(info);
-    transport_.set_device_info(static_cast<std::uint16_t>((info & 0x00FF) | raw_mode_bit));
+    transport_.set_device_info(static_cast<std::uint16_t>((info & 0x00FF) | wire::info_raw_mode));
 
     BoardControlBlock begin;
-    board_command(5, Direction::send, begin, {});
+    board_command(wire::command_begin, Direction::send, begin, {});
 
     BoardControlBlock receive;
-    board_command(0, Direction::receive, receive, state.bytes);
+    board_command(wire::command_state, Direction::receive, receive, state.bytes);
     return 1;
 }
 
 int Board::board_close(const BoardState& state) {
     BoardControlBlock block;
-    control_call(transport_, 0, Direction::send, block, state.bytes, {});
+    control_call(transport_, wire::command_state, Direction::send, block, state.bytes, {});
     return result(transport_.close());
 }
 
@@ -81,12 +76,12 @@ int Board::board_close(const BoardState& state) {
 // the next call that waits for an answer.
 int Board::board_set_rect(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1) {
     BoardControlBlock block;
-    block.set_word(0, 3);
-    block.set_word(2, static_cast<std::uint16_t>(x0));
-    block.set_word(4, static_cast<std::uint16_t>(x1));
-    block.set_word(6, static_cast<std::uint16_t>(y0));
-    block.set_word(8, static_cast<std::uint16_t>(y1));
-    block.set_word(28, control_block_mark);
+    block.set_word(wire::block::command, wire::command_rect);
+    block.set_word(wire::block::rect_x0, static_cast<std::uint16_t>(x0));
+    block.set_word(wire::block::rect_x1, static_cast<std::uint16_t>(x1));
+    block.set_word(wire::block::rect_y0, static_cast<std::uint16_t>(y0));
+    block.set_word(wire::block::rect_y1, static_cast<std::uint16_t>(y1));
+    block.set_word(wire::block::mark, wire::block_mark);
     return result(transport_.send_control_pipelined(block.bytes, {}));
 }
 
@@ -96,10 +91,10 @@ int Board::board_set_rect(std::int16_t x0, std::int16_t y0, std::int16_t x1, std
 int Board::board_load_colours(std::span<const std::uint8_t> colours, std::uint16_t first_index,
                               std::uint16_t byte_count) {
     BoardControlBlock block;
-    block.set_word(0, 9);
-    block.set_word(22, first_index);
-    block.set_word(26, byte_count);
-    block.set_word(28, control_block_mark);
+    block.set_word(wire::block::command, wire::command_colours);
+    block.set_word(wire::block::colour_first, first_index);
+    block.set_word(wire::block::colour_bytes, byte_count);
+    block.set_word(wire::block::mark, wire::block_mark);
     // The driver reads the byte count from the address given; only bytes that
     // are really there travel, however large the count.
     const auto data = colours.first(std::min<std::size_t>(byte_count, colours.size()));

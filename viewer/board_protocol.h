@@ -15,6 +15,8 @@
 //   28      0x0102           0x0102      0x0102     0x0102
 //
 // Addresses (18, 20) are left 0: the transport carries the addressed bytes.
+// The sizes, offsets, codes and the mark are the board wire format's
+// (platform/board/board_wire.h), which the board reads them by.
 //
 // BoardState: 258 bytes, the driver's, received at the open and sent back
 // unchanged at the close. Word 0 is the width in pixels, word 8 (byte
@@ -32,6 +34,7 @@
 #include <span>
 
 #include "platform/board/board_transport.h"
+#include "platform/board/board_wire.h"
 
 namespace seq {
 
@@ -41,11 +44,8 @@ struct BoardControlBlock {
     std::uint16_t word(std::size_t offset) const;
 };
 
-inline constexpr std::uint16_t control_block_mark = 0x0102;
-inline constexpr std::size_t board_state_size = 258;
-
 struct BoardState {
-    std::array<std::uint8_t, board_state_size> bytes{};
+    std::array<std::uint8_t, wire::state_block_size> bytes{};
     std::uint16_t width() const;       // word at offset 0
     std::uint16_t pixel_size() const;  // word at offset 8
 };

@@ -7,42 +7,21 @@
 // used, and arguments after y are ignored. Without any argument the board
 // is connected and disconnected again. Prints nothing when all goes well.
 //
-// Exit codes: 255 when the board driver is not available (nothing else is
-// done then), 1 after "Error Reading File", 0 otherwise. A board that can
-// be reached but is not the user's own (or root's), or that says nothing
-// within the transport's deadline, also counts as no driver: the message,
-// one line on standard error saying why, and 255.
-#include <cstdint>
+// What it shows and its exit codes: picload_run.h.
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "viewer/board_protocol.h"
 #include "platform/board/board_transport.h"
-#include "viewer/load_picture.h"
-#include "viewer/picload_arguments.h"
+#include "viewer/picload_run.h"
 #include "platform/options/program_options.h"
 
 namespace {
-
-constexpr std::string_view no_driver_message = "TARGA driver not available";
-constexpr std::string_view read_error_message = "Error Reading File";
-
-constexpr int exit_shown = 0;
-constexpr int exit_read_error = 1;
-constexpr int exit_no_driver = 255;
 
 void show_message(std::string_view message) {
     std::fwrite(message.data(), 1, message.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-int driver_not_available(const seq::BoardTransport& transport) {
-    const std::string why = transport.unavailable_reason();
-    if (!why.empty()) std::fprintf(stderr, "picload: %s\n", why.c_str());
-    show_message(no_driver_message);
-    return exit_no_driver;
 }
 
 constexpr std::string_view picload_help = R"help(Shows one Targa image on the display board (targplus), at the position
@@ -76,8 +55,9 @@ Exit codes:
   1    "Error Reading File": the file is missing, unreadable or not a
        Targa image the viewer takes
   255  "TARGA driver not available": no board, a board of another user,
-       or a board that said nothing for 5 seconds (with one line on
-       standard error saying which)
+       a board that said nothing for 5 seconds, or one that ended the
+       connection before the image was shown (with one line on standard
+       error saying which)
 )help";
 
 }  // namespace
@@ -91,23 +71,8 @@ int main(int argc, char** argv) {
         if (auto code = answer_standard_option(argv[1], program)) return *code;
     }
     auto transport = make_socket_transport();
-    Board board(*transport);
-    BoardState state;
-    if (board.board_open(state) == 0 || !transport->unavailable_reason().empty())
-        return driver_not_available(*transport);
-    const BoardInfo info = board_info_from(state);
-
-    int result = 0;
-    if (argc >= 2) {
-        PicloadArguments args = parse_picload_arguments(argc, argv);
-        result = load_picture(board, info, args.file_name, args.use_position, args.x, args.y);
-    }
-    board.board_close(state);
-    // A board that fell silent on the way is as good as none.
-    if (!transport->unavailable_reason().empty()) return driver_not_available(*transport);
-    if (result < 0) {
-        show_message(read_error_message);
-        return exit_read_error;
-    }
-    return exit_shown;
+    const PicloadOutcome outcome = run_picload(*transport, argc, argv);
+    if (!outcome.reason.empty()) std::fprintf(stderr, "picload: %s\n", outcome.reason.c_str());
+    if (!outcome.message.empty()) show_message(outcome.message);
+    return outcome.exit_code;
 }

@@ -31,6 +31,10 @@ constexpr std::size_t max_waiting = 256;
 // a client that does not read cannot make the board hold its answers.
 constexpr std::size_t reply_backlog = 64 * 1024;
 constexpr milliseconds wait_interval{wire::wait_interval_ms};
+// After a failed accept (no descriptor left, say) the listener rests this
+// long: the client keeps its place in the backlog, and the loop does not
+// spin on a listener that stays ready.
+constexpr milliseconds accept_pause{200};
 
 const auto wait_frame = wire::make_header(wire::MessageType::wait, 0);
 
@@ -50,18 +54,18 @@ std::string fps_text(double fps) {
 }
 
 struct Waiter {
-    Fd fd;
+    sys::Fd fd;
     std::string name;
     Clock::time_point told;
     bool gone = false;
 };
 
 struct Active {
-    Active(Fd f, BoardScreen& screen, BoardActivity& activity, std::string name, Clock::time_point now)
+    Active(sys::Fd f, BoardScreen& screen, BoardActivity& activity, std::string name, Clock::time_point now)
         : fd(std::move(f)), session(screen, activity, std::move(name)), last_received(now), last_drawn(now),
           told(now) {}
 
-    Fd fd;
+    sys::Fd fd;
     BoardSession session;
     std::size_t begin = 0;  // input[begin, end): received, not yet handled
     std::size_t end = 0;
@@ -92,23 +96,23 @@ public:
                 waiting_.pop_front();
                 start(std::move(next.fd), std::move(next.name), now);
             }
-            Watch watches[3] = {{s_.stop_fd, true}, {s_.listen_fd, waiting_.size() < max_waiting}};
+            Watch watches[3] = {{s_.stop_fd, true}, {s_.listen_fd, waiting_.size() < max_waiting && !accept_paused(now)}};
             std::size_t count = 2;
             if (active_) watches[count++] = {active_->fd.get(), can_take_input(), active_->unsent() > 0};
-            if (!wait_for_any(std::span<Watch>(watches, count), timeout_ms(now))) {
-                log_line("waiting for clients failed: " + last_error_text());
+            if (auto waited = wait_for_any(std::span<Watch>(watches, count), timeout_ms(now)); !waited) {
+                log_line("waiting for clients failed: " + waited.error().text());
                 return;
             }
             if (watches[0].readable) return;
             now = Clock::now();
-            if (watches[1].readable) accept_waiting(now);
+            if (watches[1].readable || (accept_paused_until_ && !accept_paused(now))) accept_waiting(now);
             tell_waiting(now);
             if (active_) serve_active(watches[2].readable, now);
         }
     }
 
 private:
-    void start(Fd fd, std::string name, Clock::time_point now) {
+    void start(sys::Fd fd, std::string name, Clock::time_point now) {
         active_.emplace(std::move(fd), *s_.screen, *s_.activity, std::move(name), now);
         s_.activity->set_connected(true);
     }
@@ -134,18 +138,32 @@ private:
         return true;
     }
 
+    bool accept_paused(Clock::time_point now) const { return accept_paused_until_ && now < *accept_paused_until_; }
+
+    // Takes the clients that wait in the backlog. One that cannot be taken
+    // stays there: the board says so once, and keeps serving the others
+    // while it tries again every accept_pause.
     void accept_waiting(Clock::time_point now) {
+        if (accept_paused(now)) return;
+        accept_paused_until_.reset();
         while (waiting_.size() < max_waiting) {
-            Fd fd = accept_client(s_.listen_fd);
-            if (!fd) return;
-            std::string name = name_of(fd.get());
+            AcceptOutcome next = accept_client(s_.listen_fd);
+            if (!next.fd) {
+                if (next.error.code() == 0) return;
+                if (!accept_failing_)
+                    log_line("cannot take a waiting client for now: " + next.error.text() + "; trying again");
+                accept_failing_ = true;
+                accept_paused_until_ = now + accept_pause;
+                return;
+            }
+            accept_failing_ = false;
+            std::string name = name_of(next.fd.get());
             if (!active_) {
-                start(std::move(fd), std::move(name), now);
+                start(std::move(next.fd), std::move(name), now);
                 continue;
             }
-            std::size_t sent = 0;
-            send_some(fd.get(), wait_frame, sent);
-            waiting_.push_back({std::move(fd), std::move(name), now, false});
+            (void)send_some(next.fd.get(), wait_frame);
+            waiting_.push_back({std::move(next.fd), std::move(name), now, false});
         }
     }
 
@@ -155,8 +173,7 @@ private:
     void tell_waiting(Clock::time_point now) {
         for (Waiter& w : waiting_) {
             if (w.gone || now - w.told < wait_interval) continue;
-            std::size_t sent = 0;
-            const Io io = send_some(w.fd.get(), wait_frame, sent);
+            const Io io = send_some(w.fd.get(), wait_frame).io;
             w.gone = io == Io::closed || io == Io::failed;
             w.told = now;
         }
@@ -185,6 +202,7 @@ private:
         };
         for (const Waiter& w : waiting_)
             if (!w.gone) consider(w.told + wait_interval);
+        if (accept_paused_until_) consider(*accept_paused_until_);
         if (active_) {
             const Active& a = *active_;
             const BoardDeadlines& d = s_.deadlines;
@@ -213,15 +231,15 @@ private:
         }
         if (readable && can_take_input()) {
             if (input_.size() - a.end < read_chunk) compact();
-            std::size_t got = 0;
-            switch (recv_some(a.fd.get(), std::span(input_).subspan(a.end), got)) {
+            const SocketOutcome got = recv_some(a.fd.get(), std::span(input_).subspan(a.end));
+            switch (got.io) {
             case Io::ok:
-                a.end += got;
+                a.end += got.count;
                 a.last_received = now;
                 break;
             case Io::timed_out: break;  // nothing there after all
             case Io::closed: return closed(now);
-            case Io::failed: return drop("reading from it failed: " + last_error_text());
+            case Io::failed: return drop("reading from it failed: " + got.text());
             }
         }
         if (!take_messages(now)) return;
@@ -274,8 +292,8 @@ private:
                 log_line(fps > 0 ? "frame rate limit now " + fps_text(fps) + " frames per second"
                                  : "no frame rate limit now");
             }
-            if (is_command(header.type, payload, 5) && hold_for_frame_time(now, reply)) break;
-            if (is_command(header.type, payload, 0) && take_snapshot()) {
+            if (is_command(header.type, payload, wire::command_begin) && hold_for_frame_time(now, reply)) break;
+            if (is_command(header.type, payload, wire::command_state) && take_snapshot()) {
                 now = wait_for_snapshot();
                 a.snapshot_written = true;
             }
@@ -339,8 +357,7 @@ private:
             tell_waiting(now);
             send_what_it_takes();
             if (a.unsent() == 0 && now - told >= wait_interval) {
-                std::size_t sent = 0;
-                send_some(a.fd.get(), wait_frame, sent);
+                (void)send_some(a.fd.get(), wait_frame);
                 told = now;
             }
         }
@@ -353,23 +370,22 @@ private:
     void send_what_it_takes() {
         Active& a = *active_;
         while (a.unsent() > 0) {
-            std::size_t sent = 0;
-            if (send_some(a.fd.get(), std::span(a.out).subspan(a.sent), sent) != Io::ok || sent == 0) return;
-            a.sent += sent;
+            const SocketOutcome sent = send_some(a.fd.get(), std::span(a.out).subspan(a.sent));
+            if (!sent.ok() || sent.count == 0) return;
+            a.sent += sent.count;
         }
     }
 
     bool send_replies(Clock::time_point now) {
         Active& a = *active_;
         while (a.unsent() > 0) {
-            std::size_t sent = 0;
-            const Io io = send_some(a.fd.get(), std::span(a.out).subspan(a.sent), sent);
-            if (io == Io::timed_out) break;
-            if (io != Io::ok) {
-                drop("it did not take its reply: " + last_error_text());
+            const SocketOutcome sent = send_some(a.fd.get(), std::span(a.out).subspan(a.sent));
+            if (sent.io == Io::timed_out) break;
+            if (!sent.ok()) {
+                drop("it did not take its reply: " + sent.text());
                 return false;
             }
-            a.sent += sent;
+            a.sent += sent.count;
         }
         if (a.unsent() == 0) {
             a.out.clear();
@@ -401,6 +417,8 @@ private:
     std::deque<Waiter> waiting_;
     std::optional<Clock::time_point> last_frame_time_;
     std::uint64_t snapshot_version_ = 0;  // the screen's version in the last snapshot
+    std::optional<Clock::time_point> accept_paused_until_;  // after a failed accept
+    bool accept_failing_ = false;  // since the last accept that worked: said once
 };
 
 }  // namespace

@@ -9,9 +9,6 @@ namespace seq {
 
 namespace {
 
-constexpr std::uint16_t device_bit = 0x0080;
-constexpr std::uint16_t raw_bit = 0x0020;
-
 int signed_word(std::span<const std::uint8_t> block, std::size_t offset) {
     return static_cast<std::int16_t>(wire::get_u16(&block[offset]));
 }
@@ -39,7 +36,9 @@ void BoardSession::handle(wire::MessageType type, std::span<const std::uint8_t> 
     case wire::MessageType::set_info: {
         const std::uint16_t info = wire::get_u16(payload.data());
         const bool ok = (info >> 8) == 0;
-        if (ok) device_info_ = static_cast<std::uint16_t>((device_info_ & ~raw_bit) | (info & raw_bit) | device_bit);
+        if (ok)
+            device_info_ = static_cast<std::uint16_t>((device_info_ & ~wire::info_raw_mode) |
+                                                      (info & wire::info_raw_mode) | wire::info_device);
         make_reply(reply, ok);
         return;
     }
@@ -47,9 +46,9 @@ void BoardSession::handle(wire::MessageType type, std::span<const std::uint8_t> 
         make_reply(reply, send_command(payload.first(wire::block_size), payload.subspan(wire::block_size)));
         return;
     case wire::MessageType::receive_control: {
-        const std::uint16_t code = wire::get_u16(payload.data());
+        const std::uint16_t code = wire::get_u16(&payload[wire::block::command]);
         const std::size_t wanted = wire::get_u32(&payload[wire::block_size]);
-        if (code != 0 || wanted > wire::max_control_data) {
+        if (code != wire::command_state || wanted > wire::max_control_data) {
             make_reply(reply, false);
             return;
         }
@@ -78,14 +77,14 @@ void BoardSession::handle(wire::MessageType type, std::span<const std::uint8_t> 
 }
 
 bool BoardSession::send_command(std::span<const std::uint8_t> block, std::span<const std::uint8_t> data) {
-    switch (wire::get_u16(block.data())) {
-    case 0:
+    switch (wire::get_u16(&block[wire::block::command])) {
+    case wire::command_state:
         return is_own_state_block(screen_.mode(), data);
-    case 3: {
-        const int x0 = signed_word(block, 2);
-        const int x1 = signed_word(block, 4);
-        const int y0 = signed_word(block, 6);
-        const int y1 = signed_word(block, 8);
+    case wire::command_rect: {
+        const int x0 = signed_word(block, wire::block::rect_x0);
+        const int x1 = signed_word(block, wire::block::rect_x1);
+        const int y0 = signed_word(block, wire::block::rect_y0);
+        const int y1 = signed_word(block, wire::block::rect_y1);
         rect_.x0 = x0;
         rect_.columns = std::max(0, x1 - x0 + 1);
         rect_.next_row = y0;
@@ -93,12 +92,12 @@ bool BoardSession::send_command(std::span<const std::uint8_t> block, std::span<c
         rect_.rows_left = std::abs(y1 - y0) + 1;
         return true;
     }
-    case 5:
+    case wire::command_begin:
         rect_ = Rectangle{};
         return true;
-    case 9: {
-        const std::size_t count = std::min<std::size_t>(wire::get_u16(&block[26]), data.size());
-        screen_.load_colours(wire::get_u16(&block[22]), data.first(count));
+    case wire::command_colours: {
+        const std::size_t count = std::min<std::size_t>(wire::get_u16(&block[wire::block::colour_bytes]), data.size());
+        screen_.load_colours(wire::get_u16(&block[wire::block::colour_first]), data.first(count));
         return true;
     }
     default:

@@ -1,9 +1,11 @@
 #include "platform/board/board_socket_path.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
+
+#include "platform/sys/files.h"
+#include "platform/sys/processes.h"
 
 namespace seq {
 
@@ -20,14 +22,13 @@ BoardSocketPath board_socket_path() {
     if (const char* path = non_empty_env("TARGPLUS")) return {path, {}};
     if (const char* runtime = non_empty_env("XDG_RUNTIME_DIR"))
         return {std::string(runtime) + "/TARGPLUS", {}};
-    std::string dir = "/tmp/TARGPLUS-" + std::to_string(getuid());
+    std::string dir = "/tmp/TARGPLUS-" + std::to_string(sys::user_id());
     return {dir + "/socket", dir};
 }
 
 bool private_dir_is_safe(const std::string& dir) {
-    struct stat st{};
-    if (lstat(dir.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+    const auto st = sys::lstat(dir);
+    return st && S_ISDIR(st->st_mode) && st->st_uid == sys::user_id() && (st->st_mode & 077) == 0;
 }
 
 }  // namespace seq

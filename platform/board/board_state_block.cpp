@@ -7,19 +7,19 @@
 
 namespace seq {
 
-std::array<std::uint8_t, state_block_bytes> make_state_block(const BoardMode& mode) {
-    std::array<std::uint8_t, state_block_bytes> block{};
+std::array<std::uint8_t, wire::state_block_size> make_state_block(const BoardMode& mode) {
+    std::array<std::uint8_t, wire::state_block_size> block{};
     auto put = [&](std::size_t offset, int value) {
         wire::put_u16(&block[offset], static_cast<std::uint16_t>(value));
     };
-    put(0, mode.width);
-    put(2, mode.height);
-    put(4, mode.bits);
-    put(6, mode.write_pixel_bytes());
-    put(8, mode.pixel_size());
-    put(10, mode.bits == 8 ? 256 : 0);
-    std::memcpy(&block[12], "TARGPLUS", 8);
-    put(20, 1);
+    put(wire::state::width, mode.width);
+    put(wire::state::height, mode.height);
+    put(wire::state::bits, mode.bits);
+    put(wire::state::write_pixel_bytes, mode.write_pixel_bytes());
+    put(wire::state::pixel_size, mode.pixel_size());
+    put(wire::state::colour_entries, mode.bits == 8 ? 256 : 0);
+    std::memcpy(&block[wire::state::mark], wire::state_mark, sizeof wire::state_mark - 1);
+    put(wire::state::layout, wire::state_layout_version);
     return block;
 }
 

@@ -21,12 +21,11 @@
 #include <span>
 
 #include "platform/board/board_screen.h"
+#include "platform/board/board_wire.h"
 
 namespace seq {
 
-inline constexpr std::size_t state_block_bytes = 258;
-
-std::array<std::uint8_t, state_block_bytes> make_state_block(const BoardMode& mode);
+std::array<std::uint8_t, wire::state_block_size> make_state_block(const BoardMode& mode);
 bool is_own_state_block(const BoardMode& mode, std::span<const std::uint8_t> bytes);
 
 }  // namespace seq

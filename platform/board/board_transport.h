@@ -17,9 +17,12 @@
 #include <span>
 #include <string>
 
+#include "platform/board/board_wire.h"
+
 namespace seq {
 
-inline constexpr std::size_t control_block_size = 30;
+// The control block's size, as the transports' signatures spell it.
+inline constexpr std::size_t control_block_size = wire::block_size;
 
 class BoardTransport {
 public:

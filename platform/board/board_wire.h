@@ -70,7 +70,54 @@ inline constexpr int wait_interval_ms = 1000;
 inline constexpr std::uint32_t max_fps_thousandths = 1000 * 1000;
 
 inline constexpr std::size_t header_size = 8;
+
+// The driver's control block: fifteen 16-bit little-endian words, word 0
+// the command and word 28 the block's mark. Byte offsets of the words the
+// commands use:
+//
+//   command 0  state block: sent back at the close, received at the open
+//   command 3  rectangle the following writes fill: x0, x1, y0, y1
+//   command 5  a drawing session begins
+//   command 9  colour table entries: first index, data bytes (3 per entry)
 inline constexpr std::size_t block_size = 30;
+inline constexpr std::uint16_t block_mark = 0x0102;
+namespace block {
+inline constexpr std::size_t command = 0;
+inline constexpr std::size_t rect_x0 = 2;
+inline constexpr std::size_t rect_x1 = 4;
+inline constexpr std::size_t rect_y0 = 6;
+inline constexpr std::size_t rect_y1 = 8;
+inline constexpr std::size_t colour_first = 22;
+inline constexpr std::size_t colour_bytes = 26;
+inline constexpr std::size_t mark = 28;
+}  // namespace block
+inline constexpr std::uint16_t command_state = 0;
+inline constexpr std::uint16_t command_rect = 3;
+inline constexpr std::uint16_t command_begin = 5;
+inline constexpr std::uint16_t command_colours = 9;
+
+// The driver's state block (board_state_block.h has targplus's layout):
+// byte offsets of its 16-bit words, and the mark and layout version that
+// say the rest of the layout is targplus's.
+inline constexpr std::size_t state_block_size = 258;
+namespace state {
+inline constexpr std::size_t width = 0;
+inline constexpr std::size_t height = 2;
+inline constexpr std::size_t bits = 4;
+inline constexpr std::size_t write_pixel_bytes = 6;
+inline constexpr std::size_t pixel_size = 8;
+inline constexpr std::size_t colour_entries = 10;
+inline constexpr std::size_t mark = 12;  // 8 bytes
+inline constexpr std::size_t layout = 20;
+}  // namespace state
+inline constexpr char state_mark[] = "TARGPLUS";  // without its NUL
+inline constexpr std::uint16_t state_layout_version = 1;
+
+// The device information word: bit 7 says a device (not a file), bit 5
+// raw mode, in which every byte written passes through unchanged; the
+// high byte is the driver's own and cannot be set.
+inline constexpr std::uint16_t info_device = 0x0080;
+inline constexpr std::uint16_t info_raw_mode = 0x0020;
 // A DOS write and a control call's byte count are 16-bit counts.
 inline constexpr std::size_t max_write_bytes = 65535;
 inline constexpr std::size_t max_control_data = 65535;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/sys/files.h"
+
 namespace seq {
 
 void log_line(std::string_view text) {
@@ -11,7 +13,7 @@ void log_line(std::string_view text) {
     line += text;
     line += '\n';
     // A log line that cannot be written is lost; there is nowhere to say so.
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+    (void)sys::write_all(STDERR_FILENO, line);
 }
 
 }  // namespace seq

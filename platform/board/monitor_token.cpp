@@ -1,29 +1,25 @@
 #include "platform/board/monitor_token.h"
 
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
+
+#include "platform/sys/files.h"
+#include "platform/sys/processes.h"
+#include "platform/sys/random.h"
 
 namespace seq {
 
 std::optional<std::string> make_monitor_token() {
-    std::uint8_t bytes[16];
-    std::size_t have = 0;
-    while (have < sizeof bytes) {
-        const ssize_t n = getrandom(bytes + have, sizeof bytes - have, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::nullopt;
-        have += static_cast<std::size_t>(n);
-    }
+    std::byte bytes[16];
+    if (!sys::random_bytes(bytes)) return std::nullopt;
     static constexpr char digits[] = "0123456789abcdef";
     std::string token;
-    for (const std::uint8_t b : bytes) {
-        token += digits[b >> 4];
-        token += digits[b & 15];
+    for (const std::byte b : bytes) {
+        const auto value = std::to_integer<unsigned>(b);
+        token += digits[value >> 4];
+        token += digits[value & 15];
     }
     return token;
 }
@@ -37,11 +33,12 @@ bool tokens_equal(std::string_view given, std::string_view token) {
 }
 
 std::optional<std::string> keep_log_private() {
-    struct stat st {};
-    if (fstat(STDERR_FILENO, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) == 0) return std::nullopt;
-    if (st.st_uid == geteuid() && fchmod(STDERR_FILENO, st.st_mode & 07700) == 0) return std::nullopt;
-    return std::string("this log can be read by other users: ") +
-           (st.st_uid == geteuid() ? std::strerror(errno) : "it is not ours to change");
+    const auto st = sys::fstat(STDERR_FILENO);
+    if (!st || !S_ISREG(st->st_mode) || (st->st_mode & 077) == 0) return std::nullopt;
+    if (st->st_uid != sys::effective_user_id()) return "this log can be read by other users: it is not ours to change";
+    const auto changed = sys::chmod(STDERR_FILENO, st->st_mode & 07700);
+    if (changed) return std::nullopt;
+    return "this log can be read by other users: " + changed.error().text();
 }
 
 }  // namespace seq

@@ -5,19 +5,17 @@
 
 #include <sys/types.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/sys/result.h"
+#include "platform/sys/sockets.h"
+
 namespace seq {
 
-struct PeerCredentials {
-    pid_t pid = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-};
+using sys::PeerCredentials;
 
-std::optional<PeerCredentials> peer_credentials(int fd);
+sys::Result<PeerCredentials> peer_credentials(int fd);
 
 // This process's real user id.
 uid_t own_user_id();

@@ -1,14 +1,12 @@
 #include "platform/board/png_image.h"
 
+#include <fcntl.h>
 #include <spng.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
+
+#include "platform/sys/files.h"
 
 namespace seq {
 
@@ -53,33 +51,17 @@ bool encode_png_rgb(int width, int height, std::span<const std::uint8_t> rgb, bo
 
 std::optional<std::string> write_file_atomically(const std::string& path,
                                                  std::span<const std::uint8_t> bytes) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return "cannot create a file beside " + path + ": " + std::strerror(errno);
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    int saved = errno;
-    // mkstemp makes the file private; a picture is as readable as the user's
-    // other files.
-    if (ok) fchmod(fd, 0644);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return "cannot write " + path + ": " + std::strerror(saved);
-    }
-    return std::nullopt;
+    // Made as readable as the user's other new files, which the creation
+    // mask decides.
+    auto made = sys::create_unique(path + ".", O_WRONLY, 0644);
+    if (!made) return "cannot create a file beside " + path + ": " + made.error().text();
+    sys::Result<void> done = sys::write_all(made->fd.get(), std::as_bytes(bytes));
+    // A failed close can be a delayed write error: the file is not whole.
+    if (auto closed = made->fd.close(); done && !closed) done = closed;
+    if (done) done = sys::rename(made->path, path);
+    if (done) return std::nullopt;
+    (void)sys::unlink(made->path);
+    return "cannot write " + path + ": " + done.error().text();
 }
 
 }  // namespace seq

@@ -12,7 +12,7 @@
 namespace seq {
 
 struct ListeningSocket {
-    Fd fd;
+    sys::Fd fd;
     dev_t device = 0;
     ino_t inode = 0;
 };
@@ -33,15 +33,17 @@ void remove_socket(const std::string& path, const ListeningSocket& socket);
 // Blocks SIGINT and SIGTERM in the calling thread (and the threads it starts
 // later) and gives a descriptor that becomes readable when one arrives. Also
 // ignores SIGPIPE. Call before starting any thread.
-Fd make_stop_signal_fd();
+sys::Result<sys::Fd> make_stop_signal_fd();
 
-enum class Ready { readable, stop, timed_out, failed };
-// Waits until `fd` is readable or a stop signal arrives; timeout -1: forever.
-Ready wait_readable(int fd, int stop_fd, int timeout_ms);
-
-// The next waiting client, its socket non-blocking; an empty Fd when
-// nobody waits or the accept failed.
-Fd accept_client(int listen_fd);
+// The next waiting client, its socket non-blocking. An empty fd and error
+// 0 when nobody waits; an empty fd and the error when the accept failed
+// (EMFILE: this process has no descriptor left for it), the client then
+// still waiting in the backlog.
+struct AcceptOutcome {
+    sys::Fd fd;
+    sys::Error error{0};
+};
+AcceptOutcome accept_client(int listen_fd);
 
 // One descriptor of a wait_for_any: what to wait for, and what came.
 struct Watch {
@@ -52,7 +54,7 @@ struct Watch {
     bool writable = false;
 };
 // Waits until one of `watches` is ready or `timeout_ms` passes (-1:
-// forever); false when the wait itself failed.
-bool wait_for_any(std::span<Watch> watches, int timeout_ms);
+// forever); the error when the wait itself failed.
+sys::Result<void> wait_for_any(std::span<Watch> watches, int timeout_ms);
 
 }  // namespace seq

@@ -16,6 +16,11 @@
 // Every receive and send waits at most board_reply_deadline_ms; the board's
 // `wait` messages (it has the request but keeps the client waiting) are
 // skipped and renew that time, so that only a silent board runs it out.
+//
+// A board that runs out that time, or ends the connection before the
+// client has closed it, leaves the client's work undone: the transport
+// then counts as unavailable (unavailable_reason says why), so that the
+// caller never takes the picture for shown.
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -26,6 +31,7 @@
 #include "platform/board/board_wire.h"
 #include "platform/board/peer_credentials.h"
 #include "platform/board/unix_socket.h"
+#include "platform/sys/sockets.h"
 
 namespace seq {
 
@@ -47,11 +53,12 @@ public:
             unavailable_ = where.private_dir + " is not a folder of this user's alone; not using it";
             return false;
         }
-        fd_ = connect_unix(where.path);
+        auto connected = sys::connect_unix(where.path);
+        fd_ = connected ? std::move(*connected) : sys::Fd{};
         broken_ = false;
         unavailable_.clear();
         if (fd_ && !board_is_ours(where.path)) fd_.reset();
-        if (fd_) set_socket_timeouts(fd_.get(), board_reply_deadline_ms);
+        if (fd_) (void)set_socket_timeouts(fd_.get(), board_reply_deadline_ms);
         path_ = where.path;
         queue_.clear();
         owed_ = 0;
@@ -115,7 +122,7 @@ public:
         if (!fd_) return false;
         const bool flushed = !broken_ && flush() && take_owed_replies() &&
                              !std::exchange(owed_refused_, false);
-        const bool closed = fd_.reset();
+        const bool closed = fd_.close().ok();
         queue_.clear();
         owed_ = 0;
         owed_refused_ = false;
@@ -137,7 +144,7 @@ private:
     bool board_is_ours(const std::string& path) {
         const auto cred = peer_credentials(fd_.get());
         if (!cred) {
-            unavailable_ = "cannot tell whose board is at " + path + ": " + last_error_text();
+            unavailable_ = "cannot tell whose board is at " + path + ": " + cred.error().text();
             return false;
         }
         if (cred->uid == own_user_id() || cred->uid == 0) return true;
@@ -146,11 +153,25 @@ private:
         return false;
     }
 
-    // A send or receive that ran out of time: the board is stopped or hung.
-    void note(Io io) {
-        if (io == Io::timed_out && unavailable_.empty())
+    // Why a send or receive failed, the first time one does: the board
+    // ran out of time (it is stopped or hung), or it, or the connection,
+    // went away.
+    void note(const SocketOutcome& outcome) {
+        if (outcome.ok() || !unavailable_.empty()) return;
+        switch (outcome.io) {
+        case Io::ok: return;
+        case Io::timed_out:
             unavailable_ = "the board at " + path_ + " said nothing for " +
                            std::to_string(board_reply_deadline_ms / 1000) + " s";
+            return;
+        case Io::closed:
+            unavailable_ = "the board at " + path_ + " ended the connection";
+            if (!outcome.text().empty()) unavailable_ += " (" + outcome.text() + ")";
+            return;
+        case Io::failed:
+            unavailable_ = "the connection to the board at " + path_ + " failed: " + outcome.text();
+            return;
+        }
     }
 
     void queue(wire::MessageType type, std::span<const std::uint8_t> a,
@@ -166,9 +187,9 @@ private:
     bool flush() {
         if (broken_) return false;
         if (!queue_.empty()) {
-            const Io io = send_all(fd_.get(), queue_);
-            note(io);
-            if (io != Io::ok) broken_ = true;
+            const SocketOutcome sent = send_all(fd_.get(), queue_);
+            note(sent);
+            if (!sent.ok()) broken_ = true;
         }
         queue_.clear();
         return !broken_;
@@ -219,9 +240,9 @@ private:
         std::copy_n(&in_[in_begin_], buffered, reply_.begin());
         in_begin_ += buffered;
         if (buffered < header.length) {
-            const Io io = recv_exact(fd_.get(), std::span(reply_).subspan(buffered));
-            note(io);
-            if (io != Io::ok) return fail_reply();
+            const SocketOutcome got = recv_exact(fd_.get(), std::span(reply_).subspan(buffered));
+            note(got);
+            if (!got.ok()) return fail_reply();
         }
         return true;
     }
@@ -233,11 +254,10 @@ private:
         in_end_ -= in_begin_;
         in_begin_ = 0;
         while (in_end_ < count) {
-            std::size_t got = 0;
-            const Io io = recv_some(fd_.get(), std::span(in_).subspan(in_end_), got);
-            note(io);
-            if (io != Io::ok) return false;
-            in_end_ += got;
+            const SocketOutcome got = recv_some(fd_.get(), std::span(in_).subspan(in_end_));
+            note(got);
+            if (!got.ok()) return false;
+            in_end_ += got.count;
         }
         return true;
     }
@@ -248,7 +268,7 @@ private:
         return false;
     }
 
-    Fd fd_;
+    sys::Fd fd_;
     std::string path_;
     std::string unavailable_;
     bool broken_ = false;

@@ -43,9 +43,9 @@ int tell_board_fps(double fps) {
 
 int run(const TargplusOptions& options) {
     // Before any thread starts, so that only the service loop sees the signals.
-    Fd stop = make_stop_signal_fd();
+    auto stop = make_stop_signal_fd();
     if (!stop) {
-        log_line("cannot watch for signals: " + last_error_text());
+        log_line("cannot watch for signals: " + stop.error().text());
         return 1;
     }
     const BoardSocketPath where = board_socket_path();
@@ -94,7 +94,7 @@ int run(const TargplusOptions& options) {
     if (options.fps > 0) log_line("frame rate limit " + fps_text(options.fps) + " frames per second");
 
     const BoardDeadlines deadlines{options.idle_timeout_ms, options.message_timeout_ms, options.session_timeout_ms};
-    serve_board({socket.fd.get(), stop.get(), deadlines, &screen, &activity, snapshot.get()});
+    serve_board({socket.fd.get(), stop->get(), deadlines, &screen, &activity, snapshot.get()});
 
     remove_socket(where.path, socket);
     if (monitor) monitor->stop();

@@ -1,20 +1,21 @@
 #include "platform/board/web_server.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
+
+#include "platform/sys/fd.h"
+#include "platform/sys/files.h"
+#include "platform/sys/sockets.h"
 
 namespace seq {
 
@@ -32,13 +33,11 @@ struct Connection {
     // A duplicate of the connection's socket: shutting it down ends the
     // connection on the server's thread, and it cannot name another
     // socket once the server has closed its own descriptor.
-    int watch_fd = -1;
+    sys::Fd watch;
     Phase phase = Phase::request;
     Clock::time_point since = Clock::now();
     bool dropped = false;
 };
-
-std::string errno_text() { return std::strerror(errno); }
 
 }  // namespace
 
@@ -83,9 +82,11 @@ void on_connection(void* cls, MHD_Connection* connection, void** socket_context,
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
         auto* record = new Connection;
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        if (info != nullptr) record->watch_fd = fcntl(info->connect_fd, F_DUPFD_CLOEXEC, 0);
-        // Without a handle of our own no deadline could end it: refuse it now.
-        if (record->watch_fd < 0 && info != nullptr) ::shutdown(info->connect_fd, SHUT_RDWR);
+        if (info != nullptr) {
+            if (auto copy = sys::duplicate(info->connect_fd)) record->watch = std::move(*copy);
+            // Without a handle of our own no deadline could end it: refuse it now.
+            else (void)sys::shutdown(info->connect_fd, SHUT_RDWR);
+        }
         *socket_context = record;
         std::lock_guard lock(server.connections_mutex);
         server.connections.insert(record);
@@ -97,7 +98,6 @@ void on_connection(void* cls, MHD_Connection* connection, void** socket_context,
         std::lock_guard lock(server.connections_mutex);
         server.connections.erase(record);
     }
-    if (record->watch_fd >= 0) ::close(record->watch_fd);
     delete record;
     *socket_context = nullptr;
 }
@@ -124,8 +124,11 @@ ssize_t read_stream(void* cls, std::uint64_t, char* buffer, std::size_t max) {
             // A quiet stream writes nothing that could fail, so a page that
             // has gone is seen by its socket's hang-up, here, at each wake.
             pollfd peer{stream.fd, POLLRDHUP, 0};
-            if (stream.fd >= 0 && ::poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
-                return MHD_CONTENT_READER_END_WITH_ERROR;
+            if (stream.fd >= 0) {
+                const auto ready = sys::poll(std::span(&peer, 1), 0);
+                if (ready && *ready > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+                    return MHD_CONTENT_READER_END_WITH_ERROR;
+            }
             // Taken off the server's loop until wake_streams; the lock
             // keeps a wake from resuming it before it is suspended.
             stream.suspended = true;
@@ -208,7 +211,7 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, co
 // A listening socket of our own: SO_REUSEADDR lets a restarted board take
 // its port back at once, and, unlike SO_REUSEPORT, never lets two boards
 // listen on one port.
-int listen_on(const std::string& host, int port, std::string& error) {
+sys::Fd listen_on(const std::string& host, int port, std::string& error) {
     sockaddr_storage address{};
     socklen_t length = 0;
     int family = AF_INET;
@@ -224,30 +227,31 @@ int listen_on(const std::string& host, int port, std::string& error) {
         length = sizeof *v6;
     } else {
         error = host + " is not a numeric IP address";
-        return -1;
+        return {};
     }
-    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        error = "cannot make a socket: " + errno_text();
-        return -1;
+    auto fd = sys::socket(family, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (!fd) {
+        error = "cannot make a socket: " + fd.error().text();
+        return {};
     }
     const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 128) != 0) {
-        error = errno == EADDRINUSE ? "the port is taken (is another board running on it?)" : errno_text();
-        ::close(fd);
-        return -1;
+    (void)sys::set_option(fd->get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (family == AF_INET6) (void)sys::set_option(fd->get(), IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    auto listening = sys::bind(fd->get(), reinterpret_cast<sockaddr*>(&address), length);
+    if (listening) listening = sys::listen(fd->get(), 128);
+    if (!listening) {
+        error = listening.error().is(EADDRINUSE) ? "the port is taken (is another board running on it?)"
+                                                 : listening.error().text();
+        return {};
     }
-    return fd;
+    return std::move(*fd);
 }
 
 int bound_port(int fd) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
-    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-    return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    const auto address = sys::local_address(fd);
+    if (!address) return 0;
+    if (address->ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&*address)->sin6_port);
+    return ntohs(reinterpret_cast<const sockaddr_in*>(&*address)->sin_port);
 }
 
 }  // namespace
@@ -266,7 +270,7 @@ void WebServer::Impl::watch_deadlines() {
     while (!watch_stopping) {
         const auto now = Clock::now();
         for (Connection* record : connections) {
-            if (record->dropped || record->watch_fd < 0 || record->phase == Connection::Phase::stream) continue;
+            if (record->dropped || !record->watch || record->phase == Connection::Phase::stream) continue;
             const auto allowed =
                 record->phase == Connection::Phase::request ? limits.header_deadline : limits.request_deadline;
             if (now - record->since < allowed) continue;
@@ -274,8 +278,8 @@ void WebServer::Impl::watch_deadlines() {
             // whatever a slow reader has not taken yet, rather than
             // delivering it at its own pace.
             const linger reset{1, 0};
-            setsockopt(record->watch_fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-            ::shutdown(record->watch_fd, SHUT_RDWR);
+            (void)sys::set_option(record->watch.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            (void)sys::shutdown(record->watch.get(), SHUT_RDWR);
             record->dropped = true;
         }
         watch_wake.wait_for(lock, watch_interval, [this] { return watch_stopping; });
@@ -303,9 +307,9 @@ std::optional<std::string> WebServer::start(const std::string& host, int port, c
                                             WebHandler handler, WebHeaders headers) {
     Impl& s = *impl_;
     std::string error;
-    const int fd = listen_on(host, port, error);
-    if (fd < 0) return error;
-    s.port = bound_port(fd);
+    sys::Fd fd = listen_on(host, port, error);
+    if (!fd) return error;
+    s.port = bound_port(fd.get());
     s.limits = limits;
     s.handler = std::move(handler);
     s.headers = std::move(headers);
@@ -315,14 +319,13 @@ std::optional<std::string> WebServer::start(const std::string& host, int port, c
         std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(limits.request_deadline).count()));
     s.daemon = MHD_start_daemon(
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &on_request, &s,
-        MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT, limits.max_connections,
+        MHD_OPTION_LISTEN_SOCKET, fd.get(), MHD_OPTION_CONNECTION_LIMIT, limits.max_connections,
         MHD_OPTION_CONNECTION_TIMEOUT, idle_seconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         static_cast<std::size_t>(32 * 1024), MHD_OPTION_NOTIFY_CONNECTION, &on_connection, &s,
         MHD_OPTION_NOTIFY_COMPLETED, &on_completed, &s, MHD_OPTION_END);
-    if (s.daemon == nullptr) {
-        ::close(fd);
-        return "cannot start the web server";
-    }
+    if (s.daemon == nullptr) return "cannot start the web server";
+    // The daemon has it now; quiescing gives it back at the stop.
+    (void)fd.release();
     s.watch = std::thread([&s] { s.watch_deadlines(); });
     return std::nullopt;
 }
@@ -356,7 +359,8 @@ void WebServer::stop() {
     const MHD_socket listening = MHD_quiesce_daemon(s.daemon);
     MHD_stop_daemon(s.daemon);
     s.daemon = nullptr;
-    if (listening != MHD_INVALID_SOCKET) ::close(listening);
+    // Ours again once quiesced: closed at the end of the stop.
+    const sys::Fd quiesced(listening != MHD_INVALID_SOCKET ? listening : -1);
     {
         std::lock_guard lock(s.connections_mutex);
         s.watch_stopping = true;

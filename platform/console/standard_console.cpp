@@ -72,7 +72,8 @@ public:
 
     KeyEvent read_key() override {
         flush();
-        if (terminal::take_break()) return {Key::ctrl_c, 0};
+        // Keys already typed come before a Ctrl+C pressed after them: the
+        // decoder sees the break only once nothing more is there to read.
         KeyEvent key = decode_key(*this);
         // A Ctrl+C read as a byte and its signal are one key press.
         if (key.key == Key::ctrl_c) terminal::take_break();
@@ -166,9 +167,13 @@ private:
     Fill fill(milliseconds timeout, bool break_ends_wait) {
         const auto deadline = Clock::now() + timeout;
         for (;;) {
-            if (break_ends_wait && terminal::break_pending()) return Fill::interrupted;
+            // Keys typed before a Ctrl+C still count: what the terminal
+            // already holds is taken first, and the break ends only a wait.
+            const bool breaking = break_ends_wait && terminal::break_pending();
             int wait = -1;
-            if (timeout.count() >= 0) {
+            if (breaking) {
+                wait = 0;
+            } else if (timeout.count() >= 0) {
                 const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
                 wait = static_cast<int>(std::max<long long>(0, left.count()));
             }
@@ -178,7 +183,7 @@ private:
                 if (ready.error().is(EINTR)) continue;
                 return Fill::closed;
             }
-            if (*ready == 0) return Fill::timeout;
+            if (*ready == 0) return breaking ? Fill::interrupted : Fill::timeout;
             std::byte buffer[4096];
             const auto got = sys::read_some(input_fd, buffer);
             if (got && *got > 0) {

@@ -1,5 +1,8 @@
 #include "platform/sys/calls.h"
 
+#include <pthread.h>
+#include <sys/random.h>
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 
 #include <atomic>
@@ -20,13 +23,16 @@ ssize_t real_copy_file_range(int in, off_t* in_offset, int out, off_t* out_offse
     return ::copy_file_range(in, in_offset, out, out_offset, count, flags);
 }
 
+int real_fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+
 const Calls real{
     real_openat,      ::read,       ::write,      ::close,        ::lseek,    ::fstat,
     ::fstatat,        ::fstatfs,    ::ftruncate,  ::fchmod,       real_copy_file_range,
     ::renameat,       real_renameat2, ::linkat,   ::unlinkat,     ::mkdirat,  ::readlinkat,
     ::faccessat,      ::fdopendir,  ::socket,     ::connect,      ::bind,     ::listen,
     ::accept4,        ::getsockopt, ::setsockopt, ::send,         ::recv,     ::shutdown,
-    ::poll,           ::waitpid,    ::execve,
+    ::poll,           ::waitpid,    ::execve,     ::getsockname,  real_fcntl, ::umask,
+    ::sigaction,      ::pthread_sigmask, ::signalfd, ::getrandom,   ::getuid,   ::geteuid,
 };
 
 // Swapped only by tests; read by every thread that makes a call.

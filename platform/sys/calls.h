@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -54,6 +55,17 @@ struct Calls {
     int (*poll)(pollfd* fds, nfds_t count, int timeout_ms);
     pid_t (*waitpid)(pid_t pid, int* status, int options);
     int (*execve)(const char* path, char* const argv[], char* const envp[]);
+    int (*getsockname)(int fd, sockaddr* address, socklen_t* length);
+    // fcntl with an int argument: F_DUPFD_CLOEXEC, F_GETFL, F_SETFL.
+    int (*fcntl)(int fd, int command, int argument);
+    mode_t (*umask)(mode_t mask);
+    int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* old);
+    // Gives the error number as its result, as pthread calls do.
+    int (*pthread_sigmask)(int how, const sigset_t* set, sigset_t* old);
+    int (*signalfd)(int fd, const sigset_t* mask, int flags);
+    ssize_t (*getrandom)(void* buffer, size_t length, unsigned flags);
+    uid_t (*getuid)();
+    uid_t (*geteuid)();
 };
 
 // The table in use.

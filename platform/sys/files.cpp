@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/sys/calls.h"
+#include "platform/sys/random.h"
 
 namespace seq::sys {
 
@@ -39,6 +40,22 @@ Result<Fd> open_at(int dir, const std::string& path, int flags, mode_t mode) {
     return Fd(fd);
 }
 
+Result<NewFile> create_unique(const std::string& prefix, int flags, mode_t mode) {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    // A name taken already is most unlikely twice; a hundred tries tell a
+    // folder that refuses every name from bad luck.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::byte random[6];
+        if (auto got = random_bytes(random); !got) return got.error();
+        std::string path = prefix;
+        for (const std::byte b : random) path += letters[std::to_integer<unsigned>(b) % (sizeof letters - 1)];
+        auto fd = open(path, flags | O_CREAT | O_EXCL, mode);
+        if (fd) return NewFile{std::move(*fd), std::move(path)};
+        if (!fd.error().is(EEXIST)) return fd.error();
+    }
+    return Error(EEXIST);
+}
+
 Result<std::size_t> read_some(int fd, std::span<std::byte> into) {
     const ssize_t n = retried([&] { return calls().read(fd, into.data(), into.size()); });
     if (n < 0) return last_error();
@@ -69,6 +86,14 @@ Result<void> write_all(int fd, std::span<const std::byte> bytes) {
 Result<void> write_all(int fd, std::string_view bytes) {
     return write_all(fd, std::as_bytes(std::span(bytes.data(), bytes.size())));
 }
+
+Result<Fd> duplicate(int fd) {
+    const int copy = calls().fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return last_error();
+    return Fd(copy);
+}
+
+mode_t set_creation_mask(mode_t mask) { return calls().umask(mask); }
 
 Result<std::uint64_t> seek(int fd, std::int64_t offset, int whence) {
     const off_t at = calls().lseek(fd, static_cast<off_t>(offset), whence);

@@ -22,6 +22,16 @@ namespace seq::sys {
 Result<Fd> open(const std::string& path, int flags, mode_t mode = 0);
 Result<Fd> open_at(int dir, const std::string& path, int flags, mode_t mode = 0);
 
+// A file made new under a name of its own: `prefix` and six random
+// letters or digits. O_EXCL, so nothing already there (a link someone
+// placed included) is ever opened; `mode` is narrowed by the creation
+// mask, as for any new file.
+struct NewFile {
+    Fd fd;
+    std::string path;
+};
+Result<NewFile> create_unique(const std::string& prefix, int flags, mode_t mode);
+
 // What one read gives: up to into.size() bytes, 0 at the end.
 Result<std::size_t> read_some(int fd, std::span<std::byte> into);
 // Reads until `into` is full or the data end; how many were read.
@@ -30,6 +40,13 @@ Result<std::size_t> read_full(int fd, std::span<std::byte> into);
 // that says so only that way); nothing to write is no call at all.
 Result<void> write_all(int fd, std::span<const std::byte> bytes);
 Result<void> write_all(int fd, std::string_view bytes);
+
+// A second descriptor for the same open file (close-on-exec).
+Result<Fd> duplicate(int fd);
+
+// Sets the mask of permission bits that new files and sockets are created
+// without; the mask it replaces. It cannot fail.
+mode_t set_creation_mask(mode_t mask);
 
 Result<std::uint64_t> seek(int fd, std::int64_t offset, int whence);
 

@@ -11,6 +11,9 @@ Result<int> wait_for_child(pid_t child) {
     return status;
 }
 
+uid_t user_id() { return calls().getuid(); }
+uid_t effective_user_id() { return calls().geteuid(); }
+
 Error replace_with(const char* path, char* const argv[], char* const envp[]) {
     calls().execve(path, argv, envp);
     return last_error();

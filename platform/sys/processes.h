@@ -13,6 +13,10 @@ namespace seq::sys {
 // own signal handlers are waited through.
 Result<int> wait_for_child(pid_t child);
 
+// This process's real and effective user ids (they cannot fail).
+uid_t user_id();
+uid_t effective_user_id();
+
 // Runs `path` in place of this process; returns only when that fails.
 Error replace_with(const char* path, char* const argv[], char* const envp[]);
 

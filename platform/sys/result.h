@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cerrno>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -20,6 +21,9 @@ public:
     constexpr int code() const { return code_; }
     constexpr bool is(int code) const { return code_ == code; }
     constexpr bool operator==(const Error&) const = default;
+    // The C library's text for the code ("No space left on device"), for
+    // a log line or a message that names the system's reason.
+    std::string text() const;
 
 private:
     int code_;

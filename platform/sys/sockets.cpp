@@ -23,22 +23,6 @@ Result<sockaddr_un> unix_address(const std::string& path) {
     return address;
 }
 
-// A connect that a signal interrupted goes on in the kernel; its end shows
-// as the socket becoming writable, with the outcome in SO_ERROR.
-Result<void> finish_interrupted_connect(int fd) {
-    for (;;) {
-        pollfd p{fd, POLLOUT, 0};
-        const int ready = calls().poll(&p, 1, -1);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) return last_error();
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (calls().getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return last_error();
-        if (error != 0) return Error(error);
-        return {};
-    }
-}
-
 }  // namespace
 
 Result<Fd> socket(int domain, int type, int protocol) {
@@ -52,9 +36,15 @@ Result<Fd> connect_unix(const std::string& path) {
     if (!address) return address.error();
     auto fd = sys::socket(AF_UNIX, SOCK_STREAM, 0);
     if (!fd) return fd.error();
-    if (calls().connect(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+    // A Unix connect that a signal interrupts was given up by the kernel
+    // (it waited for room in the listener's backlog and never queued the
+    // connection, unlike TCP's, which goes on): it is made again. Should
+    // the first have got through after all, the second says so with
+    // EISCONN.
+    for (bool again = false;; again = true) {
+        if (calls().connect(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) break;
+        if (again && errno == EISCONN) break;
         if (errno != EINTR) return last_error();
-        if (auto done = finish_interrupted_connect(fd->get()); !done) return done.error();
     }
     return std::move(*fd);
 }
@@ -63,6 +53,17 @@ Result<void> bind_unix(int fd, const std::string& path) {
     const auto address = unix_address(path);
     if (!address) return address.error();
     return done_or_error(calls().bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address));
+}
+
+Result<void> bind(int fd, const sockaddr* address, socklen_t length) {
+    return done_or_error(calls().bind(fd, address, length));
+}
+
+Result<sockaddr_storage> local_address(int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (calls().getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return last_error();
+    return address;
 }
 
 Result<void> listen(int fd, int backlog) { return done_or_error(calls().listen(fd, backlog)); }
@@ -98,6 +99,17 @@ Result<std::size_t> receive_some(int fd, std::span<std::byte> into, int flags) {
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) return last_error();
     }
+}
+
+Result<std::size_t> receive_full(int fd, std::span<std::byte> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const auto got = receive_some(fd, into.subspan(done));
+        if (!got) return got.error();
+        if (*got == 0) break;
+        done += *got;
+    }
+    return done;
 }
 
 Result<void> set_option(int fd, int level, int name, const void* value, socklen_t length) {

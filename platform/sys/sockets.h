@@ -19,9 +19,12 @@ namespace seq::sys {
 Result<Fd> socket(int domain, int type, int protocol);
 
 // A Unix stream socket connected to `path` (ENAMETOOLONG when the path
-// does not fit the address). An interrupted connect is waited out.
+// does not fit the address). An interrupted connect is made again.
 Result<Fd> connect_unix(const std::string& path);
 Result<void> bind_unix(int fd, const std::string& path);
+Result<void> bind(int fd, const sockaddr* address, socklen_t length);
+// The address the socket is bound to (its port, for one bound to port 0).
+Result<sockaddr_storage> local_address(int fd);
 Result<void> listen(int fd, int backlog);
 // The next waiting client, or EAGAIN when none waits on a non-blocking
 // listener.
@@ -34,6 +37,8 @@ Result<std::size_t> send_some(int fd, std::span<const std::byte> bytes, int flag
 Result<void> send_all(int fd, std::span<const std::byte> bytes);
 // Up to into.size() bytes; 0 when the peer has closed.
 Result<std::size_t> receive_some(int fd, std::span<std::byte> into, int flags = 0);
+// Receives until `into` is full or the peer closes; how many came.
+Result<std::size_t> receive_full(int fd, std::span<std::byte> into);
 
 Result<void> set_option(int fd, int level, int name, const void* value, socklen_t length);
 Result<void> shutdown(int fd, int how);

@@ -220,7 +220,7 @@ public:
     bool send_control(std::span<const std::uint8_t, control_block_size> block,
                       std::span<const std::uint8_t> data) override {
         const int code = word(&block[0]);
-        FUZZ_CHECK(word(&block[28]) == control_block_mark, "control block without its mark");
+        FUZZ_CHECK(word(&block[28]) == wire::block_mark, "control block without its mark");
         if (code == 3) {
             const auto x0 = static_cast<std::int16_t>(word(&block[2]));
             const auto x1 = static_cast<std::int16_t>(word(&block[4]));

@@ -12,7 +12,8 @@
 #include "platform/board/board_transport.h"
 #include "tests/hostile/hostile_targas.h"
 #include "viewer/load_picture.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace seq::test {
 namespace {

@@ -1,5 +1,7 @@
 // The program on pipes: input written as the program takes it (so a large
 // input cannot dead-lock against unread output), output read until the end.
+#include "tests/support/piped_run.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,7 +15,6 @@
 #include <cstring>
 
 #include "tests/support/child_launch.h"
-#include "tests/support/pty_session.h"
 
 namespace seq::test {
 namespace {

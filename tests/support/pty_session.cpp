@@ -80,7 +80,7 @@ bool shows(const std::vector<std::string>& rows, std::string_view text, int colu
         cells += row;
         // Width in characters: UTF-8 continuation bytes take no cell.
         int width = 0;
-        for (unsigned char c : row) width += (c & 0xC0) != 0x80;
+        for (char c : row) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         if (width < columns) cells.append(static_cast<size_t>(columns - width), ' ');
         cells += '\n';
     }
@@ -90,7 +90,7 @@ bool shows(const std::vector<std::string>& rows, std::string_view text, int colu
 }  // namespace
 
 struct PtySession::Impl {
-    Impl(int rows, int columns) : columns(columns), screen(rows, columns) {}
+    Impl(int rows, int width) : columns(width), screen(rows, width) {}
 
     int columns;
     pid_t pid = -1;
@@ -173,10 +173,6 @@ bool PtySession::Impl::reap() {
     exited_at = Clock::now();
     status = WIFSIGNALED(st) ? 128 + WTERMSIG(st) : WEXITSTATUS(st);
     return true;
-}
-
-std::filesystem::path program(std::string_view name) {
-    return std::filesystem::path(SEQ_BIN_DIR) / name;
 }
 
 PtySession::PtySession(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -337,6 +333,11 @@ const std::string& PtySession::raw_output() const {
     std::lock_guard lock(impl_->mutex);
     impl_->raw_snapshot = impl_->raw;
     return impl_->raw_snapshot;
+}
+
+std::vector<std::string> expected_screen(std::vector<std::string> rows, int total_rows) {
+    if (static_cast<int>(rows.size()) < total_rows) rows.resize(static_cast<size_t>(total_rows));
+    return rows;
 }
 
 }  // namespace seq::test

@@ -1,58 +1,19 @@
 // Test support: run a built program in a real pseudo-terminal and read its
-// screen through a terminal emulator (libvterm), or run it on pipes.
+// screen through a terminal emulator (libvterm).
 //
 // Waits are for what the screen shows, with a deadline, never fixed sleeps.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/launch_options.h"
+
 namespace seq::test {
-
-using namespace std::chrono_literals;
-
-// How long a test waits for what it expects before it fails. Waits end as
-// soon as the expected thing shows, so this only has to cover a machine
-// slowed down by a parallel run under the sanitizers.
-inline constexpr std::chrono::milliseconds default_deadline = 30s;
-
-// The built program of that name (SEQ_BIN_DIR/name).
-std::filesystem::path program(std::string_view name);
-
-// A fresh temporary folder, removed with everything in it at destruction.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-
-// Small file helpers for fixtures.
-void write_file(const std::filesystem::path& path, std::string_view bytes);
-std::string read_file(const std::filesystem::path& path);
-// Sorted names of the entries of a folder.
-std::vector<std::string> list_dir(const std::filesystem::path& dir);
-
-struct LaunchOptions {
-    std::vector<std::string> args;                   // after argv[0]
-    std::filesystem::path cwd;                       // current directory of the child
-    std::map<std::string, std::string> env;          // set (added to or replacing the test's environment)
-    std::vector<std::string> unset_env;              // removed from the environment
-    int rows = 25;
-    int columns = 80;
-};
 
 class PtySession {
 public:
@@ -107,15 +68,6 @@ private:
     explicit PtySession(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
-
-struct PipedRun {
-    std::string output;  // standard output and standard error together
-    int exit_code = -1;
-};
-// Runs the program with `input` on standard input (then end of input) and
-// its output captured; at most `deadline`, then it is killed.
-PipedRun run_piped(const std::filesystem::path& program, const LaunchOptions& options,
-                   std::string_view input, std::chrono::milliseconds deadline = 30s);
 
 // An 80-column screen built from expected rows, padded with empty rows to
 // `rows`, for comparing with screen_rows().

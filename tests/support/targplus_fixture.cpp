@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "tests/support/child_launch.h"
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
 
 namespace seq::test {
 

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "tests/support/png_picture.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
 
 namespace seq::test {
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/copytools/frame_folder.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace seq::test {
 namespace {

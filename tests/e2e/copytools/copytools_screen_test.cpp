@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 
 #include "tests/e2e/copytools/frame_folder.h"
+#include "tests/support/launch_options.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "tests/support/tool_screen.h"
 
 namespace seq::test {
@@ -17,14 +21,6 @@ std::vector<std::string> title_block(std::string title, std::string description)
     return title_rows(std::move(title), std::move(description), 3);
 }
 
-const auto dupeseq_title = [] {
-    return title_block("                         DUPESEQ",
-                       "              Copies 3D Studio Targa Images.");
-};
-const auto nameseq_title = [] {
-    return title_block("                         NAMESEQ",
-                       "              Renames 3D Studio Targa Images.");
-};
 const auto bumpseq_title = [] {
     return title_block("                          BUMPSEQ",
                        "      Shifts the Frame Number of 3D Studio Targa Images.");
@@ -84,72 +80,6 @@ protected:
 
     TempDir dir;
 };
-
-// Frames 8 to 12 cross the pad limit at 10, and frame 10 is missing: its
-// copy fails in the interpreter and the tool goes on with 11 and 12.
-TEST_F(CopyToolsScreenTest, DupeseqCopiesTheRangeAndGoesOnPastAMissingFrame) {
-    put_frames(dir.path(), "ABCD", 8, 9);
-    put_frames(dir.path(), "ABCD", 11, 12);
-    const FolderContents before = folder_contents(dir.path());
-
-    auto s = start("dupeseq");
-    answer(*s, "of File to Copy ? ", "ABCD");
-    answer(*s, "of New File ? ", "WXYZ");
-    answer(*s, "First Frame to Copy ? ", "8");
-    ASSERT_TRUE(s->wait_for_text("Last Frame to Copy ? "));
-    EXPECT_EQ(s->screen_rows(), expected_screen(concat(dupeseq_title(), {
-                                    "       Enter First Four Letters of File to Copy ? ABCD",
-                                    "       Enter First Four Letters of New File ? WXYZ",
-                                    "",
-                                    "       Enter the First Frame to Copy ? 8",
-                                    "       Enter the Last Frame to Copy ?",
-                                })));
-    s->type("12\r");
-    ASSERT_TRUE(s->wait_for_exit()) << s->screen_text();
-    // The missing frame's copy failed: said after the summary, exit code 1.
-    EXPECT_EQ(s->exit_code(), 1);
-    EXPECT_EQ(s->screen_rows(), expected_screen({
-                                    "",
-                                    "",
-                                    "              FILE SEQUENCE ABCD COPIED TO WXYZ",
-                                    "              FRAMES  8 TO  12",
-                                    "1 of 5 frame commands failed; the first: COPY ABCD0010.TGA WXYZ0010.TGA",
-                                }));
-    FolderContents expected = before;
-    for (const char* n : {"0008", "0009", "0011", "0012"})
-        expected[std::string("WXYZ") + n + ".TGA"] = before.at(std::string("ABCD") + n + ".TGA");
-    EXPECT_EQ(folder_contents(dir.path()), expected);
-}
-
-TEST_F(CopyToolsScreenTest, NameseqRenamesTheRangeAcrossTheLastPadLimit) {
-    put_frames(dir.path(), "ABCD", 998, 1001);
-    const FolderContents before = folder_contents(dir.path());
-
-    auto s = start("nameseq");
-    answer(*s, "of File to Rename ? ", "ABCD");
-    answer(*s, "of New File ? ", "WXYZ");
-    answer(*s, "First Frame to Rename ? ", "998");
-    ASSERT_TRUE(s->wait_for_text("Last Frame to Rename ? "));
-    EXPECT_EQ(s->screen_rows(), expected_screen(concat(nameseq_title(), {
-                                    "       Enter First Four Letters of File to Rename ? ABCD",
-                                    "       Enter First Four Letters of New File ? WXYZ",
-                                    "",
-                                    "       Enter the First Frame to Rename ? 998",
-                                    "       Enter the Last Frame to Rename ?",
-                                })));
-    s->type("1001\r");
-    expect_clean_end(*s);
-    EXPECT_EQ(s->screen_rows(), expected_screen({
-                                    "",
-                                    "",
-                                    "              FILE SEQUENCE ABCD RENAMED WXYZ",
-                                    "              FRAMES  998 TO  1001",
-                                }));
-    FolderContents expected;
-    for (const char* n : {"0998", "0999", "1000", "1001"})
-        expected[std::string("WXYZ") + n + ".TGA"] = before.at(std::string("ABCD") + n + ".TGA");
-    EXPECT_EQ(folder_contents(dir.path()), expected);
-}
 
 // Each target is padded for its own number: 8 + 90 = 98 and 12 + 90 = 102.
 TEST_F(CopyToolsScreenTest, BumpseqCopiesEachFrameToItsShiftedNumber) {
@@ -270,34 +200,153 @@ TEST_F(CopyToolsScreenTest, LongPrefixMovesToTheNextRowAndAnEmptyRangeRunsNothin
     EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"BLACK.TGA"});
 }
 
+// DUPESEQ and NAMESEQ are one tool with two sets of texts: the same dialog,
+// one command a frame under the old and the new prefix, the same summary.
+// What they share runs for both; only the copy keeps its source frames.
+struct PrefixCommand {
+    std::string program;
+    std::string module;  // as the report line names it
+    std::vector<std::string> title;
+    std::vector<std::string> prompts;  // the four questions, with their "? "
+    std::string done_text;             // between the prefixes of summary line 1
+    std::string command_word;
+    bool keeps_source;
+};
+
+void PrintTo(const PrefixCommand* tool, std::ostream* out) { *out << tool->module; }
+
+const PrefixCommand kDupeseq = {
+    "dupeseq",
+    "DUPESEQ",
+    title_block("                         DUPESEQ", "              Copies 3D Studio Targa Images."),
+    {"       Enter First Four Letters of File to Copy ? ",
+     "       Enter First Four Letters of New File ? ",
+     "       Enter the First Frame to Copy ? ",
+     "       Enter the Last Frame to Copy ? "},
+    " COPIED TO ",
+    "COPY",
+    true,
+};
+
+const PrefixCommand kNameseq = {
+    "nameseq",
+    "NAMESEQ",
+    title_block("                         NAMESEQ", "              Renames 3D Studio Targa Images."),
+    {"       Enter First Four Letters of File to Rename ? ",
+     "       Enter First Four Letters of New File ? ",
+     "       Enter the First Frame to Rename ? ",
+     "       Enter the Last Frame to Rename ? "},
+    " RENAMED ",
+    "REN",
+    false,
+};
+
+// The dialog rows once these answers are typed: the blank row after the
+// two prefixes, and no trailing blanks, as the screen rows drop them.
+std::vector<std::string> dialog_rows(const PrefixCommand& tool,
+                                     const std::vector<std::string>& answers) {
+    std::vector<std::string> rows = tool.title;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        if (i == 2) rows.push_back("");
+        std::string row = tool.prompts[i] + answers[i];
+        row.erase(row.find_last_not_of(' ') + 1);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The folder after the frames `done` went from ABCD to WXYZ.
+FolderContents after_frames(const PrefixCommand& tool, FolderContents folder,
+                            const std::vector<int>& done) {
+    for (int n : done) {
+        const std::string source = frame_name("ABCD", n);
+        folder[frame_name("WXYZ", n)] = folder.at(source);
+        if (!tool.keeps_source) folder.erase(source);
+    }
+    return folder;
+}
+
+class PrefixCommandScreenTest : public CopyToolsScreenTest,
+                                public ::testing::WithParamInterface<const PrefixCommand*> {
+protected:
+    // Types the first three answers and waits for the last question: the
+    // dialog is compared there, before the frame loop clears the screen.
+    std::unique_ptr<PtySession> start_dialog(const std::vector<std::string>& first_three,
+                                             std::map<std::string, std::string> env = {}) {
+        const PrefixCommand& tool = *GetParam();
+        auto s = start(tool.program, std::move(env));
+        for (std::size_t i = 0; i < first_three.size(); ++i) {
+            answer(*s, tool.prompts[i], first_three[i]);
+            if (HasFatalFailure()) return s;
+        }
+        EXPECT_TRUE(s->wait_for_text(tool.prompts[3])) << s->screen_text();
+        EXPECT_EQ(s->screen_rows(), expected_screen(dialog_rows(tool, {first_three[0], first_three[1],
+                                                                       first_three[2], ""})));
+        return s;
+    }
+
+    std::vector<std::string> summary(const std::string& frames) const {
+        return {"", "", "              FILE SEQUENCE ABCD" + GetParam()->done_text + "WXYZ",
+                "              FRAMES  " + frames};
+    }
+};
+
+// Frames 8 to 12 cross the pad limit at 10, and frame 10 is missing: its
+// command fails in the interpreter and the tool goes on with 11 and 12.
+TEST_P(PrefixCommandScreenTest, GoesOnPastAMissingFrameAcrossThePadLimit) {
+    const PrefixCommand& tool = *GetParam();
+    put_frames(dir.path(), "ABCD", 8, 9);
+    put_frames(dir.path(), "ABCD", 11, 12);
+    const FolderContents before = folder_contents(dir.path());
+
+    auto s = start_dialog({"ABCD", "WXYZ", "8"});
+    s->type("12\r");
+    ASSERT_TRUE(s->wait_for_exit()) << s->screen_text();
+    // The missing frame's command failed: said after the summary, exit code 1.
+    EXPECT_EQ(s->exit_code(), 1);
+    EXPECT_EQ(s->screen_rows(),
+              expected_screen(concat(summary("8 TO  12"),
+                                     {"1 of 5 frame commands failed; the first: " + tool.command_word +
+                                      " ABCD0010.TGA WXYZ0010.TGA"})));
+    EXPECT_EQ(folder_contents(dir.path()), after_frames(tool, before, {8, 9, 11, 12}));
+}
+
+TEST_P(PrefixCommandScreenTest, HandlesTheRangeAcrossTheLastPadLimit) {
+    put_frames(dir.path(), "ABCD", 998, 1001);
+    const FolderContents before = folder_contents(dir.path());
+
+    auto s = start_dialog({"ABCD", "WXYZ", "998"});
+    s->type("1001\r");
+    expect_clean_end(*s);
+    EXPECT_EQ(s->screen_rows(), expected_screen(summary("998 TO  1001")));
+    EXPECT_EQ(folder_contents(dir.path()), after_frames(*GetParam(), before, {998, 999, 1000, 1001}));
+}
+
 // An interpreter that cannot be started stops the tool at its first frame
-// with the report line and the closing prompt; nothing has been renamed.
-TEST_F(CopyToolsScreenTest, MissingInterpreterIsAnIllegalFunctionCall) {
+// with the report line and the closing prompt; nothing has been copied or
+// renamed.
+TEST_P(PrefixCommandScreenTest, MissingInterpreterIsAnIllegalFunctionCall) {
+    const PrefixCommand& tool = *GetParam();
     put_frames(dir.path(), "ABCD", 1, 3);
     const FolderContents before = folder_contents(dir.path());
 
-    auto s = start("nameseq", {{"COMSPEC", (dir / "no-such-interpreter").string()}});
-    answer(*s, "of File to Rename ? ", "ABCD");
-    answer(*s, "of New File ? ", "WXYZ");
-    answer(*s, "First Frame to Rename ? ", "1");
-    answer(*s, "Last Frame to Rename ? ", "3");
+    auto s = start(tool.program, {{"COMSPEC", (dir / "no-such-interpreter").string()}});
+    const std::vector<std::string> answers = {"ABCD", "WXYZ", "1", "3"};
+    for (std::size_t i = 0; i < answers.size(); ++i) answer(*s, tool.prompts[i], answers[i]);
     ASSERT_TRUE(s->wait_for_text("Hit any key to return to system")) << s->screen_text();
     auto rows = s->screen_rows();
     ASSERT_EQ(rows.size(), 25u);
     // The report line has more than 80 characters: its location goes on
     // to the next row.
+    std::string module = tool.module;
+    module.resize(8, ' ');
     EXPECT_EQ(rows[19].size(), 80u);
-    EXPECT_TRUE(is_report_line(rows[19] + rows[20],
-                               "Illegal function call in line No line number in module NAMESEQ  at address "))
+    EXPECT_TRUE(is_report_line(rows[19] + rows[20], "Illegal function call in line No line number in module " +
+                                                        module + " at address "))
         << rows[19] << rows[20];
     rows[19] = "REPORT";
     rows[20] = "REPORT CONTINUED";
-    EXPECT_EQ(rows, expected_screen(concat(nameseq_title(), {
-                        "       Enter First Four Letters of File to Rename ? ABCD",
-                        "       Enter First Four Letters of New File ? WXYZ",
-                        "",
-                        "       Enter the First Frame to Rename ? 1",
-                        "       Enter the Last Frame to Rename ? 3",
+    EXPECT_EQ(rows, expected_screen(concat(dialog_rows(tool, answers), {
                         "",
                         "",
                         "REPORT",
@@ -309,6 +358,9 @@ TEST_F(CopyToolsScreenTest, MissingInterpreterIsAnIllegalFunctionCall) {
     EXPECT_EQ(s->exit_code(), 5);
     EXPECT_EQ(folder_contents(dir.path()), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothTools, PrefixCommandScreenTest, ::testing::Values(&kDupeseq, &kNameseq),
+                         [](const auto& test_info) { return test_info.param->program; });
 
 }  // namespace
 }  // namespace seq::test

@@ -3,11 +3,12 @@
 // or a shift shows in what every file holds.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 
-#include "tests/support/pty_session.h"
+#include "tests/support/test_files.h"
 
 namespace seq::test {
 
@@ -15,13 +16,18 @@ inline std::string frame_bytes(const std::string& name) {
     return std::string("\0\xff\r\n", 4) + name + std::string("\x1a\0", 2);
 }
 
-// Writes prefix + four-digit number + ".TGA" for first..last.
+// prefix + four-digit number + ".TGA"
+inline std::string frame_name(const std::string& prefix, int n) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%04d", n);
+    return prefix + digits + ".TGA";
+}
+
+// Writes the frames first..last of the prefix.
 inline void put_frames(const std::filesystem::path& dir, const std::string& prefix, int first,
                        int last) {
     for (int n = first; n <= last; ++n) {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%04d", n);
-        const std::string name = prefix + digits + ".TGA";
+        const std::string name = frame_name(prefix, n);
         write_file(dir / name, frame_bytes(name));
     }
 }

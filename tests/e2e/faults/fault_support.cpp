@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/support/child_launch.h"
+#include "tests/support/launch_options.h"
 
 namespace seq::test {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pty_session.h"
+#include "tests/support/launch_options.h"
 
 namespace seq::test {
 

@@ -17,7 +17,10 @@
 #include "platform/dosfs/dosfs.h"
 #include "tests/e2e/faults/fault_support.h"
 #include "platform/dosfs/move_noreplace.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace seq::test {
 namespace {

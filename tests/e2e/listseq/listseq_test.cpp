@@ -4,7 +4,11 @@
 
 #include <regex>
 
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "tests/support/tool_screen.h"
 
 namespace seq::test {

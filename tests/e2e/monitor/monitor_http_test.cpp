@@ -23,6 +23,9 @@
 #include "platform/board/board_monitor.h"
 #include "tests/support/targplus_fixture.h"
 #include "viewer/board_protocol.h"
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace seq::test {
 namespace {

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pty_session.h"
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 extern char** environ;
 

@@ -14,7 +14,10 @@
 
 #include "tests/support/targplus_fixture.h"
 #include "tests/support/png_picture.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace seq::test {
 namespace {

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tests/support/launch_options.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/test_files.h"
+
 namespace seq::test {
 
 namespace fs = std::filesystem;
@@ -58,14 +62,14 @@ void blank_out_address(std::vector<std::string>& rows) {
 
 }  // namespace
 
-std::vector<std::string> error_stop_rows(const ToolTexts& tool, std::string_view message,
-                                         const Answers& answers, bool at_first_frame) {
+std::vector<std::string> error_stop_rows(const ToolTexts& tool, const ErrorStop& stop,
+                                         const Answers& answers) {
     std::string module = tool.module;
     module.resize(8, ' ');
     std::vector<std::string> rows;
-    if (at_first_frame) rows = dialog_rows(tool, answers);
+    if (stop.at_first_frame) rows = dialog_rows(tool, answers);
     rows.push_back("");
-    add_wrapped(rows, std::string(message) + " in line No line number in module " + module +
+    add_wrapped(rows, std::string(stop.message) + " in line No line number in module " + module +
                           " at address ####:####");
     rows.push_back("");
     rows.push_back("Hit any key to return to system");

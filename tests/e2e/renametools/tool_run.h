@@ -5,10 +5,9 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
-
-#include "tests/support/pty_session.h"
 
 namespace seq::test {
 
@@ -34,11 +33,19 @@ struct Answers {
 // trailing blanks that the screen rows drop.
 std::vector<std::string> dialog_rows(const ToolTexts& tool, const Answers& answers);
 
+// An error stop as the user sees it: its message, the exit code that
+// carries its error number, and whether the first frame failed.
+struct ErrorStop {
+    const char* message;
+    int exit_code;
+    bool at_first_frame;  // then the dialog is still on the screen
+};
+
 // The error stop after the report line's address is written as ####:####,
 // on a screen cleared by a frame done before (nothing before it), or below
 // the dialog when the first frame failed.
-std::vector<std::string> error_stop_rows(const ToolTexts& tool, std::string_view message,
-                                         const Answers& answers, bool at_first_frame);
+std::vector<std::string> error_stop_rows(const ToolTexts& tool, const ErrorStop& stop,
+                                         const Answers& answers);
 
 struct ToolRun {
     std::vector<std::string> screen;  // the address of a report line as ####:####

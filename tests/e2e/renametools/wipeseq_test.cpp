@@ -6,6 +6,8 @@
 
 #include "tests/support/tool_screen.h"
 #include "tests/e2e/renametools/tool_run.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
 
 namespace seq::test {
 namespace {
@@ -83,9 +85,7 @@ struct StopCase {
     std::vector<std::string> folders;
     Answers answers;
     Entries left;
-    const char* message;
-    int exit_code;
-    bool at_first_frame;  // then the dialog is still on the screen
+    ErrorStop stop;
 };
 
 // The first erase that fails stops the run: the frames before it are gone,
@@ -96,32 +96,32 @@ TEST(WipeseqTest, FirstFailingEraseStopsTheRun) {
          {"ABCD0001.TGA", "ABCD0002.TGA", "ABCD0004.TGA"}, {}, {},
          {"ABCD", "1", "4"},
          unchanged({"ABCD0004.TGA"}),
-         "File not found", 53, false},
+         {"File not found", 53, false}},
         {"a read-only frame survives, even for root",
          {"ABCD0001.TGA", "ABCD0003.TGA"}, {"ABCD0002.TGA"}, {},
          {"ABCD", "1", "3"},
          unchanged({"ABCD0002.TGA", "ABCD0003.TGA"}),
-         "Path/File access error", 75, false},
+         {"Path/File access error", 75, false}},
         {"a folder with a frame's name is no frame",
          {"ABCD0001.TGA"}, {}, {"ABCD0002.TGA"},
          {"ABCD", "1", "2"},
          {{"ABCD0002.TGA", "<dir>"}},
-         "File not found", 53, false},
+         {"File not found", 53, false}},
         {"a prefix of five letters",
          {"ABCDE0001.TGA"}, {}, {},
          {"ABCDE", "1", "1"},
          unchanged({"ABCDE0001.TGA"}),
-         "Bad file name", 64, true},
+         {"Bad file name", 64, true}},
         {"a folder in the prefix that does not exist",
          {"ABCD0001.TGA"}, {}, {},
          {"NOSUCH\\ABCD", "1", "1"},
          unchanged({"ABCD0001.TGA"}),
-         "File not found", 53, true},
+         {"File not found", 53, true}},
         {"another drive",
          {"ABCD0001.TGA"}, {}, {},
          {"D:ABCD", "1", "1"},
          unchanged({"ABCD0001.TGA"}),
-         "Device unavailable", 68, true},
+         {"Device unavailable", 68, true}},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,9 +131,9 @@ TEST(WipeseqTest, FirstFailingEraseStopsTheRun) {
         for (const std::string& name : c.read_only) chmod((dir / name).c_str(), 0444);
         for (const std::string& name : c.folders) std::filesystem::create_directory(dir / name);
         const ToolRun run = run_tool(kWipeseq, dir.path(), c.answers);
-        EXPECT_EQ(run.exit_code, c.exit_code);
+        EXPECT_EQ(run.exit_code, c.stop.exit_code);
         EXPECT_EQ(run.screen,
-                  error_stop_rows(kWipeseq, c.message, c.answers, c.at_first_frame));
+                  error_stop_rows(kWipeseq, c.stop, c.answers));
         EXPECT_EQ(folder_entries(dir.path()), c.left);
     }
 }

@@ -18,6 +18,10 @@
 #include "platform/board/board_wire.h"
 #include "tests/support/targplus_fixture.h"
 #include "tests/unit/board/board_test_clients.h"
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace seq::test {
 namespace {
@@ -31,19 +35,19 @@ constexpr Rgb viewer_colour{10, 200, 30};
 // A client speaking the wire format by hand, to misbehave on purpose.
 class StuckClient {
 public:
-    explicit StuckClient(const fs::path& socket) : fd_(connect_unix(socket.string())) {}
-    bool send(const std::vector<std::uint8_t>& bytes) { return send_all(fd_.get(), bytes) == Io::ok; }
+    explicit StuckClient(const fs::path& socket) : fd_(connect_to(socket)) {}
+    bool send(const std::vector<std::uint8_t>& bytes) { return send_all(fd_.get(), bytes).ok(); }
     // Reads `count` bytes; false once the board has closed the connection.
     bool read(std::size_t count) {
         std::vector<std::uint8_t> bytes(count);
-        return recv_exact(fd_.get(), bytes) == Io::ok;
+        return recv_exact(fd_.get(), bytes).ok();
     }
     // Asks for the device information and takes the whole answer: once it
     // comes, this client is the one the board serves.
     bool ask_info() { return send(frame(1, 0)) && read(wire::header_size + 3); }
 
 private:
-    Fd fd_;
+    sys::Fd fd_;
 };
 
 struct StuckCase {

@@ -11,7 +11,8 @@
 #include "viewer/board_protocol.h"
 #include "tests/support/targplus_fixture.h"
 #include "tests/unit/board/board_test_clients.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace seq::test {
 namespace {
@@ -104,7 +105,7 @@ TEST(BoardProtocol, OpenSetsRawModeBeginsASessionAndReadsTheBoardsMode) {
         EXPECT_TRUE(calls[3].data.empty());
         ASSERT_EQ(calls[4].op, Op::receive_control);
         EXPECT_TRUE(only_words(calls[4], {{0, 0}, {28, 0x0102}}));
-        EXPECT_EQ(calls[4].data.size(), board_state_size);
+        EXPECT_EQ(calls[4].data.size(), wire::state_block_size);
 
         EXPECT_EQ(client.state.width(), c.width);
         EXPECT_EQ(client.state.pixel_size(), c.pixel_size);

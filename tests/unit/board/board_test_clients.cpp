@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/sys/sockets.h"
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
+
 namespace seq::test {
 
 namespace fs = std::filesystem;
@@ -56,9 +60,16 @@ bool RecordingTransport::close() {
     return ok;
 }
 
-RawClient::RawClient(const fs::path& socket) : fd_(connect_unix(socket.string())) {}
+sys::Fd connect_to(const fs::path& socket) {
+    auto fd = sys::connect_unix(socket.string());
+    return fd ? std::move(*fd) : sys::Fd{};
+}
 
-bool RawClient::send(const std::vector<std::uint8_t>& bytes) { return send_all(fd_.get(), bytes) == Io::ok; }
+RawClient::RawClient(const fs::path& socket) : fd_(connect_to(socket)) {}
+
+bool RawClient::send(const std::vector<std::uint8_t>& bytes) { return send_all(fd_.get(), bytes).ok(); }
+
+bool RawClient::receive(std::vector<std::uint8_t>& bytes) { return recv_exact(fd_.get(), bytes).ok(); }
 
 bool RawClient::wait_for_close(std::chrono::milliseconds deadline) {
     const auto until = Clock::now() + deadline;

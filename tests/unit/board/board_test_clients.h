@@ -13,7 +13,7 @@
 #include "platform/board/board_transport.h"
 #include "platform/board/unix_socket.h"
 #include "tests/support/png_picture.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/piped_run.h"
 
 namespace seq::test {
 
@@ -50,18 +50,23 @@ private:
     std::unique_ptr<BoardTransport> inner_;
 };
 
+// A connection to the Unix socket, or an empty Fd when there is none.
+sys::Fd connect_to(const std::filesystem::path& socket);
+
 // A plain connection to the board, for bytes of the test's own choosing.
 class RawClient {
 public:
     explicit RawClient(const std::filesystem::path& socket);
     bool connected() const { return static_cast<bool>(fd_); }
     bool send(const std::vector<std::uint8_t>& bytes);
+    // Fills `bytes` with what the board sends; false when it closes first.
+    bool receive(std::vector<std::uint8_t>& bytes);
     // True once the board has closed the connection (within the deadline).
     bool wait_for_close(std::chrono::milliseconds deadline = 10s);
     void close() { fd_.reset(); }
 
 private:
-    Fd fd_;
+    sys::Fd fd_;
 };
 
 // A Targa file of one colour, 24 bits, bottom-up, stored at 0, 0.

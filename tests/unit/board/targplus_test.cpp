@@ -19,7 +19,9 @@
 #include "viewer/board_protocol.h"
 #include "tests/support/targplus_fixture.h"
 #include "tests/unit/board/board_test_clients.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/piped_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace seq::test {
 namespace {

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <regex>
 
-#include "tests/support/pty_session.h"
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace seq::test {
 namespace {

@@ -9,7 +9,9 @@
 #include <regex>
 #include <thread>
 
+#include "tests/support/launch_options.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
 
 namespace seq::test {
 namespace {

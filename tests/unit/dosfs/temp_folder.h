@@ -1,49 +1,35 @@
-// A fresh folder per test, with small helpers to make and read files in it.
+// A fresh folder per test, with small helpers to make and read files in it
+// by their names inside it.
 #pragma once
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace seq::test {
 
 class TempFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/dosfs-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-
-    void TearDown() override {
-        // Restore write bits first so that nothing is left behind.
-        std::error_code ignored;
-        for (auto& entry : std::filesystem::recursive_directory_iterator(dir_, ignored))
-            ::chmod(entry.path().c_str(), 0700);
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()) << "no temporary folder"; }
 
     // Absolute host path of a name inside the folder.
     std::string at(const std::string& name) const { return (dir_ / name).string(); }
 
     void make_file(const std::string& name, const std::string& bytes) const {
-        std::ofstream(at(name), std::ios::binary) << bytes;
+        write_file(dir_ / name, bytes);
     }
 
-    std::string contents(const std::string& name) const {
-        std::ifstream in(at(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string contents(const std::string& name) const { return read_file(dir_ / name); }
 
+    // Whether the name is taken, by a dangling link too.
     bool exists(const std::string& name) const {
         struct stat st;
         return ::lstat(at(name).c_str(), &st) == 0;
@@ -51,13 +37,17 @@ protected:
 
     // Every name in the folder (dot files included).
     std::set<std::string> listing(const std::string& sub = "") const {
-        std::set<std::string> names;
-        for (auto& entry : std::filesystem::directory_iterator(dir_ / sub))
-            names.insert(entry.path().filename().string());
-        return names;
+        const std::vector<std::string> names = list_dir(dir_ / sub);
+        return {names.begin(), names.end()};
     }
 
-    std::filesystem::path dir_;
+private:
+    // Removed at the end of the test with write bits given back first, so
+    // that a file or folder a test locked is not left behind.
+    TempDir temp_;
+
+protected:
+    const std::filesystem::path& dir_ = temp_.path();
 };
 
 }  // namespace seq::test

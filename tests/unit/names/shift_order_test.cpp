@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shared/shift_order.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
 
 namespace seq {
 namespace {

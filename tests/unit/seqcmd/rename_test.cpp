@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/seqcmd/seqcmd_fixture.h"
+#include "tests/support/piped_run.h"
+#include "tests/support/test_files.h"
 
 namespace seq::test {
 namespace {

@@ -8,7 +8,8 @@
 
 #include "platform/sys/calls.h"
 #include "platform/sys/files.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 
 namespace seq::sys {
 namespace {

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/sys/calls.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "tests/unit/viewer/recording_transport.h"
 #include "tests/unit/viewer/test_allocator.h"
 #include "tests/unit/viewer/tga_bytes.h"

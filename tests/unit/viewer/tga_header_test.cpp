@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "tests/unit/viewer/tga_bytes.h"
 
 namespace seq {

@@ -1,0 +1,469 @@
+// Faults of the kernel, put in through the system-call table, and what
+// the user then sees: PICLOAD's message and exit code against a real
+// board; the board's one log line, and that it goes on serving, when its
+// own calls fail; and that a snapshot that cannot be written leaves the
+// last good picture and no temporary file. None of it needs root.
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/board/board_activity.h"
+#include "platform/board/board_screen.h"
+#include "platform/board/board_server.h"
+#include "platform/board/server_socket.h"
+#include "platform/board/snapshot_writer.h"
+#include "platform/sys/calls.h"
+#include "platform/sys/sockets.h"
+#include "tests/support/targplus_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
+#include "tests/unit/board/board_test_clients.h"
+#include "viewer/picload_run.h"
+
+namespace seq::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using sys::Calls;
+using sys::real_calls;
+
+constexpr int width = 16;
+constexpr int height = 8;
+constexpr Rgb first_colour{200, 40, 10};
+constexpr Rgb picture_colour{10, 200, 30};
+
+// What the injected calls do; each test sets what it uses before it puts
+// its table in.
+struct Injected {
+    static inline std::atomic<int> interrupts{0};        // connects still to interrupt
+    static inline std::atomic<long> bytes_left{0};       // before a send resets, or a write fails
+    static inline std::atomic<int> error{0};             // of that write
+    static inline std::atomic<int> first_client{-1};     // the board's end of its first client
+    static inline std::atomic<int> receives{0};          // by the board from that client
+    static inline std::atomic<Clock::rep> refuse_accepts_until{0};
+    static inline std::atomic<int> accepts_refused{0};
+    static inline std::atomic<int> new_file{-1};         // the last file made with O_EXCL
+
+    static inline std::mutex log_mutex;
+    static inline std::string log;  // what was written to standard error
+
+    static void reset() {
+        interrupts = 0;
+        bytes_left = 0;
+        error = 0;
+        first_client = -1;
+        receives = 0;
+        refuse_accepts_until = 0;
+        accepts_refused = 0;
+        new_file = -1;
+        std::lock_guard lock(log_mutex);
+        log.clear();
+    }
+    static std::string logged() {
+        std::lock_guard lock(log_mutex);
+        return log;
+    }
+    static int count(const std::string& text) {
+        const std::string all = logged();
+        int n = 0;
+        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        return n;
+    }
+};
+
+// --- the injected calls ---
+
+ssize_t write_capturing_log(int fd, const void* buffer, size_t count) {
+    if (fd != STDERR_FILENO) return real_calls().write(fd, buffer, count);
+    std::lock_guard lock(Injected::log_mutex);
+    Injected::log.append(static_cast<const char*>(buffer), count);
+    return static_cast<ssize_t>(count);
+}
+
+// A Unix connect interrupted while it waits for room in the backlog: the
+// kernel gives it up, and the socket stays unconnected.
+int interrupted_connect(int fd, const sockaddr* address, socklen_t length) {
+    if (Injected::interrupts.fetch_sub(1) > 0) {
+        errno = EINTR;
+        return -1;
+    }
+    return real_calls().connect(fd, address, length);
+}
+
+ssize_t send_five_bytes_at_most(int fd, const void* buffer, size_t count, int flags) {
+    return real_calls().send(fd, buffer, std::min<size_t>(count, 5), flags);
+}
+
+// The connection resets once bytes_left have gone out: a call that would
+// pass that point sends only up to it.
+ssize_t send_until_reset(int fd, const void* buffer, size_t count, int flags) {
+    const long left = Injected::bytes_left.load();
+    if (left <= 0) {
+        errno = ECONNRESET;
+        return -1;
+    }
+    const ssize_t sent = real_calls().send(fd, buffer, std::min<size_t>(count, static_cast<size_t>(left)), flags);
+    if (sent > 0) Injected::bytes_left -= sent;
+    return sent;
+}
+
+int accept_while_out_of_descriptors(int fd, sockaddr* address, socklen_t* length, int flags) {
+    if (Clock::now().time_since_epoch().count() < Injected::refuse_accepts_until.load()) {
+        ++Injected::accepts_refused;
+        errno = EMFILE;
+        return -1;
+    }
+    return real_calls().accept4(fd, address, length, flags);
+}
+
+int accept_noting_the_first(int fd, sockaddr* address, socklen_t* length, int flags) {
+    const int client = real_calls().accept4(fd, address, length, flags);
+    int none = -1;
+    if (client >= 0) Injected::first_client.compare_exchange_strong(none, client);
+    return client;
+}
+
+// The first client's second receive finds the connection reset.
+ssize_t receive_reset_the_second_time(int fd, void* buffer, size_t count, int flags) {
+    if (fd == Injected::first_client.load() && ++Injected::receives >= 2) {
+        errno = ECONNRESET;
+        return -1;
+    }
+    return real_calls().recv(fd, buffer, count, flags);
+}
+
+ssize_t send_to_a_gone_first_client(int fd, const void* buffer, size_t count, int flags) {
+    if (fd == Injected::first_client.load()) {
+        errno = EPIPE;
+        return -1;
+    }
+    return real_calls().send(fd, buffer, count, flags);
+}
+
+// Files other than the standard three take bytes_left bytes, then fail
+// with `error`.
+ssize_t write_failing_part_way(int fd, const void* buffer, size_t count) {
+    if (fd <= STDERR_FILENO) return write_capturing_log(fd, buffer, count);
+    const long left = Injected::bytes_left.load();
+    if (left <= 0) {
+        errno = Injected::error.load();
+        return -1;
+    }
+    const ssize_t n = real_calls().write(fd, buffer, std::min<size_t>(count, static_cast<size_t>(left)));
+    if (n > 0) Injected::bytes_left -= n;
+    return n;
+}
+
+ssize_t write_seven_bytes_at_most(int fd, const void* buffer, size_t count) {
+    if (fd <= STDERR_FILENO) return write_capturing_log(fd, buffer, count);
+    return real_calls().write(fd, buffer, std::min<size_t>(count, 7));
+}
+
+int rename_across_disks(int, const char*, int, const char*) {
+    errno = EXDEV;
+    return -1;
+}
+
+int open_noting_new_files(int dir, const char* path, int flags, mode_t mode) {
+    const int fd = real_calls().openat(dir, path, flags, mode);
+    if (fd >= 0 && (flags & O_EXCL) != 0) Injected::new_file = fd;
+    return fd;
+}
+
+// The new file's close reports a write that the kernel could not finish
+// (as NFS does at the close); the descriptor is released all the same.
+int close_with_a_delayed_write_error(int fd) {
+    const int result = real_calls().close(fd);
+    if (fd != Injected::new_file.load()) return result;
+    errno = EIO;
+    return -1;
+}
+
+Calls table_with(const std::function<void(Calls&)>& arm) {
+    Calls table = real_calls();
+    table.write = write_capturing_log;
+    arm(table);
+    return table;
+}
+
+// --- the viewer's side: PICLOAD against a real targplus ---
+
+struct ClientFault {
+    const char* name;
+    void (*arm)(Calls&);
+    int exit_code;
+    const char* message;
+    const char* reason;       // after "the board at SOCKET "; "" for none
+    const char* board_logs;   // nullptr: nothing of this client
+};
+
+const ClientFault client_faults[] = {
+    {"InterruptedConnect",
+     [](Calls& c) {
+         c.connect = interrupted_connect;
+         Injected::interrupts = 2;
+     },
+     0, "", "", nullptr},
+    {"ShortSends", [](Calls& c) { c.send = send_five_bytes_at_most; }, 0, "", "", nullptr},
+    // Past the opening calls (98 bytes), into the picture's first message.
+    {"ResetInTheMiddleOfAMessage",
+     [](Calls& c) {
+         c.send = send_until_reset;
+         Injected::bytes_left = 120;
+     },
+     255, "TARGA driver not available", "ended the connection (Connection reset by peer)",
+     "client dropped: it ended in the middle of a message"},
+};
+
+void PrintTo(const ClientFault& c, std::ostream* out) { *out << c.name; }
+
+class PicloadFaultTest : public testing::TestWithParam<ClientFault> {};
+
+TEST_P(PicloadFaultTest, TellsTheUserWhatBecameOfThePictureAndTheBoardGoesOn) {
+    const ClientFault& c = GetParam();
+    TempDir dir;
+    BoardServer board(dir.path(), {.width = width, .height = height, .bits = 32});
+    ASSERT_TRUE(board.ready());
+    write_file(dir / "PICT.TGA", solid_targa(width, height, picture_colour));
+    std::string file = (dir / "PICT.TGA").string();
+    char program[] = "picload";
+    char* argv[] = {program, file.data(), nullptr};
+
+    Injected::reset();
+    PicloadOutcome outcome;
+    {
+        const Calls table = table_with(c.arm);
+        sys::ScopedCalls faults(table);
+        auto transport = make_socket_transport();
+        outcome = run_picload(*transport, 2, argv);
+    }
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.reason << board.log();
+    EXPECT_EQ(outcome.message, c.message);
+    const std::string reason = *c.reason ? "the board at " + board.socket_path().string() + " " + c.reason : "";
+    EXPECT_EQ(outcome.reason, reason);
+    const auto snapshot = board.wait_for_snapshot([](const RgbPicture&) { return true; });
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ(all_of_colour(*snapshot, picture_colour), c.exit_code == 0) << describe(*snapshot);
+    if (c.board_logs != nullptr) {
+        EXPECT_TRUE(board.wait_for_log(c.board_logs)) << board.log();
+        EXPECT_EQ(board.log_count("client dropped"), 1) << board.log();
+    } else {
+        EXPECT_EQ(board.log_count("client dropped"), 0) << board.log();
+    }
+
+    // The next viewer, with nothing in its way, shows its picture.
+    board.mark_snapshot();
+    const PipedRun again = show_file(dir.path(), board.socket_path(), "PICT.TGA");
+    EXPECT_EQ(again.exit_code, 0) << again.output << board.log();
+    const auto next = board.wait_for_new_snapshot();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_TRUE(all_of_colour(*next, picture_colour)) << describe(*next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PicloadFaultTest, testing::ValuesIn(client_faults),
+                         [](const testing::TestParamInfo<ClientFault>& info) { return info.param.name; });
+
+// --- the board's side: its service loop in this process, its calls faulty ---
+
+class BoardInThisProcess {
+public:
+    BoardInThisProcess(const fs::path& folder, const Calls& table)
+        : table_(table), faults_(table_), socket_(folder / "board.sock"), snapshot_path_(folder / "board.png"),
+          screen_({width, height, 32}), snapshot_(snapshot_path_.string()) {
+        if (auto error = listen_unix(socket_.string(), listening_)) ADD_FAILURE() << *error;
+        stop_ = sys::Fd(::eventfd(0, EFD_CLOEXEC));
+        thread_ = std::thread([this] {
+            serve_board({listening_.fd.get(), stop_.get(), {}, &screen_, &activity_, &snapshot_});
+        });
+    }
+    ~BoardInThisProcess() {
+        const std::uint64_t one = 1;
+        EXPECT_EQ(::write(stop_.get(), &one, sizeof one), static_cast<ssize_t>(sizeof one));
+        thread_.join();
+        remove_socket(socket_.string(), listening_);
+    }
+
+    const fs::path& socket() const { return socket_; }
+    const fs::path& snapshot_path() const { return snapshot_path_; }
+
+private:
+    const Calls table_;
+    sys::ScopedCalls faults_;
+    fs::path socket_;
+    fs::path snapshot_path_;
+    BoardScreen screen_;
+    BoardActivity activity_;
+    SnapshotWriter snapshot_;
+    ListeningSocket listening_;
+    sys::Fd stop_;
+    std::thread thread_;
+};
+
+std::vector<std::uint8_t> joined(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct ServerFault {
+    const char* name;
+    void (*arm)(Calls&);
+    // What happens before the viewer comes, in the test's own thread.
+    void (*provoke)(const fs::path& socket);
+    const char* logged;
+};
+
+const ServerFault server_faults[] = {
+    // The viewer itself is the client the board cannot take at first.
+    {"NoDescriptorLeftForAClient", [](Calls& c) { c.accept4 = accept_while_out_of_descriptors; },
+     [](const fs::path&) {
+         Injected::refuse_accepts_until = (Clock::now() + 600ms).time_since_epoch().count();
+     },
+     "cannot take a waiting client for now: Too many open files; trying again"},
+    {"PeerResetInTheMiddleOfAMessage",
+     [](Calls& c) {
+         c.accept4 = accept_noting_the_first;
+         c.recv = receive_reset_the_second_time;
+     },
+     [](const fs::path& socket) {
+         RawClient client(socket);
+         ASSERT_TRUE(client.connected());
+         // A whole get_info, and half the header of a write.
+         const auto half = frame(5, 10);
+         ASSERT_TRUE(client.send(joined(frame(1, 0), {half.begin(), half.begin() + 4})));
+         // The board's answer to get_info shows it has read both.
+         std::vector<std::uint8_t> answer(8 + 3);
+         ASSERT_TRUE(client.receive(answer));
+         ASSERT_TRUE(client.send({half.begin() + 4, half.end()}));
+         EXPECT_TRUE(client.wait_for_close());
+     },
+     "client dropped: it ended in the middle of a message"},
+    {"PeerGoneBeforeItsAnswer",
+     [](Calls& c) {
+         c.accept4 = accept_noting_the_first;
+         c.send = send_to_a_gone_first_client;
+     },
+     [](const fs::path& socket) {
+         RawClient client(socket);
+         ASSERT_TRUE(client.connected());
+         ASSERT_TRUE(client.send(frame(1, 0)));
+         EXPECT_TRUE(client.wait_for_close());
+     },
+     "client dropped: it did not take its reply: Broken pipe"},
+};
+
+void PrintTo(const ServerFault& c, std::ostream* out) { *out << c.name; }
+
+class BoardFaultTest : public testing::TestWithParam<ServerFault> {};
+
+TEST_P(BoardFaultTest, SaysSoOnceAndServesTheNextViewer) {
+    const ServerFault& c = GetParam();
+    TempDir dir;
+    write_file(dir / "PICT.TGA", solid_targa(width, height, picture_colour));
+    Injected::reset();
+    BoardInThisProcess board(dir.path(), table_with(c.arm));
+    c.provoke(board.socket());
+
+    const PipedRun viewer = show_file(dir.path(), board.socket(), "PICT.TGA");
+    EXPECT_EQ(viewer.exit_code, 0) << viewer.output << Injected::logged();
+    EXPECT_EQ(viewer.output, "");
+    EXPECT_EQ(Injected::count(c.logged), 1) << Injected::logged();
+    EXPECT_EQ(Injected::count("\n"), 1) << Injected::logged();
+    const auto snapshot = read_png(board.snapshot_path());
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_TRUE(all_of_colour(*snapshot, picture_colour)) << describe(*snapshot);
+    // Refused accepts were retried now and then, not in a busy loop.
+    EXPECT_LE(Injected::accepts_refused.load(), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BoardFaultTest, testing::ValuesIn(server_faults),
+                         [](const testing::TestParamInfo<ServerFault>& info) { return info.param.name; });
+
+// --- the snapshot writer ---
+
+void paint(BoardScreen& screen, Rgb colour) {
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < width; ++x) row.insert(row.end(), {colour.b, colour.g, colour.r, 0});
+    for (int y = 0; y < height; ++y) screen.put_row(y, 0, row);
+}
+
+struct SnapshotFault {
+    const char* name;
+    void (*arm)(Calls&);
+    const char* logged;  // after "targplus: snapshot: cannot write PATH: "; nullptr: written
+};
+
+const SnapshotFault snapshot_faults[] = {
+    {"DiskFull",
+     [](Calls& c) {
+         c.write = write_failing_part_way;
+         Injected::bytes_left = 16;
+         Injected::error = ENOSPC;
+     },
+     "No space left on device"},
+    {"DeviceError",
+     [](Calls& c) {
+         c.write = write_failing_part_way;
+         Injected::bytes_left = 16;
+         Injected::error = EIO;
+     },
+     "Input/output error"},
+    {"DelayedWriteErrorAtTheClose",
+     [](Calls& c) {
+         c.openat = open_noting_new_files;
+         c.close = close_with_a_delayed_write_error;
+     },
+     "Input/output error"},
+    {"RenameAcrossDisks", [](Calls& c) { c.renameat = rename_across_disks; }, "Invalid cross-device link"},
+    {"ShortWrites", [](Calls& c) { c.write = write_seven_bytes_at_most; }, nullptr},
+};
+
+void PrintTo(const SnapshotFault& c, std::ostream* out) { *out << c.name; }
+
+class SnapshotFaultTest : public testing::TestWithParam<SnapshotFault> {};
+
+TEST_P(SnapshotFaultTest, LeavesTheLastWholePictureAndNoTemporaryFile) {
+    const SnapshotFault& c = GetParam();
+    TempDir dir;
+    const fs::path path = dir / "board.png";
+    BoardScreen screen({width, height, 32});
+    SnapshotWriter writer(path.string());
+    paint(screen, first_colour);
+    writer.take(screen);
+    ASSERT_TRUE(writer.wait_written(10s));
+
+    paint(screen, picture_colour);
+    Injected::reset();
+    {
+        const Calls table = table_with(c.arm);
+        sys::ScopedCalls faults(table);
+        writer.take(screen);
+        ASSERT_TRUE(writer.wait_written(10s));
+    }
+    const auto picture = read_png(path);
+    ASSERT_TRUE(picture.has_value());
+    if (c.logged != nullptr) {
+        EXPECT_EQ(Injected::logged(), "targplus: snapshot: cannot write " + path.string() + ": " + c.logged + "\n");
+        EXPECT_TRUE(all_of_colour(*picture, first_colour)) << describe(*picture);
+    } else {
+        EXPECT_EQ(Injected::logged(), "");
+        EXPECT_TRUE(all_of_colour(*picture, picture_colour)) << describe(*picture);
+    }
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"board.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SnapshotFaultTest, testing::ValuesIn(snapshot_faults),
+                         [](const testing::TestParamInfo<SnapshotFault>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace seq::test

@@ -1,0 +1,46 @@
+#include "viewer/picload_run.h"
+
+#include <string_view>
+
+#include "viewer/board_protocol.h"
+#include "viewer/load_picture.h"
+#include "viewer/picload_arguments.h"
+
+namespace seq {
+
+namespace {
+
+constexpr std::string_view no_driver_message = "TARGA driver not available";
+constexpr std::string_view read_error_message = "Error Reading File";
+
+constexpr int exit_shown = 0;
+constexpr int exit_read_error = 1;
+constexpr int exit_no_driver = 255;
+
+PicloadOutcome driver_not_available(const BoardTransport& transport) {
+    return {exit_no_driver, std::string(no_driver_message), transport.unavailable_reason()};
+}
+
+}  // namespace
+
+PicloadOutcome run_picload(BoardTransport& transport, int argc, char** argv) {
+    Board board(transport);
+    BoardState state;
+    if (board.board_open(state) == 0 || !transport.unavailable_reason().empty())
+        return driver_not_available(transport);
+    const BoardInfo info = board_info_from(state);
+
+    int result = 0;
+    if (argc >= 2) {
+        PicloadArguments args = parse_picload_arguments(argc, argv);
+        result = load_picture(board, info, args.file_name, args.use_position, args.x, args.y);
+    }
+    board.board_close(state);
+    // A board that fell silent or went away on the way is as good as none:
+    // the picture is not on it.
+    if (!transport.unavailable_reason().empty()) return driver_not_available(transport);
+    if (result < 0) return {exit_read_error, std::string(read_error_message), {}};
+    return {exit_shown, {}, {}};
+}
+
+}  // namespace seq
