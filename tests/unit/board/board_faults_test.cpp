@@ -49,7 +49,7 @@ struct Injected {
     static inline std::atomic<int> interrupts{0};        // connects still to interrupt
     static inline std::atomic<long> bytes_left{0};       // before a send resets, or a write fails
     static inline std::atomic<int> error{0};             // of that write
-    static inline std::atomic<int> first_client{-1};     // the board's end of its first client
+    static inline std::atomic<int> first_client{-1};     // the board's end of its first client; -2 once closed
     static inline std::atomic<int> receives{0};          // by the board from that client
     static inline std::atomic<Clock::rep> refuse_accepts_until{0};
     static inline std::atomic<int> accepts_refused{0};
@@ -132,6 +132,14 @@ int accept_noting_the_first(int fd, sockaddr* address, socklen_t* length, int fl
     int none = -1;
     if (client >= 0) Injected::first_client.compare_exchange_strong(none, client);
     return client;
+}
+
+// Forgets the first client as the board closes it, before its number can
+// be given to the next one.
+int close_forgetting_the_first_client(int fd) {
+    int first = fd;
+    Injected::first_client.compare_exchange_strong(first, -2);
+    return real_calls().close(fd);
 }
 
 // The first client's second receive finds the connection reset.
@@ -333,6 +341,7 @@ const ServerFault server_faults[] = {
     {"PeerResetInTheMiddleOfAMessage",
      [](Calls& c) {
          c.accept4 = accept_noting_the_first;
+         c.close = close_forgetting_the_first_client;
          c.recv = receive_reset_the_second_time;
      },
      [](const fs::path& socket) {
@@ -351,6 +360,7 @@ const ServerFault server_faults[] = {
     {"PeerGoneBeforeItsAnswer",
      [](Calls& c) {
          c.accept4 = accept_noting_the_first;
+         c.close = close_forgetting_the_first_client;
          c.send = send_to_a_gone_first_client;
      },
      [](const fs::path& socket) {
