@@ -21,7 +21,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-enum { send_control = 3, receive_control = 4, write_row = 5, reply = 128 };
+enum { send_control = 3, receive_control = 4, write_row = 5, reply = 128, wait = 129 };
 enum { block_size = 30, state_size = 258, header_size = 18 };
 
 static int board = -1;
@@ -60,10 +60,14 @@ static int receive_all(void* data, size_t size) {
     return 1;
 }
 
-// Reads one reply: its header, then `extra` bytes after the status byte.
+// Reads one reply: its header, then `extra` bytes after the status byte. A
+// board still busy with the client before says it is queued first.
 static int take_reply(uint8_t* extra, size_t extra_size) {
     uint8_t h[8], status;
-    if (!receive_all(h, 8) || h[0] != reply || !receive_all(&status, 1)) return 0;
+    do {
+        if (!receive_all(h, 8)) return 0;
+    } while (h[0] == wait);
+    if (h[0] != reply || !receive_all(&status, 1)) return 0;
     if (extra_size > 0 && !receive_all(extra, extra_size)) return 0;
     return status == 0;
 }

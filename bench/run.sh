@@ -83,7 +83,17 @@ median() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
 
-hf() { hyperfine --style none --export-csv "$@" >/dev/null; }
+# A command that fails stops the run, with hyperfine's account of which one.
+hf() {
+  local log
+  log=$(mktemp)
+  if ! hyperfine --style basic --export-csv "$@" > "$log" 2>&1; then
+    grep -E "^Benchmark|Error" "$log" | tail -2 >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
 
 # rounds BASE "HYPERFINE FLAGS" NAME COMMAND PREPARE [NAME COMMAND PREPARE]...
 # Measures the commands twice, the second time in reverse order, since

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "platform/dosfs/dosfs.h"
+#include "platform/dosfs/host_path.h"
+#include "platform/dosfs/dos_case.h"
 #include "platform/sys/files.h"
 
 namespace seq {
@@ -24,9 +26,20 @@ std::optional<ImageFile> ImageFile::open(std::string_view name) {
     if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
     std::string path(name);
     if (!sys::stat(path)) {
-        std::optional<std::string> found = dosfs::resolve(name);
-        if (!found) return std::nullopt;
-        path = std::move(*found);
+        // Frames are named in upper case ("ABCD0007.TGA" for "ABCD0007"
+        // completed to ".tga"): that spelling, the first in byte order of
+        // all its case spellings, is tried with one look before the whole
+        // folder is searched, which in a folder of thousands of frames
+        // costs far more.
+        const auto split = dosfs::split_last(path);
+        std::string upper = dosfs::join_path(split.directory, dosfs::dos_upper(split.last));
+        if (upper != path && sys::stat(upper)) {
+            path = std::move(upper);
+        } else {
+            std::optional<std::string> found = dosfs::resolve(name);
+            if (!found) return std::nullopt;
+            path = std::move(*found);
+        }
     }
     // O_NONBLOCK so that naming a FIFO cannot hang the viewer before the
     // file type is known; it changes nothing for a regular file.

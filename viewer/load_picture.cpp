@@ -139,6 +139,8 @@ private:
     Layout layout_;
     bool mapped_ = false;
     bool convert_ = false;
+    // Run-length pixels are converted as they are decoded, in one pass.
+    PixelConversion convert_while_decoding_ = nullptr;
     std::size_t lines_per_strip_ = 0;  // N
 
     SeekableReader& file_;
@@ -197,6 +199,9 @@ int Transfer::get_strip_buffer() {
         strip_ = Buffer::allocate(allocator_, line);
         if (!strip_) return picture_out_of_memory;
         if (rle_.rle_open(file_, layout_.file_size, allocator_) != 0) return picture_out_of_memory;
+        if (convert_)
+            convert_while_decoding_ = layout_.grey_alpha ? grey_alpha_conversion(layout_.board_size)
+                                                         : pixel_conversion(layout_.file_size, layout_.board_size);
     } else {
         for (std::size_t size = largest_strip; line <= size; size = (size + 1) / 2) {
             strip_ = Buffer::allocate(allocator_, size);
@@ -215,7 +220,10 @@ bool Transfer::fill_strip() {
     std::size_t pixels = lines_per_strip_ * header_.width;
     if (layout_.run_length) {
         bool beyond_data = rle_.rle_at_end();
-        rle_.rle_read(strip_.data(), pixels);
+        if (convert_while_decoding_)
+            rle_.rle_read_converted(strip_.data(), pixels, convert_while_decoding_, layout_.board_size);
+        else
+            rle_.rle_read(strip_.data(), pixels);
         return beyond_data;
     }
     std::size_t want = pixels * static_cast<std::size_t>(layout_.file_size);
@@ -229,7 +237,7 @@ void Transfer::convert_strip() {
     const Layout& l = layout_;
     std::size_t pixels = lines_per_strip_ * header_.width;
     if (mapped_) map_pixels(strip_.bytes(), table_.bytes(), pixels, l.board_size);
-    if (convert_) {
+    if (convert_ && !convert_while_decoding_) {
         if (l.grey_alpha)
             convert_grey_alpha(strip_.bytes(), pixels, l.board_size);
         else

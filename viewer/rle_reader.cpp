@@ -62,53 +62,107 @@ std::uint8_t RleReader::next_byte() {
     return buffer_.data()[cursor_++];
 }
 
-void RleReader::rle_read(std::uint8_t* destination, std::size_t count) {
+void RleReader::start_packet() {
+    const std::uint8_t* at = buffer_.data() + cursor_;
+    if (cursor_ + 1 + largest_pixel <= buffer_.size()) {
+        // The header and a whole run value lie in this load.
+        packet_is_run_ = (at[0] & 0x80) != 0;
+        packet_left_ = (at[0] & 0x7Fu) + 1;
+        ++cursor_;
+        if (packet_is_run_) {
+            std::memcpy(run_value_.data(), at + 1, largest_pixel);
+            cursor_ += pixel_bytes_;
+        }
+        return;
+    }
+    std::uint8_t header = next_byte();
+    packet_is_run_ = (header & 0x80) != 0;
+    packet_left_ = (header & 0x7Fu) + 1;
+    // A run value may straddle two buffer loads.
+    if (packet_is_run_)
+        for (std::size_t i = 0; i < pixel_bytes_; ++i) run_value_[i] = next_byte();
+}
+
+// As few block copies as the buffer boundaries allow.
+std::uint8_t* RleReader::copy_raw(std::uint8_t* out, std::size_t pixels) {
+    std::size_t remaining = pixels * pixel_bytes_;
+    while (remaining > 0) {
+        if (cursor_ >= buffer_.size()) refill();
+        std::size_t part = std::min(remaining, buffer_.size() - cursor_);
+        std::memcpy(out, buffer_.data() + cursor_, part);
+        cursor_ += part;
+        out += part;
+        remaining -= part;
+    }
+    return out;
+}
+
+// The whole pixels of each load in one conversion; a pixel split between
+// two loads is put together first.
+std::uint8_t* RleReader::convert_raw(std::uint8_t* out, std::size_t pixels, PixelConversion convert,
+                                     std::size_t out_size) {
+    while (pixels > 0) {
+        if (cursor_ >= buffer_.size()) refill();
+        const std::size_t left = buffer_.size() - cursor_;
+        // Mostly the whole packet lies in this load: no division then.
+        const std::size_t whole = pixels * pixel_bytes_ <= left ? pixels : left / pixel_bytes_;
+        if (whole > 0) {
+            convert(buffer_.data() + cursor_, out, whole);
+            cursor_ += whole * pixel_bytes_;
+            out += whole * out_size;
+            pixels -= whole;
+            continue;
+        }
+        std::array<std::uint8_t, largest_pixel> split{};
+        for (std::size_t i = 0; i < pixel_bytes_; ++i) split[i] = next_byte();
+        convert(split.data(), out, 1);
+        out += out_size;
+        --pixels;
+    }
+    return out;
+}
+
+void RleReader::decode(std::uint8_t* out, std::size_t count, PixelConversion convert, std::size_t out_size) {
     if (!buffer_) return;
+    std::array<std::uint8_t, largest_pixel> value{};
     while (count > 0) {
         // Past the end of the file the zeros decode one zero pixel at a
         // time; a tiny file that claims a huge image must not cost that.
         if (rle_at_end()) {
-            std::memset(destination, 0, count * pixel_bytes_);
+            if (!convert) {
+                std::memset(out, 0, count * out_size);
+                return;
+            }
+            const std::array<std::uint8_t, largest_pixel> zero{};
+            convert(zero.data(), value.data(), 1);
+            fill_run(out, value.data(), count, out_size);
             return;
         }
-        if (packet_left_ == 0) {
-            const std::uint8_t* at = buffer_.data() + cursor_;
-            if (cursor_ + 1 + largest_pixel <= buffer_.size()) {
-                // The header and a whole run value lie in this load.
-                packet_is_run_ = (at[0] & 0x80) != 0;
-                packet_left_ = (at[0] & 0x7Fu) + 1;
-                ++cursor_;
-                if (packet_is_run_) {
-                    std::memcpy(run_value_.data(), at + 1, largest_pixel);
-                    cursor_ += pixel_bytes_;
-                }
-            } else {
-                std::uint8_t header = next_byte();
-                packet_is_run_ = (header & 0x80) != 0;
-                packet_left_ = (header & 0x7Fu) + 1;
-                // A run value may straddle two buffer loads.
-                if (packet_is_run_)
-                    for (std::size_t i = 0; i < pixel_bytes_; ++i) run_value_[i] = next_byte();
-            }
-        }
+        if (packet_left_ == 0) start_packet();
         std::size_t n = std::min(packet_left_, count);
         packet_left_ -= n;
         count -= n;
         if (packet_is_run_) {
-            destination = fill_run(destination, run_value_.data(), n, pixel_bytes_);
-        } else {
-            // As few block copies as the buffer boundaries allow.
-            std::size_t remaining = n * pixel_bytes_;
-            while (remaining > 0) {
-                if (cursor_ >= buffer_.size()) refill();
-                std::size_t part = std::min(remaining, buffer_.size() - cursor_);
-                std::memcpy(destination, buffer_.data() + cursor_, part);
-                cursor_ += part;
-                destination += part;
-                remaining -= part;
+            if (convert) {
+                convert(run_value_.data(), value.data(), 1);
+                out = fill_run(out, value.data(), n, out_size);
+            } else {
+                out = fill_run(out, run_value_.data(), n, out_size);
             }
+        } else {
+            out = convert ? convert_raw(out, n, convert, out_size) : copy_raw(out, n);
         }
     }
+}
+
+void RleReader::rle_read(std::uint8_t* destination, std::size_t count) {
+    decode(destination, count, nullptr, pixel_bytes_);
+}
+
+void RleReader::rle_read_converted(std::uint8_t* destination, std::size_t count, PixelConversion convert,
+                                   int to_size) {
+    if (!convert || to_size < 1 || to_size > largest_pixel) return;
+    decode(destination, count, convert, static_cast<std::size_t>(to_size));
 }
 
 }  // namespace seq

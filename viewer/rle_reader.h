@@ -23,6 +23,7 @@
 
 #include "viewer/allocator.h"
 #include "viewer/image_file.h"
+#include "viewer/pixel_convert.h"
 
 namespace seq {
 
@@ -44,6 +45,14 @@ public:
     // Writes exactly `count` decoded pixels (count * pixel_bytes bytes),
     // packed, to `destination`.
     void rle_read(std::uint8_t* destination, std::size_t count);
+    // The same pixels, each converted on its way from the read buffer to
+    // `destination` (count * to_size bytes), which saves a pass over them:
+    // a raw packet's pixels are converted straight out of the buffer, a
+    // run's value once and then repeated. Byte for byte what rle_read and
+    // then `convert` in place would leave. Nothing for a null conversion or
+    // a size outside 1 to 4.
+    void rle_read_converted(std::uint8_t* destination, std::size_t count, PixelConversion convert,
+                            int to_size);
     // Releases the read buffer.
     void rle_close();
 
@@ -55,6 +64,13 @@ public:
 private:
     void refill();
     std::uint8_t next_byte();
+    void start_packet();
+    // Decodes into `out`, converting when `convert` is given, to pixels of
+    // `out_size` bytes.
+    void decode(std::uint8_t* out, std::size_t count, PixelConversion convert, std::size_t out_size);
+    std::uint8_t* copy_raw(std::uint8_t* out, std::size_t pixels);
+    std::uint8_t* convert_raw(std::uint8_t* out, std::size_t pixels, PixelConversion convert,
+                              std::size_t out_size);
 
     SeekableReader* file_ = nullptr;
     std::size_t pixel_bytes_ = 0;

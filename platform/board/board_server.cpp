@@ -54,18 +54,18 @@ std::string fps_text(double fps) {
 }
 
 struct Waiter {
-    Fd fd;
+    sys::Fd fd;
     std::string name;
     Clock::time_point told;
     bool gone = false;
 };
 
 struct Active {
-    Active(Fd f, BoardScreen& screen, BoardActivity& activity, std::string name, Clock::time_point now)
+    Active(sys::Fd f, BoardScreen& screen, BoardActivity& activity, std::string name, Clock::time_point now)
         : fd(std::move(f)), session(screen, activity, std::move(name)), last_received(now), last_drawn(now),
           told(now) {}
 
-    Fd fd;
+    sys::Fd fd;
     BoardSession session;
     std::size_t begin = 0;  // input[begin, end): received, not yet handled
     std::size_t end = 0;
@@ -112,7 +112,7 @@ public:
     }
 
 private:
-    void start(Fd fd, std::string name, Clock::time_point now) {
+    void start(sys::Fd fd, std::string name, Clock::time_point now) {
         active_.emplace(std::move(fd), *s_.screen, *s_.activity, std::move(name), now);
         s_.activity->set_connected(true);
     }

@@ -73,7 +73,7 @@ void remove_socket(const std::string& path, const ListeningSocket& socket) {
     if (st && st->st_dev == socket.device && st->st_ino == socket.inode) (void)sys::unlink(path);
 }
 
-sys::Result<Fd> make_stop_signal_fd() {
+sys::Result<sys::Fd> make_stop_signal_fd() {
     if (auto ignored = sys::ignore_signal(SIGPIPE); !ignored) return ignored.error();
     sigset_t set;
     sigemptyset(&set);
@@ -88,7 +88,7 @@ AcceptOutcome accept_client(int listen_fd) {
     if (fd) return {std::move(*fd), sys::Error(0)};
     // Nobody waits (any more: one that gave up while queued is no failure).
     if (fd.error().is(EAGAIN) || fd.error().is(EWOULDBLOCK) || fd.error().is(ECONNABORTED)) return {};
-    return {Fd{}, fd.error()};
+    return {sys::Fd{}, fd.error()};
 }
 
 sys::Result<void> wait_for_any(std::span<Watch> watches, int timeout_ms) {

@@ -12,7 +12,7 @@
 namespace seq {
 
 struct ListeningSocket {
-    Fd fd;
+    sys::Fd fd;
     dev_t device = 0;
     ino_t inode = 0;
 };
@@ -33,14 +33,14 @@ void remove_socket(const std::string& path, const ListeningSocket& socket);
 // Blocks SIGINT and SIGTERM in the calling thread (and the threads it starts
 // later) and gives a descriptor that becomes readable when one arrives. Also
 // ignores SIGPIPE. Call before starting any thread.
-sys::Result<Fd> make_stop_signal_fd();
+sys::Result<sys::Fd> make_stop_signal_fd();
 
 // The next waiting client, its socket non-blocking. An empty fd and error
 // 0 when nobody waits; an empty fd and the error when the accept failed
 // (EMFILE: this process has no descriptor left for it), the client then
 // still waiting in the backlog.
 struct AcceptOutcome {
-    Fd fd;
+    sys::Fd fd;
     sys::Error error{0};
 };
 AcceptOutcome accept_client(int listen_fd);

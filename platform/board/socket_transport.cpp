@@ -54,7 +54,7 @@ public:
             return false;
         }
         auto connected = sys::connect_unix(where.path);
-        fd_ = connected ? std::move(*connected) : Fd{};
+        fd_ = connected ? std::move(*connected) : sys::Fd{};
         broken_ = false;
         unavailable_.clear();
         if (fd_ && !board_is_ours(where.path)) fd_.reset();
@@ -268,7 +268,7 @@ private:
         return false;
     }
 
-    Fd fd_;
+    sys::Fd fd_;
     std::string path_;
     std::string unavailable_;
     bool broken_ = false;

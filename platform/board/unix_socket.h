@@ -14,8 +14,6 @@
 
 namespace seq {
 
-using sys::Fd;
-
 enum class Io {
     ok,
     closed,     // the peer closed or reset (before or in the middle of the bytes)

@@ -28,7 +28,8 @@ int finish_output(const ProgramInfo& program, bool written) {
 // as \xNN, so that it can neither end the line nor steer the terminal.
 std::string printable(std::string_view text) {
     std::string out;
-    for (unsigned char c : text) {
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7f) {
             char escaped[5];
             std::snprintf(escaped, sizeof escaped, "\\x%02x", c);

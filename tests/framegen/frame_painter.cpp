@@ -20,7 +20,7 @@ std::uint8_t clamp8(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0
 }  // namespace
 
 std::vector<Rgb> paint_frame(int width, int height, int frame, int frame_count) {
-    std::vector<Rgb> pixels(static_cast<std::size_t>(width) * height);
+    std::vector<Rgb> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     const double phase = frame_count > 0 ? static_cast<double>(frame % frame_count) / frame_count : 0.0;
     const double pi = 3.14159265358979323846;
 
@@ -32,7 +32,7 @@ std::vector<Rgb> paint_frame(int width, int height, int frame, int frame_count) 
 
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            Rgb& p = pixels[static_cast<std::size_t>(y) * width + x];
+            Rgb& p = pixels[static_cast<std::size_t>(y * width + x)];
             p = {clamp8(40.0 + 120.0 * x / std::max(1, width - 1)), clamp8(30.0 + 60.0 * y / std::max(1, height - 1)),
                  clamp8(110.0 - 60.0 * y / std::max(1, height - 1))};
             if (x >= bar_x && x < bar_x + bar_w) p = {255, 255, 255};
@@ -53,7 +53,7 @@ std::vector<Rgb> paint_frame(int width, int height, int frame, int frame_count) 
                     for (int sx = 0; sx < scale; ++sx) {
                         const int x = left + static_cast<int>(d) * 6 * scale + gx * scale + sx;
                         const int y = top + gy * scale + sy;
-                        if (x < width && y < height) pixels[static_cast<std::size_t>(y) * width + x] = {255, 255, 255};
+                        if (x < width && y < height) pixels[static_cast<std::size_t>(y * width + x)] = {255, 255, 255};
                     }
             }
     }

@@ -38,7 +38,7 @@ void pack_pixel(FrameKind kind, Rgb c, std::uint8_t* out) {
 // Run-length packets of one line: runs of equal pixels as run packets,
 // everything else as raw packets, at most 128 pixels each.
 void encode_line(const std::uint8_t* line, int width, int size, std::vector<std::uint8_t>& out) {
-    const auto same = [&](int a, int b) { return std::memcmp(line + a * size, line + b * size, size) == 0; };
+    const auto same = [&](int a, int b) { return std::memcmp(line + a * size, line + b * size, static_cast<std::size_t>(size)) == 0; };
     int i = 0;
     while (i < width) {
         int run = 1;
@@ -110,11 +110,11 @@ std::vector<std::uint8_t> encode_targa(const std::vector<Rgb>& pixels, int width
             out.push_back(c.r);
         }
 
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(width) * size);
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(width * size));
     for (int i = 0; i < height; ++i) {
         const int row = options.top_down ? i : height - 1 - i;
         for (int x = 0; x < width; ++x)
-            pack_pixel(options.kind, pixels[static_cast<std::size_t>(row) * width + x], &line[x * size]);
+            pack_pixel(options.kind, pixels[static_cast<std::size_t>(row * width + x)], &line[static_cast<std::size_t>(x * size)]);
         if (options.run_length)
             encode_line(line.data(), width, size, out);
         else

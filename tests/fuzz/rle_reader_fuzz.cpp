@@ -3,7 +3,9 @@
 // possible.
 //
 // Input:
-//   0     pixel bytes: value % 6 (0 and 5 are sizes the reader refuses)
+//   0     pixel bytes: value % 6 (0 and 5 are sizes the reader refuses);
+//         the size converted to while decoding: value / 6 % 4 + 1, from
+//         grey with alpha when value / 24 is odd and the pixels 2 bytes
 //   1     memory: blocks above 128 << (value % 8) refused; 7 refuses all
 //   2, 3  seed of the read sizes (1 to 300 pixels each)
 //   4...  the packets
@@ -13,8 +15,9 @@
 // largest power of two the memory allows; every rle_read writes exactly
 // count pixels into a destination of exactly that size (the sanitizer sees
 // any byte past it); the pixels, over any split into reads, are those of a
-// single pass over the packets with zeros past the end of the data; every
-// block is released.
+// single pass over the packets with zeros past the end of the data; a
+// second reader converting as it decodes gives, over the same split, those
+// pixels converted in place; every block is released.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +28,7 @@
 #include "viewer/allocator.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "viewer/image_file.h"
+#include "viewer/pixel_convert.h"
 #include "viewer/rle_reader.h"
 
 namespace {
@@ -106,6 +110,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t pb = static_cast<std::size_t>(pixel_bytes);
         const std::size_t total = packets.size() + 300;
         const std::vector<std::uint8_t> want = single_pass(packets, pb, total * pb);
+        const int to_size = 1 + data[0] / 6 % 4;
+        const bool grey_alpha = pixel_bytes == 2 && data[0] / 24 % 2 == 1;
+        const auto to = static_cast<std::size_t>(to_size);
+        std::vector<std::uint8_t> want_converted = want;
+        want_converted.resize(total * std::max(pb, to));
+        if (grey_alpha)
+            convert_grey_alpha(want_converted, total, to_size);
+        else
+            convert_pixels(want_converted, total, pixel_bytes, to_size);
+        const PixelConversion convert = grey_alpha ? grey_alpha_conversion(to_size)
+                                                   : pixel_conversion(pixel_bytes, to_size);
+        MemoryReader converting_reader(packets);
+        RleReader converting;
+        FUZZ_CHECK(converting.rle_open(converting_reader, pixel_bytes, allocator) == 0,
+                   "a second reader could not be opened");
+
         std::size_t done = 0;
         while (done < total) {
             seed = seed * 1103515245u + 12345u;
@@ -114,6 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             rle.rle_read(destination.get(), count);
             FUZZ_CHECK(std::memcmp(destination.get(), want.data() + done * pb, count * pb) == 0,
                        "pixels %zu..%zu differ from one pass over the packets", done, done + count - 1);
+            auto converted = std::make_unique<std::uint8_t[]>(count * to);
+            converting.rle_read_converted(converted.get(), count, convert, to_size);
+            FUZZ_CHECK(std::memcmp(converted.get(), want_converted.data() + done * to, count * to) == 0,
+                       "pixels %zu..%zu converted to %d bytes%s differ from converting after decoding", done,
+                       done + count - 1, to_size, grey_alpha ? " from grey with alpha" : "");
             done += count;
         }
     }

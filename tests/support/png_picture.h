@@ -23,7 +23,7 @@ struct RgbPicture {
 
     // The pixel at column x of row `top_row`, counted from the top.
     Rgb at(int x, int top_row) const {
-        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(top_row) * width + x) * 3];
+        const std::uint8_t* p = &rgb[static_cast<std::size_t>((top_row * width + x) * 3)];
         return {p[0], p[1], p[2]};
     }
     // The pixel on board row `row`, which the board counts from the bottom.

@@ -80,7 +80,7 @@ bool shows(const std::vector<std::string>& rows, std::string_view text, int colu
         cells += row;
         // Width in characters: UTF-8 continuation bytes take no cell.
         int width = 0;
-        for (unsigned char c : row) width += (c & 0xC0) != 0x80;
+        for (char c : row) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         if (width < columns) cells.append(static_cast<size_t>(columns - width), ' ');
         cells += '\n';
     }
@@ -90,7 +90,7 @@ bool shows(const std::vector<std::string>& rows, std::string_view text, int colu
 }  // namespace
 
 struct PtySession::Impl {
-    Impl(int rows, int columns) : columns(columns), screen(rows, columns) {}
+    Impl(int rows, int width) : columns(width), screen(rows, width) {}
 
     int columns;
     pid_t pid = -1;

@@ -52,7 +52,7 @@ std::string ScreenModel::take_replies() {
 
 std::vector<std::string> ScreenModel::rows() const {
     std::vector<std::string> out;
-    out.reserve(rows_);
+    out.reserve(static_cast<std::size_t>(rows_));
     for (int r = 0; r < rows_; ++r) {
         std::string row;
         for (int c = 0; c < columns_; ++c) {

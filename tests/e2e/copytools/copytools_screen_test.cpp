@@ -360,7 +360,7 @@ TEST_P(PrefixCommandScreenTest, MissingInterpreterIsAnIllegalFunctionCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTools, PrefixCommandScreenTest, ::testing::Values(&kDupeseq, &kNameseq),
-                         [](const auto& info) { return info.param->program; });
+                         [](const auto& test_info) { return test_info.param->program; });
 
 }  // namespace
 }  // namespace seq::test

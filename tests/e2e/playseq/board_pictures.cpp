@@ -28,13 +28,14 @@ std::optional<TargaFrame> read_plain_targa(const std::filesystem::path& path) {
     const bool top_first = (bytes[17] & 0x20) != 0;
     const std::size_t start = 18 + static_cast<unsigned char>(bytes[0]);
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
-    if (bytes.size() < start + row_bytes * height) return std::nullopt;
-    frame.picture = {width, height, std::vector<std::uint8_t>(row_bytes * height)};
+    const auto rows = static_cast<std::size_t>(height);
+    if (bytes.size() < start + row_bytes * rows) return std::nullopt;
+    frame.picture = {width, height, std::vector<std::uint8_t>(row_bytes * rows)};
     for (int stored = 0; stored < height; ++stored) {
         const int row = top_first ? stored : height - 1 - stored;
         for (int x = 0; x < width; ++x) {
-            const char* bgr = &bytes[start + stored * row_bytes + x * 3];
-            std::uint8_t* rgb = &frame.picture.rgb[row * row_bytes + x * 3];
+            const char* bgr = &bytes[start + static_cast<std::size_t>(stored) * row_bytes + static_cast<std::size_t>(x) * 3];
+            std::uint8_t* rgb = &frame.picture.rgb[static_cast<std::size_t>(row) * row_bytes + static_cast<std::size_t>(x) * 3];
             rgb[0] = static_cast<std::uint8_t>(bgr[2]);
             rgb[1] = static_cast<std::uint8_t>(bgr[1]);
             rgb[2] = static_cast<std::uint8_t>(bgr[0]);
@@ -44,7 +45,7 @@ std::optional<TargaFrame> read_plain_targa(const std::filesystem::path& path) {
 }
 
 RgbPicture board_after(int width, int height, const std::vector<TargaFrame>& frames_in_order) {
-    RgbPicture board{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
+    RgbPicture board{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 3))};
     for (const TargaFrame& frame : frames_in_order) {
         const RgbPicture& p = frame.picture;
         for (int row = 0; row < p.height; ++row) {
@@ -56,8 +57,8 @@ RgbPicture board_after(int width, int height, const std::vector<TargaFrame>& fra
             for (int x = 0; x < p.width; ++x) {
                 const int column = frame.x_origin + x;
                 if (column < 0 || column >= width) continue;
-                const std::uint8_t* from = &p.rgb[(std::size_t(row) * p.width + x) * 3];
-                std::uint8_t* to = &board.rgb[(std::size_t(top_row) * width + column) * 3];
+                const std::uint8_t* from = &p.rgb[static_cast<std::size_t>((row * p.width + x) * 3)];
+                std::uint8_t* to = &board.rgb[static_cast<std::size_t>((top_row * width + column) * 3)];
                 to[0] = from[0];
                 to[1] = from[1];
                 to[2] = from[2];
@@ -75,7 +76,7 @@ std::string picture_differences(const RgbPicture& expected, const RgbPicture& sh
     int wrong = 0;
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
-            const std::size_t at = (std::size_t(y) * expected.width + x) * 3;
+            const auto at = static_cast<std::size_t>((y * expected.width + x) * 3);
             if (expected.rgb[at] == shown.rgb[at] && expected.rgb[at + 1] == shown.rgb[at + 1] &&
                 expected.rgb[at + 2] == shown.rgb[at + 2])
                 continue;

@@ -236,7 +236,7 @@ TEST_P(ZeroPadTest, FirstFailingRenameStopsTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTools, ZeroPadTest, ::testing::Values(&kPadseq, &kUnpadseq),
-                         [](const auto& info) { return info.param->texts.program; });
+                         [](const auto& test_info) { return test_info.param->texts.program; });
 
 // Frames that lie in a folder named in the prefix are renamed there.
 TEST(UnpadseqTest, PrefixWithAFolderRenamesInThatFolder) {

@@ -47,7 +47,7 @@ public:
     bool ask_info() { return send(frame(1, 0)) && read(wire::header_size + 3); }
 
 private:
-    Fd fd_;
+    sys::Fd fd_;
 };
 
 struct StuckCase {

@@ -49,8 +49,9 @@ struct Injected {
     static inline std::atomic<int> interrupts{0};        // connects still to interrupt
     static inline std::atomic<long> bytes_left{0};       // before a send resets, or a write fails
     static inline std::atomic<int> error{0};             // of that write
-    static inline std::atomic<int> first_client{-1};     // the board's end of its first client
+    static inline std::atomic<int> first_client{-1};     // the board's end of its first client; -2 once closed
     static inline std::atomic<int> receives{0};          // by the board from that client
+    static inline std::atomic<int> refuse_accepts_ms{0};          // from the first accept on
     static inline std::atomic<Clock::rep> refuse_accepts_until{0};
     static inline std::atomic<int> accepts_refused{0};
     static inline std::atomic<int> new_file{-1};         // the last file made with O_EXCL
@@ -64,6 +65,7 @@ struct Injected {
         error = 0;
         first_client = -1;
         receives = 0;
+        refuse_accepts_ms = 0;
         refuse_accepts_until = 0;
         accepts_refused = 0;
         new_file = -1;
@@ -119,7 +121,11 @@ ssize_t send_until_reset(int fd, const void* buffer, size_t count, int flags) {
 }
 
 int accept_while_out_of_descriptors(int fd, sockaddr* address, socklen_t* length, int flags) {
-    if (Clock::now().time_since_epoch().count() < Injected::refuse_accepts_until.load()) {
+    const auto now = Clock::now();
+    Clock::rep unset = 0;
+    Injected::refuse_accepts_until.compare_exchange_strong(
+        unset, (now + std::chrono::milliseconds(Injected::refuse_accepts_ms.load())).time_since_epoch().count());
+    if (now.time_since_epoch().count() < Injected::refuse_accepts_until.load()) {
         ++Injected::accepts_refused;
         errno = EMFILE;
         return -1;
@@ -132,6 +138,14 @@ int accept_noting_the_first(int fd, sockaddr* address, socklen_t* length, int fl
     int none = -1;
     if (client >= 0) Injected::first_client.compare_exchange_strong(none, client);
     return client;
+}
+
+// Forgets the first client as the board closes it, before its number can
+// be given to the next one.
+int close_forgetting_the_first_client(int fd) {
+    int first = fd;
+    Injected::first_client.compare_exchange_strong(first, -2);
+    return real_calls().close(fd);
 }
 
 // The first client's second receive finds the connection reset.
@@ -325,14 +339,17 @@ struct ServerFault {
 
 const ServerFault server_faults[] = {
     // The viewer itself is the client the board cannot take at first.
-    {"NoDescriptorLeftForAClient", [](Calls& c) { c.accept4 = accept_while_out_of_descriptors; },
-     [](const fs::path&) {
-         Injected::refuse_accepts_until = (Clock::now() + 600ms).time_since_epoch().count();
+    {"NoDescriptorLeftForAClient",
+     [](Calls& c) {
+         c.accept4 = accept_while_out_of_descriptors;
+         Injected::refuse_accepts_ms = 600;
      },
+     [](const fs::path&) {},
      "cannot take a waiting client for now: Too many open files; trying again"},
     {"PeerResetInTheMiddleOfAMessage",
      [](Calls& c) {
          c.accept4 = accept_noting_the_first;
+         c.close = close_forgetting_the_first_client;
          c.recv = receive_reset_the_second_time;
      },
      [](const fs::path& socket) {
@@ -351,6 +368,7 @@ const ServerFault server_faults[] = {
     {"PeerGoneBeforeItsAnswer",
      [](Calls& c) {
          c.accept4 = accept_noting_the_first;
+         c.close = close_forgetting_the_first_client;
          c.send = send_to_a_gone_first_client;
      },
      [](const fs::path& socket) {

@@ -60,9 +60,9 @@ bool RecordingTransport::close() {
     return ok;
 }
 
-Fd connect_to(const fs::path& socket) {
+sys::Fd connect_to(const fs::path& socket) {
     auto fd = sys::connect_unix(socket.string());
-    return fd ? std::move(*fd) : Fd{};
+    return fd ? std::move(*fd) : sys::Fd{};
 }
 
 RawClient::RawClient(const fs::path& socket) : fd_(connect_to(socket)) {}

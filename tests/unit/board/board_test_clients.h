@@ -51,7 +51,7 @@ private:
 };
 
 // A connection to the Unix socket, or an empty Fd when there is none.
-Fd connect_to(const std::filesystem::path& socket);
+sys::Fd connect_to(const std::filesystem::path& socket);
 
 // A plain connection to the board, for bytes of the test's own choosing.
 class RawClient {
@@ -66,7 +66,7 @@ public:
     void close() { fd_.reset(); }
 
 private:
-    Fd fd_;
+    sys::Fd fd_;
 };
 
 // A Targa file of one colour, 24 bits, bottom-up, stored at 0, 0.

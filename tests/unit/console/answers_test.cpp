@@ -131,7 +131,7 @@ TEST(NumberAnswer, HostileLinesAreRefusedWithoutHarm) {
 TEST(NumberAnswer, ShownNumbersReadBackToTheSameText) {
     std::mt19937 random(12345);
     for (int i = 0; i < 200000; ++i) {
-        const std::uint32_t bits = random();
+        const auto bits = static_cast<std::uint32_t>(random());
         float x;
         std::memcpy(&x, &bits, sizeof x);
         if (!std::isfinite(x)) continue;

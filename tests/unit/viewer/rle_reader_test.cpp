@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/unit/viewer/test_allocator.h"
+#include "viewer/pixel_convert.h"
 
 namespace seq {
 namespace {
@@ -117,6 +118,93 @@ TEST(RleReader, PacketsAcrossLinesAndLoadsDecodeExactly) {
                 SCOPED_TRACE(testing::Message() << c.what << ", buffer " << buffer << ", "
                                                 << per_call << " pixels per call");
                 EXPECT_EQ(decode(c.packets, per_call, buffer), c.packets.decoded);
+            }
+        }
+    }
+}
+
+// Packet layouts for converting while decoding, for every file pixel size:
+// a raw packet whose pixels meet a load's end at every byte of a pixel, a
+// run whose value is split at every byte, packets across lines, and the
+// zeros past the end of the data.
+std::vector<StreamCase> layouts_for(int pixel) {
+    std::vector<StreamCase> cases;
+    auto add = [&](const char* what, auto build) {
+        Packets p;
+        p.pixel = pixel;
+        build(p);
+        cases.push_back({what, p});
+    };
+    for (int before_end = 1; before_end <= 2 * pixel + 1; ++before_end)
+        add("raw packet over a load's end", [&](Packets& p) { p.pad_to(128 - before_end).raw(128, 1).run(3, 2); });
+    for (int split = 0; split <= pixel; ++split)
+        add("run value split over two loads", [&](Packets& p) { p.pad_to(127 - split).run(90, 3).raw(5, 4); });
+    add("runs and raws across lines", [](Packets& p) {
+        for (int i = 0; i < 30; ++i) i % 2 ? p.raw(1 + i * 4, i) : p.run(1 + i * 7 % 128, i);
+    });
+    for (StreamCase& c : stream_cases())
+        if (c.packets.pixel == pixel) cases.push_back(c);
+    return cases;
+}
+
+// The pixels converted as they are decoded, `per_call` at a time, with
+// `extra` pixels asked for past the end of the data; writing beyond
+// count * to_size bytes shows as a changed guard byte.
+Bytes decode_converted(const Packets& p, std::size_t extra, std::size_t per_call, std::size_t buffer_size,
+                       PixelConversion convert, int to_size) {
+    MemoryReader reader(p.encoded);
+    TestAllocator memory(larger_than(buffer_size));
+    RleReader rle;
+    EXPECT_EQ(rle.rle_open(reader, p.pixel, memory), 0);
+    const std::size_t total = p.pixels() + extra;
+    const auto to = static_cast<std::size_t>(to_size);
+    Bytes out(total * to + 16, 0xEE);
+    for (std::size_t done = 0; done < total;) {
+        std::size_t n = std::min(per_call, total - done);
+        rle.rle_read_converted(out.data() + done * to, n, convert, to_size);
+        done += n;
+    }
+    EXPECT_EQ(Bytes(out.end() - 16, out.end()), Bytes(16, 0xEE)) << "written past the pixels";
+    out.resize(total * to);
+    return out;
+}
+
+// One pass gives byte for byte what decoding and then converting in place
+// gives, for every pair of sizes and grey with alpha.
+TEST(RleReader, ConvertingWhileDecodingMatchesDecodingThenConverting) {
+    constexpr std::size_t extra = 50;
+    for (int from = 1; from <= 4; ++from) {
+        struct Target {
+            int to;
+            bool grey_alpha;
+        };
+        std::vector<Target> targets;
+        for (int to = 1; to <= 4; ++to) {
+            if (to != from) targets.push_back({to, false});
+            if (from == 2) targets.push_back({to, true});
+        }
+        for (const StreamCase& c : layouts_for(from)) {
+            // Decoded whole, zeros past the end, then converted in place.
+            Bytes decoded = c.packets.decoded;
+            decoded.resize(decoded.size() + extra * from, 0);
+            const std::size_t total = c.packets.pixels() + extra;
+            for (const Target& t : targets) {
+                Bytes expected = decoded;
+                expected.resize(total * std::max(from, t.to));
+                if (t.grey_alpha)
+                    convert_grey_alpha(expected, total, t.to);
+                else
+                    convert_pixels(expected, total, from, t.to);
+                expected.resize(total * t.to);
+                const PixelConversion convert = t.grey_alpha ? grey_alpha_conversion(t.to) : pixel_conversion(from, t.to);
+                for (std::size_t buffer : {std::size_t{128}, std::size_t{8192}}) {
+                    for (std::size_t per_call : {1, 7, 100, 1000}) {
+                        SCOPED_TRACE(testing::Message() << c.what << ", " << from << " to " << t.to
+                                                        << (t.grey_alpha ? " grey with alpha" : "") << ", buffer "
+                                                        << buffer << ", " << per_call << " per call");
+                        ASSERT_EQ(decode_converted(c.packets, extra, per_call, buffer, convert, t.to), expected);
+                    }
+                }
             }
         }
     }
