@@ -49,7 +49,7 @@ void bm_convert_pixels(benchmark::State& state, int from, int to) {
         benchmark::DoNotOptimize(convert_pixels(buffer, frame_pixels, from, to));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_pixels * from));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame_pixels) * from);
 }
 
 void bm_map_pixels(benchmark::State& state, int entry_size) {
@@ -60,7 +60,7 @@ void bm_map_pixels(benchmark::State& state, int entry_size) {
         map_pixels(buffer, table, frame_pixels, entry_size);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_pixels * entry_size));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame_pixels) * entry_size);
 }
 
 // One frame as load_picture asks for it: one line per call.
@@ -81,7 +81,7 @@ void bm_rle_read(benchmark::State& state) {
         benchmark::DoNotOptimize(line.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_pixels * 3));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame_pixels) * 3);
 }
 
 // The whole of a viewer's work short of the socket: open, header, colour
@@ -100,7 +100,8 @@ void bm_load_picture(benchmark::State& state, const std::string& kind) {
             break;
         }
     }
-    if (transport.bytes_written != state.iterations() * frame_pixels * DiscardTransport::pixel_size)
+    if (transport.bytes_written !=
+        static_cast<std::uint64_t>(state.iterations()) * frame_pixels * DiscardTransport::pixel_size)
         state.SkipWithError("not every pixel reached the board");
 }
 

@@ -70,7 +70,7 @@ Layout work_out_layout(const TgaHeader& h, const BoardInfo& info, bool use_posit
     l.y = use_position ? y : h.y_origin;
     l.map_entries = std::uint32_t{h.cmap_first} + h.cmap_length;
     l.map_bytes = std::uint64_t(l.map_size) * h.cmap_length;
-    l.line_bytes = std::uint64_t{h.width} * std::max(l.file_size, l.board_size);
+    l.line_bytes = std::uint64_t{h.width} * static_cast<std::uint64_t>(std::max(l.file_size, l.board_size));
     l.run_length = h.image_type > 8;
     l.sent_width = std::min(int{h.width}, info.board_width - l.x);
     l.first_column = std::max(l.x, 0);
@@ -164,7 +164,7 @@ int Transfer::prepare_colours() {
         if (l.colours == ColourPath::none)
             file_.skip(l.map_bytes);
         else
-            file_.read(table_.bytes().subspan(std::size_t{h.cmap_first} * l.map_size, l.map_bytes));
+            file_.read(table_.bytes().subspan(std::size_t{h.cmap_first} * static_cast<std::size_t>(l.map_size), l.map_bytes));
     }
 
     int result = picture_shown;
@@ -295,13 +295,14 @@ void Transfer::send_lines(int done) {
     const int from = std::max(l.first_line - done, 0);
     const int to = std::min(lines, l.end_line - done);
     if (from >= to) return;
-    const std::size_t stride = std::size_t{header_.width} * l.board_size;
-    const std::size_t skipped = static_cast<std::size_t>(l.first_column - l.x) * l.board_size;
-    const std::size_t line_bytes = static_cast<std::size_t>(l.landing_width) * l.board_size;
+    const auto board_size = static_cast<std::size_t>(l.board_size);
+    const std::size_t stride = std::size_t{header_.width} * board_size;
+    const std::size_t skipped = static_cast<std::size_t>(l.first_column - l.x) * board_size;
+    const std::size_t line_bytes = static_cast<std::size_t>(l.landing_width) * board_size;
     const auto x0 = static_cast<std::int16_t>(l.first_column);
     const auto x1 = static_cast<std::int16_t>(l.x + l.sent_width - 1);
     auto line = [&](int i) {
-        return std::span<const std::uint8_t>(strip_.data() + i * stride + skipped, line_bytes);
+        return std::span<const std::uint8_t>(strip_.data() + static_cast<std::size_t>(i) * stride + skipped, line_bytes);
     };
 
     if ((header_.descriptor & origin_top) != 0) {

@@ -178,7 +178,7 @@ WebAnswer BoardMonitor::Impl::status(const WebRequest& request) {
         if (!still) return plain(500, "The picture could not be made.\n");
         const auto bytes = static_cast<std::size_t>(mode.write_pixel_bytes());
         const std::uint8_t* p =
-            still->picture.pixels.data() + (static_cast<std::size_t>(*y) * mode.width + *x) * bytes;
+            still->picture.pixels.data() + (static_cast<std::size_t>(*y) * static_cast<std::size_t>(mode.width) + static_cast<std::size_t>(*x)) * bytes;
         std::uint32_t value = 0;
         for (std::size_t i = bytes; i-- > 0;) value = value << 8 | p[i];
         char pixel[96];

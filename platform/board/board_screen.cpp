@@ -63,7 +63,7 @@ void render_rgb(const ScreenPicture& picture, std::vector<std::uint8_t>& rgb) {
             switch (bytes_per_pixel) {
             case 1: std::memcpy(out, &picture.colours[3 * std::size_t{in[0]}], 3); break;
             case 2: {
-                const unsigned w = in[0] | (in[1] << 8);
+                const unsigned w = in[0] | unsigned{in[1]} << 8;
                 out[0] = widen5((w >> 10) & 31);
                 out[1] = widen5((w >> 5) & 31);
                 out[2] = widen5(w & 31);

@@ -427,7 +427,8 @@ std::string seconds_text(int milliseconds) {
     std::string text = std::to_string(milliseconds / 1000);
     if (milliseconds % 1000 != 0) {
         const std::string fraction = std::to_string(1000 + milliseconds % 1000);
-        text += "." + fraction.substr(1, fraction.find_last_not_of('0'));
+        text += '.';
+        text.append(fraction, 1, fraction.find_last_not_of('0'));
     }
     return text + " s";
 }

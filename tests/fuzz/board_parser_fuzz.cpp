@@ -145,8 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const int first = wire::get_u16(block + 22);
                 const std::size_t count = std::min<std::size_t>(wire::get_u16(block + 26), addressed.size());
                 for (int entry = 0; entry < 256; ++entry) {
-                    const std::uint8_t* was = &before.colours[3 * entry];
-                    const std::uint8_t* now = &after.colours[3 * entry];
+                    const std::size_t at = 3 * static_cast<std::size_t>(entry);
+                    const std::uint8_t* was = &before.colours[at];
+                    const std::uint8_t* now = &after.colours[at];
                     const std::size_t offset = static_cast<std::size_t>(entry - first) * 3;
                     if (entry >= first && offset + 3 <= count)
                         FUZZ_CHECK(std::memcmp(now, addressed.data() + offset, 3) == 0, "entry %d not loaded", entry);
@@ -170,7 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     for (std::size_t i = 0; i < whole; ++i) {
                         const long long column = rect.x0 + static_cast<long long>(i);
                         if (column < 0 || column >= mode.width) continue;
-                        const std::size_t at = (static_cast<std::size_t>(row) * mode.width + column) * pixel;
+                        const std::size_t at =
+                            (static_cast<std::size_t>(row) * static_cast<std::size_t>(mode.width) +
+                             static_cast<std::size_t>(column)) * pixel;
                         std::memcpy(&expected[at], &payload[i * pixel], pixel);
                     }
                 rect.next_row += rect.step;

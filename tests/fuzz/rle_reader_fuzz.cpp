@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int pixel_bytes = data[0] % 6;
     const unsigned memory = data[1] % 8;
     const std::size_t limit = memory == 7 ? 0 : std::size_t{128} << memory;
-    std::uint32_t seed = data[2] | data[3] << 8 | 1u << 16;
+    std::uint32_t seed = data[2] | std::uint32_t{data[3]} << 8 | 1u << 16;
     const std::span<const std::uint8_t> packets(data + 4, size - 4);
 
     LimitedAllocator allocator(limit);

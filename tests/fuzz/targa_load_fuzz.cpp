@@ -118,7 +118,7 @@ public:
     ReferenceLines(const std::uint8_t* data, std::size_t size, std::uint64_t start, bool run_length,
                    std::size_t pixel_bytes, std::size_t line_bytes)
         : data_(data), size_(size), at_(start), run_length_(run_length), pixel_bytes_(pixel_bytes),
-          line_(line_bytes) {}
+          line_(line_bytes), value_(pixel_bytes) {}
 
     // Line i of the file; lines are asked for in increasing order.
     const std::vector<std::uint8_t>& at(int i) {
@@ -178,7 +178,7 @@ private:
     std::size_t done_ = 0;  // and those already handed out
     bool run_ = false;
     bool zeros_ = false;  // the line holds zeros, and so will every later one
-    std::uint8_t value_[4] = {};
+    std::vector<std::uint8_t> value_;  // a run's pixel
 };
 
 struct Expectation {
@@ -246,7 +246,10 @@ public:
             FUZZ_CHECK(lines_written == 0, "colours loaded after %d lines", lines_written);
             if (e_.grey_ramp) {
                 FUZZ_CHECK(first == 0 && bytes == 768, "grey ramp of entries %d.. and %d bytes", first, bytes);
-                for (int i = 0; i < bytes; ++i) FUZZ_CHECK(data[i] == i / 3, "grey ramp byte %d is %d", i, data[i]);
+                for (int i = 0; i < bytes; ++i) {
+                    const std::uint8_t grey = data[static_cast<std::size_t>(i)];
+                    FUZZ_CHECK(grey == i / 3, "grey ramp byte %d is %d", i, grey);
+                }
             } else {
                 FUZZ_CHECK(e_.board_table, "colours loaded for an image whose map is looked up");
             }
@@ -275,7 +278,7 @@ public:
             if (e_.mirrored) {
                 const auto size = static_cast<std::size_t>(e_.board_size);
                 for (std::size_t i = 0, j = want.size() / size - 1; i < j; ++i, --j)
-                    std::swap_ranges(want.begin() + i * size, want.begin() + (i + 1) * size, want.begin() + j * size);
+                    std::swap_ranges(want.data() + i * size, want.data() + (i + 1) * size, want.data() + j * size);
             }
             const auto skipped = static_cast<std::size_t>(e_.first_column - e_.placement_x) *
                                  static_cast<std::size_t>(e_.board_size);
@@ -302,10 +305,10 @@ Expectation expect(const std::uint8_t* file, std::size_t size, const Options& o)
     e.options = o;
     auto h = [&](std::size_t at) { return byte_at(file, size, at); };
     const unsigned id_length = h(0), cmap_type = h(1), image_type = h(2);
-    const unsigned cmap_length = h(5) | h(6) << 8, entry_bits = h(7);
+    const unsigned cmap_length = static_cast<unsigned>(h(5) | h(6) << 8), entry_bits = h(7);
     const auto x_origin = static_cast<std::int16_t>(h(8) | h(9) << 8);
     const auto y_origin = static_cast<std::int16_t>(h(10) | h(11) << 8);
-    const unsigned width = h(12) | h(13) << 8;
+    const unsigned width = static_cast<unsigned>(h(12) | h(13) << 8);
     e.height = static_cast<std::int16_t>(h(14) | h(15) << 8);
     const int file_size = (h(16) + 7) / 8;
     e.file_pixel_bytes = file_size;
@@ -324,8 +327,8 @@ Expectation expect(const std::uint8_t* file, std::size_t size, const Options& o)
 
     const bool mapped_type = image_type == 1 || image_type == 9;
     const bool looked_up = mapped_type && cmap_type == 1 && cmap_length != 0;
-    const unsigned cmap_first = h(3) | h(4) << 8;
-    const int map_size = (entry_bits + 7) / 8;
+    const unsigned cmap_first = static_cast<unsigned>(h(3) | h(4) << 8);
+    const int map_size = static_cast<int>((entry_bits + 7) / 8);
     e.board_table = looked_up && o.board_bits == 8 && map_size != 1 && cmap_first + cmap_length <= 256;
     e.grey_ramp = o.board_bits == 8 && !e.board_table;
     e.mirrored = (h(17) & 0x10) != 0;

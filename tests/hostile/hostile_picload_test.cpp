@@ -58,7 +58,7 @@ TEST_P(HostilePicload, EveryFileEndsWithItsMessageAndTheBoardServesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BoardDepths, HostilePicload, ::testing::ValuesIn(board_depths),
-                         [](const auto& info) { return std::to_string(info.param) + "bit"; });
+                         [](const auto& test_info) { return std::to_string(test_info.param) + "bit"; });
 
 }  // namespace
 }  // namespace seq::test

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 constexpr int board_width = 64;
 constexpr int board_height = 48;
 
-Rgb colour_of(int client) {
+Rgb colour_of(std::size_t client) {
     return {static_cast<std::uint8_t>(client * 5), static_cast<std::uint8_t>(255 - client * 5),
             static_cast<std::uint8_t>(client * 37)};
 }
@@ -115,7 +115,7 @@ std::string message(wire::MessageType type, const std::string& payload) {
 }
 
 // A control block with its command and mark, and the given words.
-std::string control(int code, std::initializer_list<std::pair<int, int>> words = {}) {
+std::string control(int code, std::initializer_list<std::pair<std::size_t, int>> words = {}) {
     std::array<std::uint8_t, wire::block_size> block{};
     wire::put_u16(&block[0], static_cast<std::uint16_t>(code));
     wire::put_u16(&block[28], 0x0102);
@@ -153,14 +153,15 @@ protected:
 };
 
 TEST_F(BoardLoad, FiftyViewersAtOnceEachDrawAWholeFrame) {
-    constexpr int clients = 50;
-    for (int i = 0; i < clients; ++i) write_file(dir_ / ("C" + std::to_string(i) + ".TGA"), solid_targa(colour_of(i)));
+    constexpr std::size_t clients = 50;
+    for (std::size_t i = 0; i < clients; ++i)
+        write_file(dir_ / ("C" + std::to_string(i) + ".TGA"), solid_targa(colour_of(i)));
     std::vector<PipedRun> runs(clients);
     std::vector<std::thread> threads;
-    for (int i = 0; i < clients; ++i)
+    for (std::size_t i = 0; i < clients; ++i)
         threads.emplace_back([&, i] { runs[i] = show("C" + std::to_string(i) + ".TGA"); });
     for (auto& t : threads) t.join();
-    for (int i = 0; i < clients; ++i) {
+    for (std::size_t i = 0; i < clients; ++i) {
         EXPECT_EQ(runs[i].exit_code, 0) << "client " << i << ": " << runs[i].output;
         EXPECT_EQ(runs[i].output, "") << "client " << i;
     }
@@ -168,7 +169,7 @@ TEST_F(BoardLoad, FiftyViewersAtOnceEachDrawAWholeFrame) {
     const std::optional<Rgb> last = final_screen();
     ASSERT_TRUE(last.has_value()) << "the screen is not one whole frame";
     bool one_of_them = false;
-    for (int i = 0; i < clients; ++i) one_of_them = one_of_them || *last == colour_of(i);
+    for (std::size_t i = 0; i < clients; ++i) one_of_them = one_of_them || *last == colour_of(i);
     EXPECT_TRUE(one_of_them) << "the screen shows a colour no client drew";
 }
 

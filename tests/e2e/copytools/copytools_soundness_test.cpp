@@ -300,7 +300,7 @@ protected:
 
 void put_large_frames(const std::filesystem::path& dir, int count) {
     for (int n = 1; n <= count; ++n) {
-        char name[16];
+        char name[24];  // room for any int
         std::snprintf(name, sizeof name, "ABCD%04d.TGA", n);
         write_file(dir / name, frame_bytes(name) + std::string(64 * 1024, static_cast<char>(n)));
     }

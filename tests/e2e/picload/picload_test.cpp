@@ -29,9 +29,9 @@ constexpr int board_height = 48;
 constexpr int image_width = 40;
 constexpr int image_height = 30;
 
-const char* const imagemagick = "/usr/bin/convert";
-const char* const python = "/usr/bin/python3";
-const char* const ffmpeg = "/usr/bin/ffmpeg";
+const char* const imagemagick_program = "/usr/bin/convert";
+const char* const python_program = "/usr/bin/python3";
+const char* const ffmpeg_program = "/usr/bin/ffmpeg";
 
 // Runs a tool in `folder`; fails the test when it does not end with 0.
 void run_tool(const fs::path& folder, const std::string& tool, std::vector<std::string> args) {
@@ -121,18 +121,18 @@ void encode(const fs::path& folder, const Encoding& e, const std::string& target
         args = {"source.ppm"};
         args.insert(args.end(), e.options.begin(), e.options.end());
         args.push_back(target);
-        run_tool(folder, imagemagick, args);
+        run_tool(folder, imagemagick_program, args);
         break;
     case Encoder::pillow:
         args = {"-c", pillow_script, "source.ppm", target};
         args.insert(args.end(), e.options.begin(), e.options.end());
-        run_tool(folder, python, args);
+        run_tool(folder, python_program, args);
         break;
     case Encoder::ffmpeg:
         args = {"-v", "error", "-y", "-i", "source.ppm"};
         args.insert(args.end(), e.options.begin(), e.options.end());
         args.push_back(target);
-        run_tool(folder, ffmpeg, args);
+        run_tool(folder, ffmpeg_program, args);
         break;
     }
 }
@@ -141,9 +141,9 @@ void encode(const fs::path& folder, const Encoding& e, const std::string& target
 // bottom-up file's rows as stored unless told to orient them), or Pillow's.
 RgbPicture reference_decode(const fs::path& folder, const std::string& file, bool pillow = false) {
     if (pillow)
-        run_tool(folder, python, {"-c", pillow_decode_script, file, "reference.rgb"});
+        run_tool(folder, python_program, {"-c", pillow_decode_script, file, "reference.rgb"});
     else
-        run_tool(folder, imagemagick, {file, "-auto-orient", "-alpha", "off", "-depth", "8", "rgb:reference.rgb"});
+        run_tool(folder, imagemagick_program, {file, "-auto-orient", "-alpha", "off", "-depth", "8", "rgb:reference.rgb"});
     RgbPicture picture{image_width, image_height, {}};
     std::string bytes = read_file(folder / "reference.rgb");
     picture.rgb.assign(bytes.begin(), bytes.end());
@@ -353,18 +353,18 @@ TEST(PicloadEightBitBoard, GreyAfterAMappedPictureIsGrey) {
 // Placed partly or wholly off the board: what lands shows exactly where it
 // belongs, the rest of the board stays black.
 TEST(PicloadOffTheBoard, WhatLandsIsShownAndNothingElse) {
-    struct Case {
+    struct Placement {
         const Encoding* encoding;
         int x, y;
     };
-    const Case cases[] = {
+    const Placement cases[] = {
         {&im_rgb, -7, 5},           {&im_rgb, 50, 40},         {&im_rgb, -10, -10},
         {&im_rgb, 30, -20},         {&im_rgb, -40, 0},         {&im_rgb, 0, 48},
         {&im_rgb, -32768, -32768},  {&im_rgb_top, 5, 30},      {&im_rgb_top, -3, -25},
         {&pil_rgb_rle_right, -5, -5}, {&pil_rgb_rle_right, 40, 20}, {&pil_rgb_rle_top_right, -20, 35},
         {&pil_rgb_rle_top, 10, -29},
     };
-    for (const Case& c : cases) {
+    for (const Placement& c : cases) {
         SCOPED_TRACE(std::string(c.encoding->name) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
         TempDir dir;
         encode(dir.path(), *c.encoding, "FRAME.TGA");

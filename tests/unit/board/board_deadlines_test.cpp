@@ -133,7 +133,7 @@ TEST_P(StuckClientTest, IsDroppedWithinItsDeadlineAndTheWaitingViewerThenShowsIt
 }
 
 INSTANTIATE_TEST_SUITE_P(Deadlines, StuckClientTest, testing::ValuesIn(stuck_cases),
-                         [](const testing::TestParamInfo<StuckCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<StuckCase>& test_info) { return test_info.param.name; });
 
 TEST(BoardDeadlines, AStoppedBoardMakesTheViewerGiveUpAsNoDriver) {
     TempDir dir;

@@ -286,7 +286,7 @@ TEST_P(PicloadFaultTest, TellsTheUserWhatBecameOfThePictureAndTheBoardGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, PicloadFaultTest, testing::ValuesIn(client_faults),
-                         [](const testing::TestParamInfo<ClientFault>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ClientFault>& test_info) { return test_info.param.name; });
 
 // --- the board's side: its service loop in this process, its calls faulty ---
 
@@ -405,7 +405,7 @@ TEST_P(BoardFaultTest, SaysSoOnceAndServesTheNextViewer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BoardFaultTest, testing::ValuesIn(server_faults),
-                         [](const testing::TestParamInfo<ServerFault>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ServerFault>& test_info) { return test_info.param.name; });
 
 // --- the snapshot writer ---
 
@@ -481,7 +481,7 @@ TEST_P(SnapshotFaultTest, LeavesTheLastWholePictureAndNoTemporaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SnapshotFaultTest, testing::ValuesIn(snapshot_faults),
-                         [](const testing::TestParamInfo<SnapshotFault>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<SnapshotFault>& test_info) { return test_info.param.name; });
 
 }  // namespace
 }  // namespace seq::test

@@ -129,7 +129,7 @@ TEST(Targplus, RandomMessagesNeverBringTheBoardDown) {
             for (auto& b : payload) b = static_cast<std::uint8_t>(number(0, 255));
             // Commands the board knows, with words that reach anywhere.
             if (type == 3 || type == 4) {
-                payload[0] = static_cast<std::uint8_t>(std::array{0, 3, 5, 9, 7}[number(0, 4)]);
+                payload[0] = static_cast<std::uint8_t>(std::array{0, 3, 5, 9, 7}[static_cast<std::size_t>(number(0, 4))]);
                 payload[1] = 0;
             }
             // Receives that ask for at most 65535 bytes.

@@ -56,7 +56,7 @@ Bytes widened(const std::string& bgr) {
     return out;
 }
 
-Lines repeated(const std::string& line, int times) { return Lines(times, line); }
+Lines repeated(const std::string& line, std::size_t times) { return Lines(times, line); }
 
 Lines joined(std::initializer_list<Lines> parts) {
     Lines out;
@@ -286,7 +286,7 @@ TEST_F(LoadPicture, ColourMapIsConvertedOnceToBoardPixelsForLookup) {
     EXPECT_EQ(run.lines(), (Lines{"rect 0 0 255 62", "write 512"}));
     Bytes expected;
     for (int i = 0; i < 256; ++i) {
-        unsigned index = 255 - i, b = index & 255, g = (index + 1) & 255, r = (index + 2) & 255;
+        unsigned index = static_cast<unsigned>(255 - i), b = index & 255, g = (index + 1) & 255, r = (index + 2) & 255;
         unsigned word = (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
         expected.push_back(static_cast<std::uint8_t>(word));
         expected.push_back(static_cast<std::uint8_t>(word >> 8));
@@ -338,7 +338,7 @@ TEST_F(LoadPicture, LinesAreCutAtTheBoardsRightEdge) {
     EXPECT_EQ(cut.lines(), (Lines{"rect 10 0 29 203", "write 80", "write 80"}));
     const Bytes board_pixels = widened(pixel_data(240));
     EXPECT_EQ(cut.transport.calls[2].data, Bytes(board_pixels.begin() + 160, board_pixels.begin() + 240));
-    for (std::int16_t x : {30, 31, 32767}) {
+    for (std::int16_t x : std::initializer_list<std::int16_t>{30, 31, 32767}) {
         Shown beyond = show(file, board_of(32, 30), true, x, 0);
         EXPECT_EQ(beyond.result, 0);
         EXPECT_EQ(beyond.lines(), Lines{}) << x;

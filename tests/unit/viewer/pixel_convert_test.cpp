@@ -79,12 +79,13 @@ TEST(ConvertPixels, LongRunsInPlaceMatchPixelByPixel) {
         for (int to = 1; to <= 4; ++to) {
             SCOPED_TRACE(testing::Message() << from << " -> " << to);
             const std::size_t count = 1001;  // several blocks and a ragged end
-            Bytes in(count * static_cast<std::size_t>(from));
+            const auto from_bytes = static_cast<std::size_t>(from);
+            Bytes in(count * from_bytes);
             for (std::size_t i = 0; i < in.size(); ++i)
                 in[i] = static_cast<std::uint8_t>(i * 37 + i / 7);
             Bytes expected;
             for (std::size_t p = 0; p < count; ++p) {
-                Bytes one(in.begin() + p * from, in.begin() + (p + 1) * from);
+                Bytes one(in.data() + p * from_bytes, in.data() + (p + 1) * from_bytes);
                 Bytes out = converted(one, from, to);
                 expected.insert(expected.end(), out.begin(), out.end());
             }
@@ -146,14 +147,14 @@ TEST(ConvertGreyAlpha, GreyOnEveryChannelAlphaAsTheAttribute) {
 TEST(MirrorPixels, LinesTurnRoundWholePixelAtATime) {
     for (int size = 1; size <= 4; ++size) {
         SCOPED_TRACE(size);
+        const auto bytes = static_cast<std::size_t>(size);
         for (std::size_t count : {0u, 1u, 2u, 5u, 640u}) {
-            Bytes buffer(count * static_cast<std::size_t>(size) + 3, 0xEE);
-            for (std::size_t i = 0; i < count * static_cast<std::size_t>(size); ++i)
+            Bytes buffer(count * bytes + 3, 0xEE);
+            for (std::size_t i = 0; i < count * bytes; ++i)
                 buffer[i] = static_cast<std::uint8_t>(i * 13 + 1);
             Bytes expected = buffer;
             for (std::size_t p = 0; p < count; ++p)
-                std::copy_n(buffer.begin() + static_cast<std::ptrdiff_t>((count - 1 - p) * size), size,
-                            expected.begin() + static_cast<std::ptrdiff_t>(p * size));
+                std::copy_n(buffer.data() + (count - 1 - p) * bytes, bytes, expected.data() + p * bytes);
             mirror_pixels(buffer, count, size);
             EXPECT_EQ(buffer, expected) << count;
         }
@@ -162,9 +163,10 @@ TEST(MirrorPixels, LinesTurnRoundWholePixelAtATime) {
 
 Bytes table_of(int entry_size) {
     Bytes table(2048);
+    const auto entry = static_cast<std::size_t>(entry_size);
     for (std::size_t i = 0; i < 256; ++i)
-        for (int b = 0; b < entry_size; ++b)
-            table[i * entry_size + b] = static_cast<std::uint8_t>(i ^ (b * 0x55));
+        for (std::size_t b = 0; b < entry; ++b)
+            table[i * entry + b] = static_cast<std::uint8_t>(i ^ (b * 0x55));
     return table;
 }
 
@@ -173,13 +175,13 @@ TEST(MapPixels, IndexesBecomeTableEntriesInPlace) {
         SCOPED_TRACE(size);
         const Bytes table = table_of(size);
         const std::size_t count = 700;
-        Bytes buffer(count * size, 0xEE);
+        const auto entry = static_cast<std::size_t>(size);
+        Bytes buffer(count * entry, 0xEE);
         for (std::size_t i = 0; i < count; ++i) buffer[i] = static_cast<std::uint8_t>(255 - i % 256);
         Bytes expected;
         for (std::size_t i = 0; i < count; ++i) {
             std::size_t index = 255 - i % 256;
-            expected.insert(expected.end(), table.begin() + index * size,
-                            table.begin() + (index + 1) * size);
+            expected.insert(expected.end(), table.data() + index * entry, table.data() + (index + 1) * entry);
         }
         map_pixels(buffer, table, count, size);
         EXPECT_EQ(buffer, expected);

@@ -23,20 +23,22 @@ struct Packets {
     Bytes encoded;
     Bytes decoded;
 
+    std::size_t pixel_bytes() const { return static_cast<std::size_t>(pixel); }
+
     // A pixel value that differs from its neighbours.
-    Bytes value(std::size_t seed) const {
-        Bytes v(pixel);
-        for (int b = 0; b < pixel; ++b) v[b] = static_cast<std::uint8_t>(seed * 31 + b * 7 + 1);
+    Bytes value(int seed) const {
+        Bytes v(pixel_bytes());
+        for (int b = 0; b < pixel; ++b) v[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(seed * 31 + b * 7 + 1);
         return v;
     }
-    Packets& run(int count, std::size_t seed) {
+    Packets& run(int count, int seed) {
         encoded.push_back(static_cast<std::uint8_t>(0x80 | (count - 1)));
         Bytes v = value(seed);
         encoded.insert(encoded.end(), v.begin(), v.end());
         for (int i = 0; i < count; ++i) decoded.insert(decoded.end(), v.begin(), v.end());
         return *this;
     }
-    Packets& raw(int count, std::size_t seed) {
+    Packets& raw(int count, int seed) {
         encoded.push_back(static_cast<std::uint8_t>(count - 1));
         for (int i = 0; i < count; ++i) {
             Bytes v = value(seed + i);
@@ -48,11 +50,11 @@ struct Packets {
     // Packets up to exactly `offset` encoded bytes, so that the next packet
     // header lands there.
     Packets& pad_to(std::size_t offset) {
-        std::size_t seed = 100;
+        int seed = 100;
         while (encoded.size() < offset) {
             std::size_t left = offset - encoded.size();
-            if ((left - 1) % pixel == 0 && (left - 1) / pixel <= 128 && left > 1) {
-                raw(static_cast<int>((left - 1) / pixel), seed);
+            if ((left - 1) % pixel_bytes() == 0 && (left - 1) / pixel_bytes() <= 128 && left > 1) {
+                raw(static_cast<int>((left - 1) / pixel_bytes()), seed);
             } else {
                 EXPECT_GE(left, std::size_t(pixel) + 1) << "cannot pad";
                 run(3, seed++);
@@ -61,7 +63,7 @@ struct Packets {
         EXPECT_EQ(encoded.size(), offset);
         return *this;
     }
-    std::size_t pixels() const { return decoded.size() / pixel; }
+    std::size_t pixels() const { return decoded.size() / pixel_bytes(); }
 };
 
 // Decodes all pixels, asking for `per_call` pixels at a time through a read
@@ -72,11 +74,11 @@ Bytes decode(const Packets& p, std::size_t per_call, std::size_t buffer_size) {
     RleReader rle;
     EXPECT_EQ(rle.rle_open(reader, p.pixel, memory), 0);
     EXPECT_EQ(rle.buffer_size(), buffer_size);
-    Bytes out(p.decoded.size() + per_call * p.pixel, 0xEE);
+    Bytes out(p.decoded.size() + per_call * p.pixel_bytes(), 0xEE);
     std::size_t done = 0;
     while (done < p.pixels()) {
         std::size_t n = std::min(per_call, p.pixels() - done);
-        rle.rle_read(out.data() + done * p.pixel, n);
+        rle.rle_read(out.data() + done * p.pixel_bytes(), n);
         done += n;
     }
     out.resize(p.decoded.size());
@@ -114,7 +116,7 @@ std::vector<StreamCase> stream_cases() {
 TEST(RleReader, PacketsAcrossLinesAndLoadsDecodeExactly) {
     for (const StreamCase& c : stream_cases()) {
         for (std::size_t buffer : {std::size_t{128}, std::size_t{8192}}) {
-            for (std::size_t per_call : {1, 7, 100, 128, 1000}) {
+            for (std::size_t per_call : {1u, 7u, 100u, 128u, 1000u}) {
                 SCOPED_TRACE(testing::Message() << c.what << ", buffer " << buffer << ", "
                                                 << per_call << " pixels per call");
                 EXPECT_EQ(decode(c.packets, per_call, buffer), c.packets.decoded);
@@ -135,9 +137,10 @@ std::vector<StreamCase> layouts_for(int pixel) {
         build(p);
         cases.push_back({what, p});
     };
-    for (int before_end = 1; before_end <= 2 * pixel + 1; ++before_end)
+    const auto bytes = static_cast<std::size_t>(pixel);
+    for (std::size_t before_end = 1; before_end <= 2 * bytes + 1; ++before_end)
         add("raw packet over a load's end", [&](Packets& p) { p.pad_to(128 - before_end).raw(128, 1).run(3, 2); });
-    for (int split = 0; split <= pixel; ++split)
+    for (std::size_t split = 0; split <= bytes; ++split)
         add("run value split over two loads", [&](Packets& p) { p.pad_to(127 - split).run(90, 3).raw(5, 4); });
     add("runs and raws across lines", [](Packets& p) {
         for (int i = 0; i < 30; ++i) i % 2 ? p.raw(1 + i * 4, i) : p.run(1 + i * 7 % 128, i);
@@ -186,19 +189,19 @@ TEST(RleReader, ConvertingWhileDecodingMatchesDecodingThenConverting) {
         for (const StreamCase& c : layouts_for(from)) {
             // Decoded whole, zeros past the end, then converted in place.
             Bytes decoded = c.packets.decoded;
-            decoded.resize(decoded.size() + extra * from, 0);
+            decoded.resize(decoded.size() + extra * static_cast<std::size_t>(from), 0);
             const std::size_t total = c.packets.pixels() + extra;
             for (const Target& t : targets) {
                 Bytes expected = decoded;
-                expected.resize(total * std::max(from, t.to));
+                expected.resize(total * static_cast<std::size_t>(std::max(from, t.to)));
                 if (t.grey_alpha)
                     convert_grey_alpha(expected, total, t.to);
                 else
                     convert_pixels(expected, total, from, t.to);
-                expected.resize(total * t.to);
+                expected.resize(total * static_cast<std::size_t>(t.to));
                 const PixelConversion convert = t.grey_alpha ? grey_alpha_conversion(t.to) : pixel_conversion(from, t.to);
                 for (std::size_t buffer : {std::size_t{128}, std::size_t{8192}}) {
-                    for (std::size_t per_call : {1, 7, 100, 1000}) {
+                    for (std::size_t per_call : {1u, 7u, 100u, 1000u}) {
                         SCOPED_TRACE(testing::Message() << c.what << ", " << from << " to " << t.to
                                                         << (t.grey_alpha ? " grey with alpha" : "") << ", buffer "
                                                         << buffer << ", " << per_call << " per call");
@@ -227,7 +230,7 @@ TEST(RleReader, RunCarriesItsValueIntoTheNextLine) {
 TEST(RleReader, FileEndingEarlyGivesZeroPixels) {
     struct Cut {
         const char* what;
-        std::size_t keep;  // encoded bytes kept of the packets below
+        std::ptrdiff_t keep;  // encoded bytes kept of the packets below
     };
     Packets p;
     p.pixel = 3;
@@ -243,7 +246,7 @@ TEST(RleReader, FileEndingEarlyGivesZeroPixels) {
         Bytes out(400 * 3, 0xEE);
         rle.rle_read(out.data(), 400);
         Bytes expected(400 * 3, 0);
-        std::size_t supplied = cut.keep > 1 ? (cut.keep - 1) / 3 * 3 : 0;
+        std::ptrdiff_t supplied = cut.keep > 1 ? (cut.keep - 1) / 3 * 3 : 0;
         std::copy(p.decoded.begin(), p.decoded.begin() + supplied, expected.begin());
         EXPECT_EQ(out, expected);
     }
