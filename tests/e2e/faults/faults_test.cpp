@@ -1,7 +1,10 @@
 // The file tools and the interpreter when the file system fails them: full,
 // read-only, another mount, no RENAME_NOREPLACE, names that differ only in
 // case, and a run interrupted in the middle of its frame loop. Nothing that
-// was there is lost, nothing half-made is left.
+// was there is lost, nothing half-made is left. The mounted file systems
+// need root; the same faults put in through the system-call table, which
+// run as any user, are in tests/unit/dosfs/injected_faults_test.cpp and
+// tests/unit/seqcmd/command_faults_test.cpp.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

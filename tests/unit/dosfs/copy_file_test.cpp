@@ -32,10 +32,7 @@ DosError copy(const std::string& from, const std::string& to, bool replace) {
 }
 
 // A file system without unnamed files, as the kernel reports it.
-void without_unnamed_files() {
-    test::faults.open = {EOPNOTSUPP};
-    test::faults.open_flags = O_TMPFILE;
-}
+void without_unnamed_files() { test::faults.open_unnamed = {EOPNOTSUPP}; }
 
 // Every copy is tested both ways its bytes can wait: in an unnamed file,
 // and in a hidden named one where the file system has no unnamed files.

@@ -19,15 +19,20 @@
 
 namespace seq::test {
 
-// One kind of failure: the errno, and how many calls it strikes (-1: every
-// call from the first).
+// One kind of failure: the errno, how many calls it strikes (-1: every
+// call), and how many it lets through first.
 struct Fault {
     int error = 0;
     int times = -1;
+    int after = 0;
     int struck = 0;  // how many calls it failed
 
     bool strikes() {
         if (error == 0 || times == 0) return false;
+        if (after > 0) {
+            --after;
+            return false;
+        }
         if (times > 0) --times;
         ++struck;
         return true;
@@ -35,7 +40,10 @@ struct Fault {
 };
 
 struct Faults {
-    // Opens whose flags hold all of `open_flags` (0: every open) fail.
+    // Opens of unnamed files (O_TMPFILE) fail with `open_unnamed`; other
+    // opens whose flags hold all of `open_flags` (0: every open) fail with
+    // `open`.
+    Fault open_unnamed;
     Fault open;
     int open_flags = 0;
     // Writes to a file (not the console): `write_budget` bytes (-1: no end)
@@ -71,6 +79,10 @@ namespace injected {
 inline const sys::Calls& real() { return sys::real_calls(); }
 
 inline int openat(int dir, const char* path, int flags, mode_t mode) {
+    if ((flags & O_TMPFILE) == O_TMPFILE && faults.open_unnamed.strikes()) {
+        errno = faults.open_unnamed.error;
+        return -1;
+    }
     if ((flags & faults.open_flags) == faults.open_flags && faults.open.strikes()) {
         errno = faults.open.error;
         return -1;

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/sys/calls.h"
 #include "platform/sys/files.h"
@@ -76,6 +78,50 @@ TEST(SysWrappers, RealCallsReportTheirErrno) {
     const auto names = directory_names(dir.path().string());
     ASSERT_TRUE(names);
     EXPECT_EQ(*names, std::vector<std::string>{"made"});
+}
+
+// Without CAP_DAC_READ_SEARCH the kernel refuses to link a descriptor as it
+// is (ENOENT): the link goes through /proc, as an ordinary user's always does.
+int linkat_without_the_capability(int old_dir, const char* old_path, int new_dir, const char* new_path, int flags) {
+    if (flags & AT_EMPTY_PATH) {
+        errno = ENOENT;
+        return -1;
+    }
+    return real_calls().linkat(old_dir, old_path, new_dir, new_path, flags);
+}
+
+TEST(SysWrappers, AnUnnamedFileIsLinkedThroughProcWithoutTheCapability) {
+    test::TempDir dir;
+    Calls table = real_calls();
+    table.linkat = linkat_without_the_capability;
+    ScopedCalls scoped(table);
+    auto unnamed = open_unnamed(dir.path().string(), O_WRONLY, 0600);
+    ASSERT_TRUE(unnamed) << unnamed.error().text();
+    ASSERT_TRUE(write_all(unnamed->get(), std::string_view("frame")));
+    ASSERT_TRUE(link_open_file(unnamed->get(), (dir / "A.TGA").string()));
+    const auto again = link_open_file(unnamed->get(), (dir / "A.TGA").string());
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().code(), EEXIST);
+    EXPECT_EQ(test::read_file(dir / "A.TGA"), "frame");
+}
+
+// Each reading of a folder starts at its first name, however far an
+// earlier one read.
+TEST(SysWrappers, ForEachNameReadsTheWholeFolderEveryTime) {
+    test::TempDir dir;
+    for (const char* name : {"A", "B", "C"}) test::write_file(dir / name, "");
+    auto folder = open(dir.path().string(), O_RDONLY | O_DIRECTORY);
+    ASSERT_TRUE(folder);
+    int seen = 0;
+    ASSERT_TRUE(for_each_name(folder->get(), [&](std::string_view) { return ++seen < 2; }));
+    EXPECT_EQ(seen, 2);
+    std::vector<std::string> names;
+    ASSERT_TRUE(for_each_name(folder->get(), [&](std::string_view name) {
+        names.emplace_back(name);
+        return true;
+    }));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
 }
 
 }  // namespace
