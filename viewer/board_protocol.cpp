@@ -42,8 +42,10 @@ BoardInfo board_info_from(const BoardState& state) {
     const auto& b = state.bytes;
     constexpr std::string_view mark = wire::state_mark;
     if (std::equal(mark.begin(), mark.end(), b.begin() + wire::state::mark) &&
-        wire::get_u16(&b[wire::state::layout]) == wire::state_layout_version)
+        wire::get_u16(&b[wire::state::layout]) == wire::state_layout_version) {
         info.board_height = static_cast<std::int16_t>(wire::get_u16(&b[wire::state::height]));
+        info.board_grey_ramp = wire::get_u16(&b[wire::state::grey_ramp]) == 1;
+    }
     return info;
 }
 

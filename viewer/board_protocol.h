@@ -56,6 +56,9 @@ struct BoardInfo {
     // Rows, when the driver says: targplus's state block carries its height
     // at offset 2 (marked "TARGPLUS" at 12, layout 1 at 20). 0: not known.
     std::int16_t board_height = 0;
+    // Whether the board's colour table already holds the grey ramp, when the
+    // driver says (targplus's state block does).
+    bool board_grey_ramp = false;
 };
 
 BoardInfo board_info_from(const BoardState& state);

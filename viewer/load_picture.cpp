@@ -91,7 +91,9 @@ Layout work_out_layout(const TgaHeader& h, const BoardInfo& info, bool use_posit
     }
     l.grey_alpha = (h.image_type == 3 || h.image_type == 11) && l.file_size == 2;
     l.mirrored = (h.descriptor & origin_right) != 0;
-    l.grey_ramp = info.board_bits == 8 && l.colours != ColourPath::board_table;
+    // A table that holds the ramp already (as the board says at the open)
+    // needs no second load.
+    l.grey_ramp = info.board_bits == 8 && l.colours != ColourPath::board_table && !info.board_grey_ramp;
     return l;
 }
 

@@ -30,6 +30,13 @@ void BoardScreen::put_row(int row, int x, std::span<const std::uint8_t> pixels) 
     version_.fetch_add(1, std::memory_order_relaxed);
 }
 
+bool BoardScreen::colours_are_grey_ramp() const {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < colours_.size(); ++i)
+        if (colours_[i] != static_cast<std::uint8_t>(i / 3)) return false;
+    return true;
+}
+
 void BoardScreen::load_colours(int first, std::span<const std::uint8_t> rgb) {
     if (first < 0 || first > 255) return;
     const std::size_t entries = std::min<std::size_t>(rgb.size() / 3, 256 - static_cast<std::size_t>(first));

@@ -51,6 +51,8 @@ public:
     // Red, green, blue triplets into the colour table from entry `first`;
     // entries past 255 are dropped.
     void load_colours(int first, std::span<const std::uint8_t> rgb);
+    // Whether entry i of the colour table is i, i, i for every i.
+    bool colours_are_grey_ramp() const;
 
     void copy_to(ScreenPicture& picture) const;
     // Grows with every change of what the screen shows.

@@ -54,7 +54,7 @@ void BoardSession::handle(wire::MessageType type, std::span<const std::uint8_t> 
         }
         // A buffer larger than the state block gets zeros after it.
         std::vector<std::uint8_t> data(wanted);
-        const auto block = make_state_block(screen_.mode());
+        const auto block = make_state_block(screen_.mode(), screen_.colours_are_grey_ramp());
         std::copy_n(block.begin(), std::min(wanted, block.size()), data.begin());
         make_reply(reply, true, data);
         return;

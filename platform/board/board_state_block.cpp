@@ -7,7 +7,7 @@
 
 namespace seq {
 
-std::array<std::uint8_t, wire::state_block_size> make_state_block(const BoardMode& mode) {
+std::array<std::uint8_t, wire::state_block_size> make_state_block(const BoardMode& mode, bool grey_ramp) {
     std::array<std::uint8_t, wire::state_block_size> block{};
     auto put = [&](std::size_t offset, int value) {
         wire::put_u16(&block[offset], static_cast<std::uint16_t>(value));
@@ -20,12 +20,16 @@ std::array<std::uint8_t, wire::state_block_size> make_state_block(const BoardMod
     put(wire::state::colour_entries, mode.bits == 8 ? 256 : 0);
     std::memcpy(&block[wire::state::mark], wire::state_mark, sizeof wire::state_mark - 1);
     put(wire::state::layout, wire::state_layout_version);
+    put(wire::state::grey_ramp, grey_ramp ? 1 : 0);
     return block;
 }
 
 bool is_own_state_block(const BoardMode& mode, std::span<const std::uint8_t> bytes) {
-    const auto own = make_state_block(mode);
-    return bytes.size() == own.size() && std::equal(own.begin(), own.end(), bytes.begin());
+    if (bytes.size() != wire::state_block_size) return false;
+    const std::uint16_t ramp_word = wire::get_u16(&bytes[wire::state::grey_ramp]);
+    if (ramp_word > 1) return false;
+    const auto own = make_state_block(mode, ramp_word == 1);
+    return std::equal(own.begin(), own.end(), bytes.begin());
 }
 
 }  // namespace seq

@@ -10,10 +10,14 @@
 //   10      2     colour table entries: 256 on an 8-bit board, else 0
 //   12      8     "TARGPLUS"
 //   20      2     layout version: 1
-//   22      236   zero
+//   22      2     1 when the colour table holds the grey ramp (entry i is
+//                 i, i, i), else 0: a viewer about to send grey bytes to an
+//                 8-bit board need not load the ramp again
+//   24      234   zero
 //
-// A block sent back must be the board's own, byte for byte: the board's mode
-// is set by its options and no client can change it.
+// A block sent back must be the board's own, byte for byte, but for the
+// word at 22, which changes as clients load colours: the board's mode is
+// set by its options and no client can change it.
 #pragma once
 
 #include <array>
@@ -25,7 +29,8 @@
 
 namespace seq {
 
-std::array<std::uint8_t, wire::state_block_size> make_state_block(const BoardMode& mode);
+std::array<std::uint8_t, wire::state_block_size> make_state_block(const BoardMode& mode,
+                                                                  bool grey_ramp = false);
 bool is_own_state_block(const BoardMode& mode, std::span<const std::uint8_t> bytes);
 
 }  // namespace seq

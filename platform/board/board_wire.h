@@ -109,6 +109,7 @@ inline constexpr std::size_t pixel_size = 8;
 inline constexpr std::size_t colour_entries = 10;
 inline constexpr std::size_t mark = 12;  // 8 bytes
 inline constexpr std::size_t layout = 20;
+inline constexpr std::size_t grey_ramp = 22;  // 1 when the colour table is the grey ramp
 }  // namespace state
 inline constexpr char state_mark[] = "TARGPLUS";  // without its NUL
 inline constexpr std::uint16_t state_layout_version = 1;

@@ -34,8 +34,6 @@ std::string own_hidden_path(const std::string& directory, unsigned attempt) {
     return join_path(directory, name);
 }
 
-constexpr int hidden_file_flags = O_WRONLY | O_CREAT | O_EXCL;
-
 }  // namespace
 
 std::string reserved_path(const std::string& directory, unsigned index) {
@@ -64,6 +62,26 @@ CopyTemporary::~CopyTemporary() {
     if (!hidden_.empty()) (void)sys::unlink(hidden_);
 }
 
+namespace {
+
+// Gives `take` the hidden names in turn, the reserved ones first, then the
+// process's own, until it takes one: that name, or the first failure that
+// is not EEXIST (the name is taken; the next is tried).
+template <class Take>
+sys::Result<std::string> take_hidden_name(const std::string& directory, Take take) {
+    constexpr unsigned own_names = 100;
+    for (unsigned i = 0; i < reserved_names + own_names; ++i) {
+        std::string path =
+            i < reserved_names ? reserved_path(directory, i) : own_hidden_path(directory, i - reserved_names);
+        const sys::Result<void> taken = take(path);
+        if (taken) return path;
+        if (!taken.error().is(EEXIST)) return taken.error();
+    }
+    return sys::Error(EEXIST);
+}
+
+}  // namespace
+
 sys::Result<void> CopyTemporary::create(const std::string& directory, mode_t mode) {
     directory_ = directory;
     // The mode goes through the umask, as any new file's does.
@@ -75,62 +93,36 @@ sys::Result<void> CopyTemporary::create(const std::string& directory, mode_t mod
     }
     if (!unnamed_unsupported(unnamed.error())) return unnamed.error();
 
-    for (unsigned i = 0; i < reserved_names; ++i) {
-        const std::string path = reserved_path(directory, i);
-        auto named = sys::open(path, hidden_file_flags, mode);
-        if (!named) {
-            if (named.error().is(EEXIST)) continue;
-            return named.error();
-        }
+    auto hidden = take_hidden_name(directory, [&](const std::string& path) -> sys::Result<void> {
+        auto named = sys::open(path, O_WRONLY | O_CREAT | O_EXCL, mode);
+        if (!named) return named.error();
         // Between the create and the lock a clean-up may have taken the
         // fresh file for an abandoned one: then its lock is held (and the
         // clean-up removes the name) or the name is already gone, and the
         // next name is tried. Where the file system has no locks at all,
         // no clean-up can lock either, and none removes a file in use.
         const auto locked = sys::lock(named->get(), LOCK_EX | LOCK_NB);
-        if (!locked && locked.error().is(EWOULDBLOCK)) continue;
+        if (!locked && locked.error().is(EWOULDBLOCK)) return sys::Error(EEXIST);
         const auto st = sys::fstat(named->get());
-        if (!st || st->st_nlink == 0) continue;
+        if (!st || st->st_nlink == 0) return sys::Error(EEXIST);
         fd_ = std::move(*named);
-        hidden_ = path;
         return {};
-    }
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::string path = own_hidden_path(directory, attempt);
-        auto named = sys::open(path, hidden_file_flags, mode);
-        if (named) {
-            fd_ = std::move(*named);
-            hidden_ = path;
-            return {};
-        }
-        if (!named.error().is(EEXIST)) return named.error();
-    }
-    return sys::Error(EEXIST);
+    });
+    if (!hidden) return hidden.error();
+    hidden_ = std::move(*hidden);
+    return {};
 }
 
 sys::Result<void> CopyTemporary::name_hidden() {
     // Locked before it has a name, so no clean-up ever takes it (where the
     // file system has no locks, no clean-up can take any).
     (void)sys::lock(fd_.get(), LOCK_EX);
-    for (unsigned i = 0; i < reserved_names; ++i) {
-        const std::string path = reserved_path(directory_, i);
-        const auto linked = sys::link_open_file(fd_.get(), path);
-        if (linked) {
-            hidden_ = path;
-            return {};
-        }
-        if (!linked.error().is(EEXIST)) return linked;
-    }
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::string path = own_hidden_path(directory_, attempt);
-        const auto linked = sys::link_open_file(fd_.get(), path);
-        if (linked) {
-            hidden_ = path;
-            return {};
-        }
-        if (!linked.error().is(EEXIST)) return linked;
-    }
-    return sys::Error(EEXIST);
+    auto hidden = take_hidden_name(directory_, [&](const std::string& path) {
+        return sys::link_open_file(fd_.get(), path);
+    });
+    if (!hidden) return hidden.error();
+    hidden_ = std::move(*hidden);
+    return {};
 }
 
 sys::Result<void> CopyTemporary::close_fd() {

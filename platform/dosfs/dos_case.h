@@ -8,12 +8,21 @@
 
 namespace seq::dosfs {
 
+constexpr bool is_dos_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 constexpr char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char dos_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 inline std::string dos_upper(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) c = dos_upper(c);
     return upper;
+}
+
+inline std::string dos_lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = dos_lower(c);
+    return lower;
 }
 
 constexpr bool equal_ignoring_case(std::string_view a, std::string_view b) {

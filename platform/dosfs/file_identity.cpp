@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "platform/dosfs/host_path.h"
 #include "platform/sys/files.h"
 
 namespace seq::dosfs {
 
 std::optional<FileIdentity> directory_identity(std::string_view host_path) {
-    const std::string path = host_path.empty() ? std::string(".") : std::string(host_path);
-    const auto st = sys::stat(path);
+    const auto st = sys::stat(directory_for_call(host_path));
     if (!st || !S_ISDIR(st->st_mode)) return std::nullopt;
     return FileIdentity{static_cast<std::uint64_t>(st->st_dev), static_cast<std::uint64_t>(st->st_ino)};
 }

@@ -63,7 +63,7 @@ bool FolderView::follow(const std::string& directory) {
     if (!notices) return false;
     // Watched first, read second: every change after the read began is
     // among the notices.
-    if (!sys::watch_changes(notices->get(), detail::dir_for_syscall(directory), followed_changes)) return false;
+    if (!sys::watch_changes(notices->get(), detail::directory_for_call(directory), followed_changes)) return false;
     notices_ = std::move(*notices);
     const auto names = sys::directory_names(directory);
     if (!names) return false;  // and the notices are closed at the next follow

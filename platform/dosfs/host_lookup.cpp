@@ -24,10 +24,6 @@ bool is_directory(const std::string& host_path) {
 
 }  // namespace
 
-std::string dir_for_syscall(const std::string& directory) {
-    return directory.empty() ? std::string(".") : directory;
-}
-
 std::vector<std::string> directory_entries(const std::string& directory) {
     auto names = sys::directory_names(directory);
     return names ? std::move(*names) : std::vector<std::string>{};
@@ -55,18 +51,16 @@ constexpr unsigned most_spelled_letters = 11;
 constexpr long long ext4_bytes_per_lookup = 512;
 constexpr long long tmpfs_bytes_per_lookup = 160;
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 unsigned letters_in(std::string_view name) {
     unsigned n = 0;
-    for (char c : name) n += is_ascii_letter(c);
+    for (char c : name) n += is_dos_letter(c);
     return n;
 }
 
 // The folder open for lookups relative to it; no descriptor when it cannot
 // be opened.
 sys::Fd open_directory(const std::string& directory) {
-    auto fd = sys::open(dir_for_syscall(directory), O_RDONLY | O_DIRECTORY);
+    auto fd = sys::open(directory_for_call(directory), O_RDONLY | O_DIRECTORY);
     return fd ? std::move(*fd) : sys::Fd();
 }
 
@@ -107,13 +101,13 @@ void for_each_twin(int dir_fd, TwinSearch search, std::string_view name, Visit v
         std::string spelling(name);
         std::vector<std::size_t> letter_at;
         for (std::size_t i = 0; i < spelling.size(); ++i)
-            if (is_ascii_letter(spelling[i])) letter_at.push_back(i);
+            if (is_dos_letter(spelling[i])) letter_at.push_back(i);
         const std::uint32_t count = std::uint32_t{1} << letter_at.size();
         for (std::uint32_t bits = 0; bits < count; ++bits) {
             for (std::size_t k = 0; k < letter_at.size(); ++k) {
                 const bool lower = (bits >> (letter_at.size() - 1 - k)) & 1;
                 char& c = spelling[letter_at[k]];
-                c = static_cast<char>(lower ? (c | 0x20) : (c & ~0x20));
+                c = lower ? dos_lower(c) : dos_upper(c);
             }
             if (exists_in(dir_fd, spelling) && !visit(std::string_view(spelling))) return;
         }

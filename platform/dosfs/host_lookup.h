@@ -1,8 +1,8 @@
 // Case-insensitive lookup of DOS-style paths on the host file system.
 //
 // A directory string "" stands for the current directory and "/" for the
-// host root; join_path builds host paths from them, open_dir_path gives the
-// name to hand to a system call.
+// host root; join_path builds host paths from them, directory_for_call
+// gives the name to hand to a system call.
 #pragma once
 
 #include <optional>
@@ -19,7 +19,7 @@ namespace seq::dosfs::detail {
 using dosfs::PathSplit;
 using dosfs::split_last;
 using dosfs::join_path;
-std::string dir_for_syscall(const std::string& directory);
+using dosfs::directory_for_call;
 
 // The names in `directory` (host path), "." and ".." left out. Empty when it
 // cannot be read.

@@ -17,4 +17,8 @@ std::string join_path(std::string_view directory, std::string_view part) {
     return out;
 }
 
+std::string directory_for_call(std::string_view directory) {
+    return directory.empty() ? std::string(".") : std::string(directory);
+}
+
 }  // namespace seq::dosfs

@@ -17,4 +17,7 @@ PathSplit split_last(std::string_view path);
 // directory + '/' + part, the separator left out after "" and "/".
 std::string join_path(std::string_view directory, std::string_view part);
 
+// The name a system call takes for a directory: "." for "".
+std::string directory_for_call(std::string_view directory);
+
 }  // namespace seq::dosfs

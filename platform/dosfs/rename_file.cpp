@@ -19,7 +19,7 @@ constexpr DosError rename_default = DosError::illegal_function_call;
 // only the case of its name.
 bool only_the_file_itself(const std::string& old_directory, std::string_view old_name,
                           const std::string& new_directory, std::string_view new_name) {
-    if (!same_file(detail::dir_for_syscall(old_directory), detail::dir_for_syscall(new_directory)))
+    if (!same_file(detail::directory_for_call(old_directory), detail::directory_for_call(new_directory)))
         return false;
     return detail::no_twin_but(new_directory, new_name, old_name);
 }
@@ -53,7 +53,7 @@ DosError rename_noreplace_ignoring_case(std::string_view old_path, std::string_v
     if (existing) {
         if (new_host == *old_host) return DosError::file_already_exists;  // the name it has
         const bool alone =
-            twins ? same_file(detail::dir_for_syscall(*old_directory), detail::dir_for_syscall(*new_directory)) &&
+            twins ? same_file(detail::directory_for_call(*old_directory), detail::directory_for_call(*new_directory)) &&
                         std::all_of(twins->begin(), twins->end(), [&](const std::string& t) { return t == old_name; })
                   : only_the_file_itself(*old_directory, old_name, *new_directory, new_split.last);
         if (!alone) return DosError::file_already_exists;

@@ -6,13 +6,11 @@ namespace seq::seqcmd {
 
 namespace {
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // Characters DOS accepts in a file name besides letters and digits.
 bool is_dos_name_char(char c) {
     const auto u = static_cast<unsigned char>(c);
     if (u >= 128) return true;
-    if (is_letter(c) || (c >= '0' && c <= '9')) return true;
+    if (dosfs::is_dos_letter(c) || (c >= '0' && c <= '9')) return true;
     static constexpr std::string_view extra = "!#$%&'()-@^_`{}~";
     return extra.find(c) != std::string_view::npos;
 }
@@ -34,7 +32,7 @@ bool is_plain_dos_name(std::string_view name) {
 
 std::optional<std::string> host_form(std::string_view typed) {
     std::string_view rest = typed;
-    if (rest.size() >= 2 && rest[1] == ':' && is_letter(rest[0])) {
+    if (rest.size() >= 2 && rest[1] == ':' && dosfs::is_dos_letter(rest[0])) {
         if (dosfs::dos_upper(rest[0]) != 'C') return std::nullopt;
         rest.remove_prefix(2);
     }
@@ -45,10 +43,7 @@ std::optional<std::string> host_form(std::string_view typed) {
 }
 
 std::string new_name_form(std::string_view last) {
-    std::string name(last);
-    if (!is_plain_dos_name(last)) return name;
-    for (char& c : name) c = dosfs::dos_upper(c);
-    return name;
+    return is_plain_dos_name(last) ? dosfs::dos_upper(last) : std::string(last);
 }
 
 }  // namespace seq::seqcmd

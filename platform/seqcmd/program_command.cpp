@@ -6,6 +6,7 @@
 #include "platform/seqcmd/console_io.h"
 #include "platform/dosfs/host_path.h"
 #include "platform/seqcmd/dos_names.h"
+#include "platform/dosfs/dos_case.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/process/process_start.h"
 
@@ -13,19 +14,12 @@ namespace seq::seqcmd {
 
 namespace {
 
-std::string lower_case(std::string_view name) {
-    std::string out(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // The program's name as written, then as programs are installed here (in
 // lower case), each looked up directly: PICLOAD is found without reading a
 // folder that may hold thousands of programs. Any other spelling is found
 // as every name is.
 std::optional<std::string> startable_in(std::string_view directory, std::string_view name) {
-    for (const std::string& spelling : {std::string(name), lower_case(name)}) {
+    for (const std::string& spelling : {std::string(name), dosfs::dos_lower(name)}) {
         std::string path = dosfs::join_path(directory, spelling);
         if (can_start(path)) return path;
     }

@@ -9,8 +9,7 @@ namespace seq::seqcmd {
 namespace {
 
 std::string directory_or_current(std::string_view path) {
-    const std::string_view directory = dosfs::split_last(path).directory;
-    return directory.empty() ? std::string(".") : std::string(directory);
+    return dosfs::directory_for_call(dosfs::split_last(path).directory);
 }
 
 // REN gives a file a new name where it stands; a new name with a directory

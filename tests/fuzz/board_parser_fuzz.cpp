@@ -79,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BoardScreen screen(mode);
     BoardActivity activity;
     BoardSession session(screen, activity);
-    const auto own_block = make_state_block(mode);
+    // The board's own state block; its grey-ramp word follows the colour
+    // table as clients load it.
+    const auto own_block = [&] { return make_state_block(mode, screen.colours_are_grey_ramp()); };
 
     ModelRectangle rect;
     std::vector<std::uint8_t> reply;
@@ -117,8 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check_reply(reply, can ? wanted : 0);
             FUZZ_CHECK(status_ok(reply) == can, "receive answered %d", reply[wire::header_size]);
             if (can) {
-                const std::size_t n = std::min(wanted, own_block.size());
-                FUZZ_CHECK(std::equal(own_block.begin(), own_block.begin() + n, reply.begin() + 9),
+                const auto own = own_block();
+                const std::size_t n = std::min(wanted, own.size());
+                FUZZ_CHECK(std::equal(own.begin(), own.begin() + n, reply.begin() + 9),
                            "the state block received is not the board's");
             }
             break;
@@ -129,9 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::span<const std::uint8_t> addressed = payload.subspan(wire::block_size);
             const int code = wire::get_u16(block);
             bool expected_ok = code == 0 || code == 3 || code == 5 || code == 9;
-            if (code == 0)
-                expected_ok = addressed.size() == own_block.size() &&
-                              std::equal(own_block.begin(), own_block.end(), addressed.begin());
+            if (code == 0) {
+                // Either form of the grey-ramp word is the board's own block.
+                const auto with = make_state_block(mode, true);
+                const auto without = make_state_block(mode, false);
+                expected_ok = addressed.size() == with.size() &&
+                              (std::equal(with.begin(), with.end(), addressed.begin()) ||
+                               std::equal(without.begin(), without.end(), addressed.begin()));
+            }
             FUZZ_CHECK(status_ok(reply) == expected_ok, "command %d answered %d", code, reply[wire::header_size]);
             if (code == 3) {
                 const int x0 = signed_word(block + 2), x1 = signed_word(block + 4);

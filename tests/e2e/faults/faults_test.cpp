@@ -2,9 +2,10 @@
 // read-only, another mount, no RENAME_NOREPLACE, names that differ only in
 // case, and a run interrupted in the middle of its frame loop. Nothing that
 // was there is lost, nothing half-made is left. The mounted file systems
-// need root; the same faults put in through the system-call table, which
-// run as any user, are in tests/unit/dosfs/injected_faults_test.cpp and
-// tests/unit/seqcmd/command_faults_test.cpp.
+// need root; the same faults also come here from a filter on the calls
+// (FailingCall), and through the system-call table in
+// tests/unit/dosfs/injected_faults_test.cpp and
+// tests/unit/seqcmd/command_faults_test.cpp, as any user.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -188,6 +189,89 @@ TEST(AcrossDisks, RenameOntoAnotherMountIsRenameAcrossDisks) {
     }
     EXPECT_EQ(read_file(dir / "ABCD0001.TGA"), "frame one");
     EXPECT_TRUE(all_entries(dir / "OTHER").empty());
+}
+
+// ---- The same faults put in by a filter on the calls: the whole programs,
+// as any user, no file system mounted.
+
+class FailingCall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LaunchOptions o;
+        o.args = {"--check"};
+        const PipedRun check = run_piped(test_program("with_failing_call"), o, "");
+        if (check.exit_code == 3) GTEST_SKIP() << "no seccomp filter here: " << check.output;
+        ASSERT_EQ(check.exit_code, 0) << "the filter does not fail the call: " << check.output;
+        write_file(dir_ / "ABCD0001.TGA", "frame one");
+    }
+    // `name` run with every `call` failing with `error`.
+    PipedRun run(const std::string& call, const std::string& error, const std::string& name,
+                 std::vector<std::string> args, const std::string& input) {
+        LaunchOptions o = in(dir_.path());
+        o.args = {call, error, program(name).string()};
+        o.args.insert(o.args.end(), args.begin(), args.end());
+        return run_piped(test_program("with_failing_call"), o, input);
+    }
+    TempDir dir_;
+};
+
+TEST_F(FailingCall, ListseqOnAFullDiskStopsWithDiskFull) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's runtime writes to descriptors of its own, which the
+    // filter cannot tell from the list's: the normal build runs this case.
+    GTEST_SKIP() << "writes to files cannot be failed under the sanitizer";
+#endif
+    const PipedRun r = run("file-write", "ENOSPC", "listseq", {}, "ANIM\nABCD\n1\n3000\n");
+    EXPECT_EQ(r.exit_code, 61) << r.output;
+    EXPECT_NE(r.output.find("Disk full in line No line number in module LISTSEQ  at address "), std::string::npos)
+        << r.output;
+    EXPECT_EQ(read_file(dir_ / "ANIM.IFL"), "") << "nothing fitted, so nothing is in the list";
+}
+
+TEST_F(FailingCall, ListseqOnAReadOnlyMediumStopsWithPermissionDenied) {
+    const PipedRun r = run("write-open", "EROFS", "listseq", {}, "ANIM\nABCD\n1\n3\n");
+    EXPECT_EQ(r.exit_code, 70) << r.output;
+    EXPECT_NE(r.output.find("Permission denied in line"), std::string::npos) << r.output;
+    EXPECT_EQ(all_entries(dir_.path()), std::vector<std::string>{"ABCD0001.TGA"});
+}
+
+TEST_F(FailingCall, UnpadseqOnAReadOnlyMediumRenamesNothing) {
+    const PipedRun r = run("rename", "EROFS", "unpadseq", {}, "ABCD\n1\n1\n");
+    EXPECT_EQ(r.exit_code, 70) << r.output;
+    EXPECT_NE(r.output.find("Permission denied in line"), std::string::npos) << r.output;
+    EXPECT_EQ(all_entries(dir_.path()), std::vector<std::string>{"ABCD0001.TGA"});
+    EXPECT_EQ(read_file(dir_ / "ABCD0001.TGA"), "frame one");
+}
+
+TEST_F(FailingCall, RenameAcrossDisksKeepsTheName) {
+    const PipedRun tool = run("rename", "EXDEV", "unpadseq", {}, "ABCD\n1\n1\n");
+    EXPECT_EQ(tool.exit_code, 74) << tool.output;
+    EXPECT_NE(tool.output.find("Rename across disks in line"), std::string::npos) << tool.output;
+    const PipedRun ren = run("rename", "EXDEV", "seqcmd", {"/C", "REN ABCD0001.TGA ABCD1.TGA"}, "");
+    EXPECT_EQ(ren.exit_code, 1);
+    EXPECT_NE(ren.output.find("Not same device - ABCD0001.TGA"), std::string::npos) << ren.output;
+    EXPECT_EQ(all_entries(dir_.path()), std::vector<std::string>{"ABCD0001.TGA"});
+}
+
+TEST_F(FailingCall, CopyOnAFullDiskLeavesNoPartialTargetAndTheOldTargetIntact) {
+    write_file(dir_ / "OLD.TGA", "the old frame");
+    for (const char* line : {"COPY ABCD0001.TGA NEW.TGA", "COPY /Y ABCD0001.TGA OLD.TGA"}) {
+        SCOPED_TRACE(line);
+        const PipedRun r = run("kernel-copy", "ENOSPC", "seqcmd", {"/C", line}, "");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.output.find("Insufficient disk space"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("0 file(s) copied"), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(all_entries(dir_.path()), (std::vector<std::string>{"ABCD0001.TGA", "OLD.TGA"}));
+    EXPECT_EQ(read_file(dir_ / "OLD.TGA"), "the old frame");
+}
+
+TEST_F(FailingCall, CopyIntoAReadOnlyMediumCopiesNothing) {
+    const PipedRun r = run("write-open", "EROFS", "seqcmd", {"/C", "COPY ABCD0001.TGA NEW.TGA"}, "");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.output.find("Write protect error - NEW.TGA"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("0 file(s) copied"), std::string::npos) << r.output;
+    EXPECT_EQ(all_entries(dir_.path()), std::vector<std::string>{"ABCD0001.TGA"});
 }
 
 // ---- No RENAME_NOREPLACE: every rename goes through link + unlink.

@@ -128,13 +128,15 @@ TEST(MonitorHttp, AnswersWhoeverAsksOnlyWithItsToken) {
     EXPECT_EQ(get(port, "/status?token=" + token).status, 200);
 
     // Another user of this machine: loopback TCP lets it connect, the token
-    // is all that keeps it out.
+    // is all that keeps it out. Without root to become one, the same
+    // requests come from this user without the token.
+    const bool as_other_user = geteuid() == 0;
     int report[2];
     ASSERT_EQ(pipe(report), 0);
     const pid_t child = fork();
     if (child == 0) {
         ::close(report[0]);
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        if (as_other_user && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
         std::string seen;
         for (const char* target : {"/", "/status", "/screen.png", "/events", "/status?token=", "/status?token=0123456789abcdef0123456789abcdef"}) {
             const Answer answer = get(port, target);

@@ -202,10 +202,12 @@ TEST(BoardProtocol, ColourTableShowsAnEightBitScreenAndStaysLoaded) {
     BoardServer board(dir.path(), {.width = 4, .height = 2, .bits = 8});
     auto grey = [](int v) { return Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v)}; };
 
-    // Before any table is loaded the board shows a grey ramp.
+    // Before any table is loaded the board shows a grey ramp, and says so
+    // in its state block.
     {
         Client client;
         ASSERT_EQ(client.open(), 1);
+        EXPECT_TRUE(board_info_from(client.state).board_grey_ramp);
         client.rect(0, 0, 3, 0);
         client.write({0, 100, 200, 255});
         ASSERT_EQ(client.close(), 1);
@@ -238,6 +240,7 @@ TEST(BoardProtocol, ColourTableShowsAnEightBitScreenAndStaysLoaded) {
     {
         Client client;
         ASSERT_EQ(client.open(), 1);
+        EXPECT_FALSE(board_info_from(client.state).board_grey_ramp);
         const std::vector<std::uint8_t> part(720, 9);
         ASSERT_EQ(client.board.board_load_colours(part, 16, 720), 1);
         EXPECT_TRUE(only_words(client.last(Op::send_control), {{0, 9}, {22, 16}, {26, 720}, {28, 0x0102}}));
@@ -248,6 +251,22 @@ TEST(BoardProtocol, ColourTableShowsAnEightBitScreenAndStaysLoaded) {
     expect_screen(board, 4, 2,
                   {{{0, 0}, entry(0)}, {{1, 0}, grey(9)}, {{2, 0}, grey(9)}, {{3, 0}, grey(9)},
                    {{0, 1}, grey(9)}, {{1, 1}, entry(15)}, {{2, 1}, grey(9)}, {{3, 1}, entry(7)}});
+
+    // With the ramp loaded again the next client is told, and a client that
+    // hands back the block it got before the table changed is still taken.
+    std::vector<std::uint8_t> ramp;
+    for (int i = 0; i < 256; ++i) ramp.insert(ramp.end(), 3, static_cast<std::uint8_t>(i));
+    {
+        Client client;
+        ASSERT_EQ(client.open(), 1);
+        ASSERT_EQ(client.board.board_load_colours(ramp, 0, 768), 1);
+        ASSERT_EQ(client.close(), 1);
+    }
+    Client after;
+    ASSERT_EQ(after.open(), 1);
+    EXPECT_TRUE(board_info_from(after.state).board_grey_ramp);
+    ASSERT_EQ(after.board.board_load_colours(table, 0, 768), 1);
+    EXPECT_EQ(after.close(), 1);
 }
 
 TEST(BoardProtocol, WritesOffTheScreenOrOutsideTheRectangleAreDropped) {

@@ -181,5 +181,28 @@ TEST_P(CopyFileTest, TheNextCopyRemovesHiddenNamesLeftBehind) {
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "BLACK.TGA", name(2), name(3)}));
 }
 
+// With every reserved name held by a copy in progress, a copy takes a
+// hidden name of its own, and leaves neither it nor the others' behind.
+TEST_P(CopyFileTest, EveryReservedNameInUseTakesANameOfItsOwn) {
+    make_file("BLACK.TGA", "template");
+    make_file("ABCD0001.TGA", "rendered frame");
+    std::set<std::string> expected = {"ABCD0001.TGA", "BLACK.TGA"};
+    std::vector<int> held;
+    for (unsigned i = 0; i < detail::reserved_names; ++i) {
+        const std::string name(detail::split_last(detail::reserved_path(dir_.string(), i)).last);
+        make_file(name, "in use");
+        expected.insert(name);
+        held.push_back(::open(at(name).c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+    }
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), true), DosError::none);
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0002.TGA"), false), DosError::none);
+    for (const int fd : held) ::close(fd);
+    expected.insert("ABCD0002.TGA");
+    EXPECT_EQ(listing(), expected);
+    EXPECT_EQ(contents("ABCD0001.TGA"), "template");
+    EXPECT_EQ(contents("ABCD0002.TGA"), "template");
+}
+
 }  // namespace
 }  // namespace seq::dosfs

@@ -238,6 +238,8 @@ TEST_F(LoadPicture, EightBitBoardGetsTheGreyRampBeforeGreyBytes) {
     };
     TgaFields empty = grey;
     empty.height = 0;
+    BoardInfo ramp_board = board_of(8);
+    ramp_board.board_grey_ramp = true;
     const Case cases[] = {
         {"grey on 16 bits", grey_file, board_of(16), false},
         {"true colour on 8 bits", test::tga_header_bytes(true_colour(1, 1)) + "abc", board_of(8), true},
@@ -246,6 +248,9 @@ TEST_F(LoadPicture, EightBitBoardGetsTheGreyRampBeforeGreyBytes) {
         {"map to the board's table", mapped_image(16, 240, "\x10"), board_of(8), false},
         {"nothing drawn: height 0", test::tga_header_bytes(empty), board_of(8), false},
         {"nothing drawn: right of the board", grey_file, board_of(8, 0), false},
+        {"grey on a board whose table holds the ramp already", grey_file, ramp_board, false},
+        {"true colour on a board whose table holds the ramp already",
+         test::tga_header_bytes(true_colour(1, 1)) + "abc", ramp_board, false},
     };
     for (const Case& c : cases) {
         Shown run = show(c.file, c.board);
