@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, then the whole
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything, every warning an error (SEQ_STRICT), and runs every
+# test: the normal build, then the whole suite again under AddressSanitizer
+# and UndefinedBehaviorSanitizer.
 # Usage: scripts/test.sh [--no-sanitize]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ jobs=$(nproc)
 
 run_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DSEQ_TESTS=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -DSEQ_TESTS=ON -DSEQ_STRICT=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest -j "$jobs" --output-on-failure --no-tests=error --timeout 300)
 }

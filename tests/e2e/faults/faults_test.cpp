@@ -415,7 +415,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Users, ReadOnlyFiles, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "OrdinaryUser" : "Root"; });
+                         [](const auto& test_info) { return test_info.param ? "OrdinaryUser" : "Root"; });
 
 TEST_P(ReadOnlyFiles, ListseqStopsAndTheListKeepsItsContents) {
     make("ANIM.IFL", "the list as it was\r\n", 0444);
@@ -511,8 +511,10 @@ TEST_P(CopyInterrupted, LeavesTheTargetAsItWasAndNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CopyInterrupted, ::testing::Values(SIGINT, SIGTERM, SIGKILL),
-                         [](const auto& info) {
-                             return info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGKILL";
+                         [](const auto& test_info) {
+                             return test_info.param == SIGINT    ? "SIGINT"
+                                    : test_info.param == SIGTERM ? "SIGTERM"
+                                                                 : "SIGKILL";
                          });
 
 // ---- Interrupted in the middle of the frame loop.
@@ -577,7 +579,7 @@ TEST_P(Interrupted, UnpadseqLeavesEveryFrameUnderExactlyOneName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+                         [](const auto& test_info) { return test_info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
 
 }  // namespace
 }  // namespace seq::test

@@ -45,7 +45,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Temporary, CopyFileTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+                         [](const auto& test_info) { return test_info.param ? "Unnamed" : "Named"; });
 
 TEST_P(CopyFileTest, CopiesTheBytesAndLeavesNoTemporaryFile) {
     std::string frame(300000, '\0');

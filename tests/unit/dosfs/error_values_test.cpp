@@ -73,8 +73,9 @@ TEST_P(ErrorValues, EachSystemErrorGivesItsDosErrorAndMessages) {
     EXPECT_EQ(listing(), std::set<std::string>{"SRC.TGA"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Injected, ErrorValues, ::testing::ValuesIn(error_cases), [](const auto& info) {
-    return std::string(strerrorname_np(info.param.error)) + (info.param.at == At::source ? "OfTheFile" : "OfTheFolder");
+INSTANTIATE_TEST_SUITE_P(Injected, ErrorValues, ::testing::ValuesIn(error_cases), [](const auto& test_info) {
+    return std::string(strerrorname_np(test_info.param.error)) +
+           (test_info.param.at == At::source ? "OfTheFile" : "OfTheFolder");
 });
 
 }  // namespace

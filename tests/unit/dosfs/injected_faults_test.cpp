@@ -111,9 +111,9 @@ TEST_P(CopyFaults, AFailedCopyLeavesNoPartialTargetAndTheOldTargetAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Injected, CopyFaults, ::testing::Combine(::testing::ValuesIn(copy_faults), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "Unnamed" : "Named");
+                         [](const auto& test_info) {
+                             return std::string(std::get<0>(test_info.param).name) +
+                                    (std::get<1>(test_info.param) ? "Unnamed" : "Named");
                          });
 
 // ---- The tools' own file work: names relative to the folder they run in.
@@ -241,7 +241,7 @@ TEST_P(ListFaults, EachFaultGivesItsErrorAndMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Injected, ListFaults, ::testing::ValuesIn(list_faults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 struct RenameFaultCase {
     const char* name;
@@ -282,7 +282,7 @@ TEST_P(RenameFaults, TheFrameKeepsItsNameAndTheUserReadsWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Injected, RenameFaults, ::testing::ValuesIn(rename_faults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // Where the link of the fallback worked but its unlink fails, the new name
 // is taken back: the frame never has two names.
@@ -329,7 +329,7 @@ TEST_P(EraseFaults, TheFirstRefusalStopsTheErase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Injected, EraseFaults, ::testing::ValuesIn(erase_faults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 }  // namespace
 }  // namespace seq::dosfs

@@ -104,7 +104,7 @@ TEST_P(RenameFallbackTest, CaseChangeThroughTheFallback) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NoRenameNoreplace, RenameFallbackTest, ::testing::Values(EINVAL, ENOSYS),
-                         [](const auto& info) { return info.param == EINVAL ? "EINVAL" : "ENOSYS"; });
+                         [](const auto& test_info) { return test_info.param == EINVAL ? "EINVAL" : "ENOSYS"; });
 
 TEST_F(RenameTest, OtherRefusalsAreNotRetriedAnotherWay) {
     test::InjectedFaults injected;
@@ -143,9 +143,9 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeFolderTest, ::testing::Combine(::testing::Values(5, 3000), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::to_string(std::get<0>(info.param)) + "Frames" +
-                                    (std::get<1>(info.param) ? "WithView" : "");
+                         [](const auto& test_info) {
+                             return std::to_string(std::get<0>(test_info.param)) + "Frames" +
+                                    (std::get<1>(test_info.param) ? "WithView" : "");
                          });
 
 TEST_P(LargeFolderTest, ATwinInAnotherCaseIsRefused) {

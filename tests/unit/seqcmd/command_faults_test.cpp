@@ -131,7 +131,7 @@ TEST_P(RenameFaults, RenKeepsTheNameAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Injected, RenameFaults, ::testing::ValuesIn(rename_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 }  // namespace
 }  // namespace seq::test
