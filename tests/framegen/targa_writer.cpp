@@ -25,7 +25,7 @@ void pack_pixel(FrameKind kind, Rgb c, std::uint8_t* out) {
     case FrameKind::grey8: out[0] = static_cast<std::uint8_t>((c.r * 77 + c.g * 150 + c.b * 29) >> 8); break;
     case FrameKind::mapped8: out[0] = palette_index(c); break;
     case FrameKind::rgb16: {
-        const unsigned w = ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3) | 0x8000;
+        const unsigned w = (unsigned{c.r} >> 3) << 10 | (unsigned{c.g} >> 3) << 5 | unsigned{c.b} >> 3 | 0x8000u;
         out[0] = static_cast<std::uint8_t>(w & 0xFF);
         out[1] = static_cast<std::uint8_t>(w >> 8);
         break;

@@ -80,7 +80,10 @@ std::optional<std::string> plain_decimal(std::string_view line) {
         std::size_t k = j;
         while (digit(k)) ++k;
         // "1E" and "1E-" are 1: an exponent without digits is 0.
-        if (k > j) number += "e" + c.substr(i + 1, k - i - 1);
+        if (k > j) {
+            number += 'e';
+            number.append(c, i + 1, k - i - 1);
+        }
         i = k;
     }
     if (i != c.size()) return std::nullopt;

@@ -155,11 +155,11 @@ protected:
 TEST_F(BoardLoad, FiftyViewersAtOnceEachDrawAWholeFrame) {
     constexpr std::size_t clients = 50;
     for (std::size_t i = 0; i < clients; ++i)
-        write_file(dir_ / ("C" + std::to_string(i) + ".TGA"), solid_targa(colour_of(i)));
+        write_file(dir_ / (std::string("C") + std::to_string(i) + ".TGA"), solid_targa(colour_of(i)));
     std::vector<PipedRun> runs(clients);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < clients; ++i)
-        threads.emplace_back([&, i] { runs[i] = show("C" + std::to_string(i) + ".TGA"); });
+        threads.emplace_back([&, i] { runs[i] = show(std::string("C") + std::to_string(i) + ".TGA"); });
     for (auto& t : threads) t.join();
     for (std::size_t i = 0; i < clients; ++i) {
         EXPECT_EQ(runs[i].exit_code, 0) << "client " << i << ": " << runs[i].output;

@@ -408,7 +408,7 @@ TEST(Targplus, MonitorAnswersOnlyToLoopbackHostNames) {
     const int port = board.monitor_port();
     ASSERT_GT(port, 0) << board.log();
     EXPECT_TRUE(board.wait_for_log("monitor at http://127.0.0.1:")) << board.log();
-    const std::string p = ":" + std::to_string(port);
+    const std::string p = std::string(":") + std::to_string(port);
     const std::string token = "?token=" + board.monitor_token();
     for (const std::string& host : std::vector<std::string>{"127.0.0.1" + p, "localhost" + p, "LOCALHOST", "127.1.2.3:80", "[::1]" + p}) {
         SCOPED_TRACE(host);

@@ -95,7 +95,7 @@ TEST(ConsolePiped, NoControlSequenceIsEverWritten) {
     }
     // The fit rule holds on pipes too: its line ends are in the log.
     const auto p = run_driver("fit", "");
-    EXPECT_TRUE(p->run.output.starts_with("\f" + std::string(60, 'a') + "\n" + std::string(30, 'b') +
+    EXPECT_TRUE(p->run.output.starts_with(std::string("\f") + std::string(60, 'a') + "\n" + std::string(30, 'b') +
                                          std::string(30, 'c') + "\n"));
 }
 
