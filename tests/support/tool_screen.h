@@ -2,8 +2,12 @@
 // maker lines under it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+#include "tests/support/pty_session.h"
 
 namespace seq::test {
 
@@ -28,6 +32,17 @@ inline std::vector<std::string> title_rows(std::string title, std::string descri
 inline std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// A tool that was stopped by Ctrl+C: "*Break*", the closing prompt, a key,
+// and the exit code of a break stop.
+inline void expect_break_stop_and_end(PtySession& s) {
+    ASSERT_TRUE(s.wait_for_text("*Break*")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text("Hit any key to return to system")) << s.screen_text();
+    ASSERT_TRUE(s.wait_until_reading());
+    s.type("x");
+    ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
+    EXPECT_EQ(s.exit_code(), 130);
 }
 
 }  // namespace seq::test

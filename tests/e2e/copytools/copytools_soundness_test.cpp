@@ -11,6 +11,7 @@
 #include "tests/support/launch_options.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/tool_screen.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 
@@ -266,12 +267,7 @@ protected:
             std::this_thread::sleep_for(2ms);
         ASSERT_GE(count_with_prefix(made), at_least);
         s.type("\x03");
-        ASSERT_TRUE(s.wait_for_text("*Break*")) << s.screen_text();
-        ASSERT_TRUE(s.wait_for_text("Hit any key to return to system"));
-        ASSERT_TRUE(s.wait_until_reading());
-        s.type("x");
-        ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
-        EXPECT_EQ(s.exit_code(), 130);
+        expect_break_stop_and_end(s);
         EXPECT_EQ(s.screen_text().find("FRAMES"), std::string::npos) << s.screen_text();
     }
 
@@ -306,28 +302,27 @@ void put_large_frames(const std::filesystem::path& dir, int count) {
     }
 }
 
-TEST_F(CopyToolsBreak, DupeseqStopsAtTheFrameItWasAtAndLeavesNoHole) {
-    put_large_frames(dir.path(), 300);
-    const FolderContents sources = folder_contents(dir.path());
-    auto s = start("dupeseq");
-    answer(*s, "of File to Copy ? ", "ABCD");
-    answer(*s, "of New File ? ", "WXYZ");
-    answer(*s, "First Frame to Copy ? ", "1");
-    answer(*s, "Last Frame to Copy ? ", "300");
-    break_once_started(*s, "WXYZ", 20);
-    expect_frames_one_to_k(sources, "WXYZ", false);
-}
-
-TEST_F(CopyToolsBreak, NameseqStopsAtTheFrameItWasAtAndLeavesNoHole) {
-    put_large_frames(dir.path(), 300);
-    const FolderContents sources = folder_contents(dir.path());
-    auto s = start("nameseq");
-    answer(*s, "of File to Rename ? ", "ABCD");
-    answer(*s, "of New File ? ", "WXYZ");
-    answer(*s, "First Frame to Rename ? ", "1");
-    answer(*s, "Last Frame to Rename ? ", "300");
-    break_once_started(*s, "WXYZ", 20);
-    expect_frames_one_to_k(sources, "WXYZ", true);
+// DUPESEQ copies, NAMESEQ renames: either way the frames done are exactly
+// 1..k, each whole, and the others untouched.
+TEST_F(CopyToolsBreak, DupeseqAndNameseqStopAtTheFrameTheyWereAtAndLeaveNoHole) {
+    struct Case {
+        std::string tool;
+        std::string verb;  // as the prompts say it
+        bool moves;
+    } cases[] = {{"dupeseq", "Copy", false}, {"nameseq", "Rename", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        for (const std::string& name : list_dir(dir.path())) std::filesystem::remove(dir / name);
+        put_large_frames(dir.path(), 300);
+        const FolderContents sources = folder_contents(dir.path());
+        auto s = start(c.tool);
+        answer(*s, "of File to " + c.verb + " ? ", "ABCD");
+        answer(*s, "of New File ? ", "WXYZ");
+        answer(*s, "First Frame to " + c.verb + " ? ", "1");
+        answer(*s, "Last Frame to " + c.verb + " ? ", "300");
+        break_once_started(*s, "WXYZ", 20);
+        expect_frames_one_to_k(sources, "WXYZ", c.moves);
+    }
 }
 
 // Ctrl+C at the interpreter's question whether to replace ends the run,
@@ -344,11 +339,7 @@ TEST_F(CopyToolsBreak, CtrlCAtTheOverwriteQuestionEndsTheRun) {
     ASSERT_TRUE(s->wait_for_text("Overwrite WXYZ0001.TGA (Yes/No)? ")) << s->screen_text();
     ASSERT_TRUE(s->wait_until_reading());
     s->type("\x03");
-    ASSERT_TRUE(s->wait_for_text("*Break*")) << s->screen_text();
-    ASSERT_TRUE(s->wait_until_reading());
-    s->type("x");
-    ASSERT_TRUE(s->wait_for_exit());
-    EXPECT_EQ(s->exit_code(), 130);
+    expect_break_stop_and_end(*s);
     EXPECT_EQ(s->screen_text().find("WXYZ0002"), std::string::npos) << s->screen_text();
     EXPECT_EQ(folder_contents(dir.path()), before);
 }
@@ -371,11 +362,7 @@ TEST_F(CopyToolsBreak, AHugeRangeStartsAtOnceAndStopsAtOnce) {
     // Last frame first: the copy of the highest frame runs first.
     EXPECT_TRUE(read_file(log).starts_with("COPY ABCD1.677722E+07.TGA ABCD1.677722E+07.TGA\n")) << read_file(log);
     s->type("\x03");
-    ASSERT_TRUE(s->wait_for_text("*Break*")) << s->screen_text();
-    ASSERT_TRUE(s->wait_until_reading());
-    s->type("x");
-    ASSERT_TRUE(s->wait_for_exit());
-    EXPECT_EQ(s->exit_code(), 130);
+    expect_break_stop_and_end(*s);
 }
 
 }  // namespace

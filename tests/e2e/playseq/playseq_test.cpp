@@ -334,11 +334,7 @@ TEST_F(PlayseqTest, CtrlCEndsThePlayback) {
     while (board.frames_counted().value_or(0) < 20 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(2ms);
     s->type("\x03");
-    ASSERT_TRUE(s->wait_for_text("*Break*")) << s->screen_text();
-    ASSERT_TRUE(s->wait_until_reading());
-    s->type("x");
-    ASSERT_TRUE(s->wait_for_exit());
-    EXPECT_EQ(s->exit_code(), 130);
+    expect_break_stop_and_end(*s);
     EXPECT_EQ(s->screen_text().find("COMPLETED"), std::string::npos);
     const long shown = board.frames_counted().value_or(0);
     EXPECT_GE(shown, 20);
