@@ -330,7 +330,7 @@ crowd=$work/crowd
 (cd "$work/seq100" && rounds "$crowd" "-w 1 -r $(runs 8)" \
   crowded "$crowded/playseq < $work/play.answers > /dev/null" - \
   own_folder "$bin/playseq < $work/play.answers > /dev/null" -)
-round_row "PLAYSEQ with its programs among 2,000 others vs in a folder of their own" "$crowd" crowded own_folder 0.95
+round_row "PLAYSEQ with its programs among 2000 others vs in a folder of their own" "$crowd" crowded own_folder 0.95
 
 echo "== the monitor: PLAYSEQ on a board with a page listening"
 port=$(sed -n 's|.*monitor at http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/watched.log")
