@@ -132,6 +132,7 @@ public:
 
 private:
     bool fill_strip();
+    bool skip_strip();
     void convert_strip();
     void send_lines(int done);
 
@@ -234,6 +235,13 @@ bool Transfer::fill_strip() {
     return got == 0;
 }
 
+// A strip of uncompressed lines that land nowhere: the file moves past it.
+// False when that cannot be done and the strip must be read instead.
+bool Transfer::skip_strip() {
+    if (layout_.run_length) return false;
+    return file_.skip(lines_per_strip_ * header_.width * static_cast<std::size_t>(layout_.file_size));
+}
+
 // The strip's pixels as the board takes them, each line left to right.
 void Transfer::convert_strip() {
     const Layout& l = layout_;
@@ -270,14 +278,15 @@ void Transfer::send_strips() {
     // Once the file has run out, a strip of zeros converts to the same board
     // pixels every time: it is made once and sent again, so a few header
     // bytes that claim a huge image cost only the sending. Reading stops
-    // after the last line that lands; the lines before the first one are
-    // read (a run-length stream cannot be entered in the middle) but not
-    // converted or sent.
+    // after the last line that lands; the uncompressed lines before the
+    // first one are passed over unread, the run-length ones decoded (such a
+    // stream cannot be entered in the middle) but not converted or sent.
     bool beyond_data = false;
     for (int done = 0; done < l.end_line; done += lines) {
         if (beyond_data) {
             send_lines(done);
         } else if (done + lines <= l.first_line) {
+            if (skip_strip()) continue;
             beyond_data = fill_strip();
             if (beyond_data) convert_strip();
         } else {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/sys/calls.h"
@@ -430,6 +431,38 @@ TEST_F(LoadPicture, ReadingStopsOnceNoFurtherLineCanLand) {
             EXPECT_EQ(transport.calls.back().data, Bytes(128, static_cast<std::uint8_t>(std::max(0, -y) + lines - 1)))
                 << y;
         }
+    }
+}
+
+// Uncompressed lines that land nowhere are passed over, not read: a frame
+// taller than the board reads about what it shows.
+TEST_F(LoadPicture, UncompressedLinesThatDoNotLandAreNotRead) {
+    TgaFields f = true_colour(128, 1000, 8);
+    f.image_type = 3;
+    std::string pixels;
+    for (int line = 0; line < 1000; ++line) pixels += std::string(128, static_cast<char>(line));
+    BoardInfo board = board_of(8, 640);
+    board.board_height = 480;
+    // Stored bottom to top and placed below row 0, or top to bottom with
+    // its top lines above the board: lines 700 to 999, or 520 to 999, land.
+    for (auto [descriptor, y, first, lines] : {std::tuple{0, -700, 700, 300}, std::tuple{0x20, 0, 520, 480}}) {
+        f.descriptor = static_cast<std::uint8_t>(descriptor);
+        const std::string file = test::tga_header_bytes(f) + pixels;
+        CountingReader reader(file);
+        test::RecordingTransport transport;
+        Board b(transport);
+        EXPECT_EQ(load_picture(b, board, reader, true, 0, static_cast<std::int16_t>(y)), 0);
+        const Lines sent = transport.lines();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "write 128"), lines) << descriptor;
+        // The header, the footer, the lines that land and at most one strip
+        // of 255 lines around the first of them.
+        EXPECT_LE(reader.bytes_read, 18 + 26 + static_cast<std::size_t>(lines + 255) * 128) << descriptor;
+        // Either way the lines go out in file order, from the first that lands.
+        Bytes first_sent, last_sent;
+        for (const auto& call : transport.calls)
+            if (call.data.size() == 128) (first_sent.empty() ? first_sent : last_sent) = call.data;
+        EXPECT_EQ(first_sent, Bytes(128, static_cast<std::uint8_t>(first))) << descriptor;
+        EXPECT_EQ(last_sent, Bytes(128, static_cast<std::uint8_t>(999))) << descriptor;
     }
 }
 
