@@ -1,5 +1,8 @@
 #include "shared/tool_help.h"
 
+#include "platform/options/program_options.h"
+#include "shared/sequence_tool.h"
+
 namespace seq {
 
 namespace {
@@ -82,6 +85,12 @@ std::span<const std::string_view> tool_help_tail(ToolKind kind) {
     case ToolKind::viewer_commands: return viewer_parts;
     }
     return own_file_parts;
+}
+
+int run_tool_program(int argc, char** argv, const ToolProgram& program, SequenceTool& tool) {
+    const ProgramInfo info = {program.installed_name, tool_usage, program.help, tool_help_tail(program.kind)};
+    if (auto code = take_only_standard_options(argc, argv, info)) return *code;
+    return run_tool(tool);
 }
 
 }  // namespace seq

@@ -21,4 +21,17 @@ std::span<const std::string_view> tool_help_tail(ToolKind kind);
 // The usage text of the nine tools.
 inline constexpr std::string_view tool_usage = "[--help | --version]";
 
+class SequenceTool;
+
+// What a tool's main() gives beside the tool itself.
+struct ToolProgram {
+    std::string_view installed_name;  // "listseq", "dummyseq"
+    std::string_view help;            // the tool's own part of --help
+    ToolKind kind;
+};
+
+// A tool's whole main(): --help and --version answered, any other argument
+// refused (exit 2), otherwise the tool run on the process's console.
+int run_tool_program(int argc, char** argv, const ToolProgram& program, SequenceTool& tool);
+
 }  // namespace seq

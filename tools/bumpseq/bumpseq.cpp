@@ -1,7 +1,6 @@
 // BUMPSEQ: copies a range of frames to a new prefix with every frame number
 // moved by a shift value, one COPY through the command interpreter per frame.
 #include "shared/copy_dialog.h"
-#include "platform/options/program_options.h"
 #include "shared/tool_help.h"
 #include "shared/shift_order.h"
 
@@ -92,9 +91,6 @@ Example, with the answers from a pipe:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, seq::tool_usage, bumpseq_help,
-                                      seq::tool_help_tail(seq::ToolKind::copy_commands)};
-    if (auto code = seq::take_only_standard_options(argc, argv, program)) return *code;
     Bumpseq tool;
-    return run_tool(tool);
+    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, bumpseq_help, seq::ToolKind::copy_commands}, tool);
 }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "shared/copy_dialog.h"
-#include "platform/options/program_options.h"
 #include "shared/tool_help.h"
 
 namespace {
@@ -76,9 +75,6 @@ Example, with the answers from a pipe:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, seq::tool_usage, dummy_help,
-                                      seq::tool_help_tail(seq::ToolKind::copy_commands)};
-    if (auto code = seq::take_only_standard_options(argc, argv, program)) return *code;
     Dummy tool;
-    return run_tool(tool);
+    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, dummy_help, seq::ToolKind::copy_commands}, tool);
 }

@@ -1,7 +1,6 @@
 // DUPESEQ: copies a range of frames from one prefix to another, the frame
 // numbers kept, one COPY through the command interpreter per frame.
 #include "shared/prefix_command_tool.h"
-#include "platform/options/program_options.h"
 #include "shared/tool_help.h"
 
 namespace {
@@ -41,9 +40,6 @@ Example, with the answers from a pipe:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, seq::tool_usage, dupeseq_help,
-                                      seq::tool_help_tail(seq::ToolKind::copy_commands)};
-    if (auto code = seq::take_only_standard_options(argc, argv, program)) return *code;
     seq::PrefixCommandTool tool(dupeseq_texts);
-    return seq::run_tool(tool);
+    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, dupeseq_help, seq::ToolKind::copy_commands}, tool);
 }

@@ -5,7 +5,6 @@
 #include "platform/dosfs/dosfs.h"
 #include "shared/frame_files.h"
 #include "shared/sequence_tool.h"
-#include "platform/options/program_options.h"
 #include "shared/tool_help.h"
 
 namespace {
@@ -80,9 +79,6 @@ Example, with the answers from a pipe:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, seq::tool_usage, listseq_help,
-                                      seq::tool_help_tail(seq::ToolKind::own_file_work)};
-    if (auto code = seq::take_only_standard_options(argc, argv, program)) return *code;
     Listseq tool;
-    return run_tool(tool);
+    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, listseq_help, seq::ToolKind::own_file_work}, tool);
 }

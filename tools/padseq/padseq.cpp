@@ -2,7 +2,6 @@
 // (ABCD12.TGA becomes ABCD0012.TGA), renaming each file itself, for frames
 // up to 999; the reverse of UNPADSEQ.
 #include "shared/zero_pad_tool.h"
-#include "platform/options/program_options.h"
 #include "shared/tool_help.h"
 
 namespace {
@@ -44,9 +43,6 @@ Example, with the answers from a pipe:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, seq::tool_usage, padseq_help,
-                                      seq::tool_help_tail(seq::ToolKind::own_file_work)};
-    if (auto code = seq::take_only_standard_options(argc, argv, program)) return *code;
     seq::ZeroPadTool tool(padseq_texts);
-    return seq::run_tool(tool);
+    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, padseq_help, seq::ToolKind::own_file_work}, tool);
 }

@@ -4,7 +4,6 @@
 
 #include "shared/command_bridge.h"
 #include "shared/sequence_tool.h"
-#include "platform/options/program_options.h"
 #include "shared/tool_help.h"
 
 namespace {
@@ -78,9 +77,6 @@ Example, with the answers from a pipe:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, seq::tool_usage, playseq_help,
-                                      seq::tool_help_tail(seq::ToolKind::viewer_commands)};
-    if (auto code = seq::take_only_standard_options(argc, argv, program)) return *code;
     Playseq tool;
-    return run_tool(tool);
+    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, playseq_help, seq::ToolKind::viewer_commands}, tool);
 }

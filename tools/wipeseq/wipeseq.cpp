@@ -8,7 +8,6 @@
 #include "shared/file_name_check.h"
 #include "shared/frame_files.h"
 #include "shared/sequence_tool.h"
-#include "platform/options/program_options.h"
 #include "shared/tool_help.h"
 
 namespace {
@@ -75,9 +74,6 @@ Example, with the answers from a pipe:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, seq::tool_usage, wipeseq_help,
-                                      seq::tool_help_tail(seq::ToolKind::own_file_work)};
-    if (auto code = seq::take_only_standard_options(argc, argv, program)) return *code;
     Wipeseq tool;
-    return run_tool(tool);
+    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, wipeseq_help, seq::ToolKind::own_file_work}, tool);
 }
