@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,16 @@ namespace {
 
 using ::testing::HasSubstr;
 
-using CopyTest = SeqcmdTest;
+class CopyTest : public SeqcmdTest {
+protected:
+    // COPY of ABCD0007.TGA onto WXYZ0007.TGA, run on a terminal, where it
+    // asks before replacing.
+    std::unique_ptr<PtySession> copy_on_a_terminal() const {
+        LaunchOptions o = options();
+        o.args = {"/C", "COPY ABCD0007.TGA WXYZ0007.TGA"};
+        return PtySession::start(program("seqcmd"), o);
+    }
+};
 
 TEST_F(CopyTest, CopiesALowerCaseSourceFoundByItsUpperCaseName) {
     put("abcd0007.tga", "frame seven");
@@ -102,9 +112,7 @@ TEST_F(CopyTest, OnATerminalAsksBeforeReplacing) {
         SCOPED_TRACE(yes ? "Yes" : "No");
         put("ABCD0007.TGA", "new");
         put("WXYZ0007.TGA", "old");
-        LaunchOptions o = options();
-        o.args = {"/C", "COPY ABCD0007.TGA WXYZ0007.TGA"};
-        auto session = PtySession::start(program("seqcmd"), o);
+        auto session = copy_on_a_terminal();
         ASSERT_TRUE(session->wait_for_text("Overwrite WXYZ0007.TGA (Yes/No)?"));
         session->type(yes ? "y\r" : "n\r");
         ASSERT_TRUE(session->wait_for_exit());
@@ -151,9 +159,7 @@ TEST_F(CopyTest, AYesOnATerminalDoesNotReplaceAReadOnlyTarget) {
     put("ABCD0007.TGA", "new");
     put("WXYZ0007.TGA", "kept");
     ::chmod((dir / "WXYZ0007.TGA").c_str(), 0444);
-    LaunchOptions o = options();
-    o.args = {"/C", "COPY ABCD0007.TGA WXYZ0007.TGA"};
-    auto session = PtySession::start(program("seqcmd"), o);
+    auto session = copy_on_a_terminal();
     ASSERT_TRUE(session->wait_for_text("Overwrite WXYZ0007.TGA (Yes/No)?"));
     session->type("y\r");
     ASSERT_TRUE(session->wait_for_exit());
@@ -167,9 +173,7 @@ TEST_F(CopyTest, AYesOnATerminalDoesNotReplaceAReadOnlyTarget) {
 TEST_F(CopyTest, CtrlCAtTheQuestionEndsItBySigint) {
     put("ABCD0007.TGA", "new");
     put("WXYZ0007.TGA", "old");
-    LaunchOptions o = options();
-    o.args = {"/C", "COPY ABCD0007.TGA WXYZ0007.TGA"};
-    auto session = PtySession::start(program("seqcmd"), o);
+    auto session = copy_on_a_terminal();
     ASSERT_TRUE(session->wait_for_text("Overwrite WXYZ0007.TGA (Yes/No)?"));
     session->type("\x03");
     ASSERT_TRUE(session->wait_for_exit());

@@ -106,6 +106,22 @@ TgaFields true_colour(std::uint16_t width, std::int16_t height, std::uint8_t bit
     return f;
 }
 
+TgaFields grey(std::uint16_t width, std::int16_t height, std::uint8_t bits = 8) {
+    TgaFields f = true_colour(width, height, bits);
+    f.image_type = 3;
+    return f;
+}
+
+// 8-bit indexes into a map of 24-bit entries.
+TgaFields mapped(std::uint16_t width, std::int16_t height, std::uint16_t entries) {
+    TgaFields f = true_colour(width, height, 8);
+    f.cmap_type = 1;
+    f.image_type = 1;
+    f.cmap_length = entries;
+    f.cmap_entry_bits = 24;
+    return f;
+}
+
 TEST_F(LoadPicture, BottomUpImageGoesInStripsOfWholeLines) {
     TgaFields f = true_colour(40, 30);
     const std::string data = pixel_data(40 * 30 * 3);
@@ -129,11 +145,7 @@ TEST_F(LoadPicture, BottomUpImageGoesInStripsOfWholeLines) {
 }
 
 TEST_F(LoadPicture, TopDownImageGoesOneRowPerLineFromTheTop) {
-    TgaFields f;
-    f.image_type = 3;
-    f.pixel_bits = 8;
-    f.width = 4;
-    f.height = 3;
+    TgaFields f = grey(4, 3);
     f.x_origin = 10;
     f.y_origin = 20;
     f.descriptor = 0x20 | 0x08;  // origin upper left; attribute bits are no matter
@@ -147,15 +159,8 @@ TEST_F(LoadPicture, TopDownImageGoesOneRowPerLineFromTheTop) {
 // A colour-mapped image: entries 16 to 16 + length - 1, 24 bits each, the
 // entry for index i being (b, g, r) = (i, i + 1, i + 2).
 std::string mapped_image(std::uint16_t first, std::uint16_t length, const std::string& indexes) {
-    TgaFields f;
-    f.cmap_type = 1;
-    f.image_type = 1;
+    TgaFields f = mapped(static_cast<std::uint16_t>(indexes.size()), 1, length);
     f.cmap_first = first;
-    f.cmap_length = length;
-    f.cmap_entry_bits = 24;
-    f.width = static_cast<std::uint16_t>(indexes.size());
-    f.height = 1;
-    f.pixel_bits = 8;
     std::string map;
     for (unsigned i = first; i < first + length; ++i) map += {char(i), char(i + 1), char(i + 2)};
     return test::tga_header_bytes(f) + map + indexes;
@@ -165,11 +170,7 @@ std::string mapped_image(std::uint16_t first, std::uint16_t length, const std::s
 // round, so its last stored pixel lands on column x. Upper right goes top
 // down like upper left; lower right in strips like lower left.
 TEST_F(LoadPicture, RightHandOriginsAreTurnedRound) {
-    TgaFields f;
-    f.image_type = 3;
-    f.pixel_bits = 8;
-    f.width = 3;
-    f.height = 2;
+    TgaFields f = grey(3, 2);
     f.descriptor = 0x10;
     Shown lower = show(test::tga_header_bytes(f) + "abcdef", board_of(8), true, 4, 0);
     EXPECT_EQ(lower.lines(), (Lines{"colours 0 768", "rect 4 0 6 10921", "write 3", "write 3"}));
@@ -196,11 +197,7 @@ TEST_F(LoadPicture, RightHandOriginsAreTurnedRound) {
 // 16-bit grey is the grey byte and an alpha byte: shown as grey, the alpha
 // going where a 32-bit pixel's attribute goes.
 TEST_F(LoadPicture, GreyWithAlphaIsShownAsGrey) {
-    TgaFields f;
-    f.image_type = 3;
-    f.pixel_bits = 16;
-    f.width = 2;
-    f.height = 1;
+    TgaFields f = grey(2, 1, 16);
     const std::string pixels = {char(200), char(0x80), char(8), char(0x00)};
     EXPECT_EQ(show(test::tga_header_bytes(f) + pixels, board_of(8)).written(), (Bytes{200, 8}));
     EXPECT_EQ(show(test::tga_header_bytes(f) + pixels, board_of(16)).written(), (Bytes{0x39, 0xE7, 0x21, 0x04}));
@@ -219,12 +216,7 @@ TEST_F(LoadPicture, GreyWithAlphaIsShownAsGrey) {
 // last mapped image loaded: grey bytes go after the grey ramp, an image's own
 // map replaces only its own entries, and nothing goes when nothing is drawn.
 TEST_F(LoadPicture, EightBitBoardGetsTheGreyRampBeforeGreyBytes) {
-    TgaFields grey;
-    grey.image_type = 3;
-    grey.pixel_bits = 8;
-    grey.width = 2;
-    grey.height = 1;
-    const std::string grey_file = test::tga_header_bytes(grey) + "\x10\x20";
+    const std::string grey_file = test::tga_header_bytes(grey(2, 1)) + "\x10\x20";
     Shown shown = show(grey_file, board_of(8));
     ASSERT_EQ(shown.lines(), (Lines{"colours 0 768", "rect 0 0 1 16382", "write 2"}));
     const Bytes& ramp = shown.transport.calls[0].data;
@@ -237,8 +229,7 @@ TEST_F(LoadPicture, EightBitBoardGetsTheGreyRampBeforeGreyBytes) {
         BoardInfo board;
         bool ramp;
     };
-    TgaFields empty = grey;
-    empty.height = 0;
+    TgaFields empty = grey(2, 0);
     BoardInfo ramp_board = board_of(8);
     ramp_board.board_grey_ramp = true;
     const Case cases[] = {
@@ -313,13 +304,7 @@ TEST_F(LoadPicture, TrueColourImageSkipsItsMap) {
 }
 
 TEST_F(LoadPicture, MappedImageWithoutEntriesIsShownAsGrey) {
-    TgaFields f;
-    f.cmap_type = 1;
-    f.image_type = 1;
-    f.cmap_entry_bits = 24;
-    f.width = 2;
-    f.height = 1;
-    f.pixel_bits = 8;
+    TgaFields f = mapped(2, 1, 0);
     Shown run = show(test::tga_header_bytes(f) + "\x10\x20", board_of(32));
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.written(), (Bytes{0x10, 0x10, 0x10, 0, 0x20, 0x20, 0x20, 0}));
@@ -379,11 +364,7 @@ private:
 // dropped by the board: they are not sent, and the lines that do land go
 // to the same rows and columns as before.
 TEST_F(LoadPicture, NothingIsSentThatTheBoardWouldDrop) {
-    TgaFields f;
-    f.image_type = 3;
-    f.pixel_bits = 8;
-    f.width = 4;
-    f.height = 3;
+    TgaFields f = grey(4, 3);
     const std::string pixels = "abcdefghijkl";
     BoardInfo board = board_of(8, 10);
     board.board_height = 2;
@@ -479,8 +460,7 @@ TEST_F(LoadPicture, EmptyImagesShowNothing) {
 
 // What a cut file does not supply goes to the board as zero pixels.
 TEST_F(LoadPicture, ShortFileSendsZerosForWhatIsMissing) {
-    TgaFields f = true_colour(4, 2, 8);
-    f.image_type = 3;
+    TgaFields f = grey(4, 2);
     Shown raw = show(test::tga_header_bytes(f) + "\x01\x02\x03", board_of(8));
     EXPECT_EQ(raw.written(), (Bytes{1, 2, 3, 0, 0, 0, 0, 0}));
     f.image_type = 11;
@@ -490,14 +470,7 @@ TEST_F(LoadPicture, ShortFileSendsZerosForWhatIsMissing) {
 
 // Strips past the end of the data are zero indexes: they show colour 0.
 TEST_F(LoadPicture, StripsPastTheDataShowTheFirstColour) {
-    TgaFields f;
-    f.cmap_type = 1;
-    f.image_type = 1;
-    f.cmap_length = 3;
-    f.cmap_entry_bits = 24;
-    f.width = 2;
-    f.height = 3;
-    f.pixel_bits = 8;
+    TgaFields f = mapped(2, 3, 3);
     const std::string map = {9, 8, 7, 1, 2, 3, 4, 5, 6};
     // The colour table, and one line of 2 board pixels a strip.
     int requests = 0;
@@ -587,10 +560,8 @@ TEST_F(LoadPicture, ShortOfMemoryIsMinusThreeWithEverythingReleased) {
                   (std::vector<std::size_t>{32767, 16384, 8192, 4096, 2048, 1024, 512, 256}));
     }
     {
-        TgaFields one = true_colour(1, 1, 8);
-        one.image_type = 3;
         TestAllocator memory([](std::size_t) { return true; });
-        EXPECT_EQ(show(test::tga_header_bytes(one) + "x", board_of(8), false, 0, 0, &memory).result, -3);
+        EXPECT_EQ(show(test::tga_header_bytes(grey(1, 1)) + "x", board_of(8), false, 0, 0, &memory).result, -3);
         EXPECT_EQ(memory.requests.back(), 1u);
     }
     TgaFields rle_fields = true_colour(40, 2, 32);
@@ -705,14 +676,9 @@ struct ImageFaults {
 // file that cannot be opened, or whose header cannot be read, is "Error
 // Reading File" (a negative result).
 TEST_F(LoadPicture, FileSystemFaultsGiveZerosForWhatWasNotReadOrNoPicture) {
-    TgaFields grey;
-    grey.image_type = 3;
-    grey.pixel_bits = 8;
-    grey.width = 4;
-    grey.height = 3;
-    TgaFields grey_rle = grey;
+    TgaFields grey_rle = grey(4, 3);
     grey_rle.image_type = 11;
-    const std::string raw = test::tga_header_bytes(grey) + "abcdefghijkl";
+    const std::string raw = test::tga_header_bytes(grey(4, 3)) + "abcdefghijkl";
     // 2 raw, a run of 3, 7 raw.
     const std::string rle = test::tga_header_bytes(grey_rle) + "\x01" "ab" "\x82" "c" "\x06" "fghijkl";
     const std::string zeros(12, '\0');
