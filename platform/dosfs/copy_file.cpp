@@ -94,7 +94,8 @@ CopyResult copy_file(std::string_view source, std::string_view target, const Cop
     if (!S_ISREG(st.st_mode)) return failure(DosError::path_file_access_error);
 
     const std::string target_path(target);
-    switch (entry_kind(target_path)) {
+    const EntryKind target_kind = entry_kind(target_path);
+    switch (target_kind) {
     case EntryKind::missing:
         break;
     case EntryKind::directory:
@@ -122,8 +123,17 @@ CopyResult copy_file(std::string_view source, std::string_view target, const Cop
     // is kept all the same.
     if (options.replace && is_read_only(target_path))
         return {End::target_read_only, DosError::path_file_access_error};
-    if (const auto placed = temporary.put_in_place(target_path, options.replace); !placed)
-        return failure(dos_error_from(placed.error(), copy_default));
+    // A target that is not there is never replaced, leave or not: the
+    // unnamed file then gets its name in one link, with no hidden name
+    // between that a kill could leave behind. One that appeared since the
+    // checks is replaced as allowed, unless it is read-only.
+    const bool target_there = target_kind != EntryKind::missing;
+    auto placed = temporary.put_in_place(target_path, options.replace && target_there);
+    if (!placed && placed.error().is(EEXIST) && options.replace && !target_there) {
+        if (is_read_only(target_path)) return {End::target_read_only, DosError::path_file_access_error};
+        placed = temporary.put_in_place(target_path, true);
+    }
+    if (!placed) return failure(dos_error_from(placed.error(), copy_default));
     return {};
 }
 

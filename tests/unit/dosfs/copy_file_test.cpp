@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 #include "platform/dosfs/copy_temporary.h"
 #include "platform/dosfs/dosfs.h"
@@ -124,6 +125,35 @@ TEST_F(UnnamedCopyTest, NeverReplacesATargetThatAppearedAfterTheChecks) {
     EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::file_already_exists);
     EXPECT_EQ(contents("ABCD0001.TGA"), "someone else's");
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "BLACK.TGA"}));
+}
+
+// Leave to replace does not put a new frame under a hidden name first: a
+// kill between that link and the rename would leave the name behind. A
+// target that appeared after the checks is still replaced, as allowed.
+std::vector<std::string> linked_names;
+int linkat_recorded(int old_dir, const char* old_path, int new_dir, const char* new_path, int flags) {
+    linked_names.emplace_back(new_path);
+    return sys::real_calls().linkat(old_dir, old_path, new_dir, new_path, flags);
+}
+
+TEST_F(UnnamedCopyTest, ANewTargetGetsItsNameInOneLinkEvenWithLeaveToReplace) {
+    make_file("BLACK.TGA", "template");
+    linked_names.clear();
+    sys::Calls table = sys::real_calls();
+    table.linkat = linkat_recorded;
+    {
+        sys::ScopedCalls recording(table);
+        EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), true), DosError::none);
+    }
+    EXPECT_EQ(linked_names, std::vector<std::string>{at("ABCD0001.TGA")});
+    EXPECT_EQ(contents("ABCD0001.TGA"), "template");
+
+    appearing_target = at("ABCD0002.TGA");
+    table.openat = open_then_target_appears;
+    sys::ScopedCalls racing(table);
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0002.TGA"), true), DosError::none);
+    EXPECT_EQ(contents("ABCD0002.TGA"), "template");
+    EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "ABCD0002.TGA", "BLACK.TGA"}));
 }
 
 TEST_P(CopyFileTest, FailuresBeforeAnyByteIsCopied) {
