@@ -41,16 +41,12 @@ DosError rename_noreplace_ignoring_case(std::string_view old_path, std::string_v
     const std::string new_host = detail::join_path(*new_directory, new_split.last);
 
     const std::string_view old_name = detail::split_last(*old_host).last;
-    const bool exact = sys::lstat(new_host).ok();
+    // The entries that carry the new name under some case: from the view
+    // where there is one, else looked up afresh.
     std::optional<std::vector<std::string>> twins;
     if (view) twins = view->twins(*new_directory, new_split.last);
-    std::optional<std::string> existing;
-    if (twins)
-        existing = exact ? std::optional(new_host)
-                         : twins->empty() ? std::nullopt : std::optional(detail::join_path(*new_directory, twins->front()));
-    else
-        existing = detail::find_entry(*new_directory, new_split.last);
-    if (existing) {
+    const bool taken = twins ? !twins->empty() : detail::find_entry(*new_directory, new_split.last).has_value();
+    if (taken) {
         if (new_host == *old_host) return DosError::file_already_exists;  // the name it has
         const bool alone =
             twins ? same_file(detail::directory_for_call(*old_directory), detail::directory_for_call(*new_directory)) &&
@@ -63,7 +59,7 @@ DosError rename_noreplace_ignoring_case(std::string_view old_path, std::string_v
     if (moved) return DosError::none;
     // On a host file system that ignores case the new name already is the
     // file's own entry; renaming it onto itself cannot replace another file.
-    if (moved.error().is(EEXIST) && existing && same_file(*old_host, new_host)) {
+    if (moved.error().is(EEXIST) && taken && same_file(*old_host, new_host)) {
         const auto renamed = sys::rename(*old_host, new_host);
         return renamed ? DosError::none : dos_error_from(renamed.error(), rename_default);
     }
