@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/pty_session.h"
@@ -32,6 +33,13 @@ inline std::vector<std::string> title_rows(std::string title, std::string descri
 inline std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// One answer typed once its prompt is on the screen.
+inline void answer(PtySession& s, std::string_view prompt, std::string_view text) {
+    ASSERT_TRUE(s.wait_for_text(prompt)) << prompt << "\n" << s.screen_text();
+    s.type(text);
+    s.type("\r");
 }
 
 // A tool that was stopped by Ctrl+C: "*Break*", the closing prompt, a key,

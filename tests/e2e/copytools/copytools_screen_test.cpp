@@ -55,13 +55,6 @@ protected:
         return PtySession::start(program(tool), options);
     }
 
-    // Answers one question once its prompt, question mark and blank show.
-    static void answer(PtySession& s, std::string_view prompt, std::string_view text) {
-        ASSERT_TRUE(s.wait_for_text(prompt)) << prompt << "\n" << s.screen_text();
-        s.type(text);
-        s.type("\r");
-    }
-
     // The closing prompt drops keys typed before its short pause is over,
     // so a key is pressed again until the tool has ended.
     static void press_key_until_exit(PtySession& s) {

@@ -247,12 +247,6 @@ protected:
         return PtySession::start(program(tool), in_folder(dir.path(), std::move(env)));
     }
 
-    static void answer(PtySession& s, std::string_view prompt, std::string_view text) {
-        ASSERT_TRUE(s.wait_for_text(prompt)) << prompt << "\n" << s.screen_text();
-        s.type(text);
-        s.type("\r");
-    }
-
     std::size_t count_with_prefix(std::string_view prefix) const {
         std::size_t n = 0;
         for (const std::string& name : list_dir(dir.path())) n += name.starts_with(prefix);

@@ -28,13 +28,6 @@ protected:
         return PtySession::start(program("listseq"), options);
     }
 
-    // Answers one question once its prompt is on the screen.
-    static void answer(PtySession& s, std::string_view prompt, std::string_view text) {
-        ASSERT_TRUE(s.wait_for_text(prompt)) << s.screen_text();
-        s.type(text);
-        s.type("\r");
-    }
-
     TempDir dir;
 };
 

@@ -109,12 +109,6 @@ protected:
         return PtySession::start(program("playseq"), options);
     }
 
-    static void answer(PtySession& s, std::string_view prompt, std::string_view text) {
-        ASSERT_TRUE(s.wait_for_text(prompt)) << prompt << "\n" << s.screen_text();
-        s.type(text);
-        s.type("\r");
-    }
-
     // The four answers typed, each once its prompt waits; the last one is
     // left to the caller when `type_step` is false.
     static void answer_dialog(PtySession& s, const Answers& a, bool type_step = true) {
