@@ -25,14 +25,18 @@ using Clock = std::chrono::steady_clock;
 // output pipe open before it is killed.
 constexpr auto kLingerAfterExit = 2s;
 
+// The status of the ended child, 128 + signal for a signal; -1 while it
+// runs. The child is not reaped: while it is left unreaped its pid, and so
+// the id of its process group, cannot go to another process, so killing the
+// group afterwards can never hit another test's program.
 int wait_status(pid_t pid, bool block) {
-    int st = 0;
-    pid_t got;
+    siginfo_t info{};
+    int got;
     do {
-        got = waitpid(pid, &st, block ? 0 : WNOHANG);
+        got = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
     } while (got < 0 && errno == EINTR);
-    if (got != pid) return -1;
-    return WIFSIGNALED(st) ? 128 + WTERMSIG(st) : WEXITSTATUS(st);
+    if (got != 0 || info.si_pid != pid) return -1;
+    return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
 }
 
 // Writing to a program that has stopped reading raises SIGPIPE; it is held
@@ -152,9 +156,10 @@ PipedRun run_piped(const std::filesystem::path& program, const LaunchOptions& op
             poll(nullptr, 0, 5);
         }
     }
-    if (!killed) {
-        // Whatever it started and left running goes with it.
-        kill(-pid, SIGKILL);
+    // Whatever it started and left running goes with it, before the child
+    // itself is reaped.
+    if (!killed) kill(-pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     return run;
 }

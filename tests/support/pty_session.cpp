@@ -161,17 +161,20 @@ void PtySession::Impl::read_loop() {
     changed.notify_all();
 }
 
+// The ended child is not reaped here, only looked at: its pid, and so the id
+// of the process group the destructor kills, cannot go to another process
+// until the destructor reaps it.
 bool PtySession::Impl::reap() {
     if (exited) return true;
-    int st = 0;
-    pid_t got;
+    siginfo_t info{};
+    int got;
     do {
-        got = waitpid(pid, &st, WNOHANG);
+        got = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG);
     } while (got < 0 && errno == EINTR);
-    if (got != pid) return false;
+    if (got != 0 || info.si_pid != pid) return false;
     exited = true;
     exited_at = Clock::now();
-    status = WIFSIGNALED(st) ? 128 + WTERMSIG(st) : WEXITSTATUS(st);
+    status = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
     return true;
 }
 
@@ -221,10 +224,8 @@ PtySession::~PtySession() {
     // The whole group: a program may have started others (the command
     // interpreter, the viewer) that would otherwise outlive the test.
     kill(-s.pid, SIGKILL);
-    if (!s.exited) {
-        int st;
-        while (waitpid(s.pid, &st, 0) < 0 && errno == EINTR) {
-        }
+    int st;
+    while (waitpid(s.pid, &st, 0) < 0 && errno == EINTR) {
     }
     char stop = 1;
     ssize_t ignored = write(s.wake[1], &stop, 1);
