@@ -99,7 +99,9 @@ CommandRun run_command_line(Console& console, std::string_view command_line, Con
     console.take_back(cursor);
 
     switch (result.outcome) {
-    case SpawnResult::Outcome::ran: return {DosError::none, command_end_of(result.exit_code)};
+    case SpawnResult::Outcome::ran:
+        return {DosError::none, command_end_of(result.exit_code), result.exit_code};
+    case SpawnResult::Outcome::end_unknown: return {DosError::none, CommandEnd::failed, -1};
     case SpawnResult::Outcome::no_memory: return {DosError::out_of_memory, CommandEnd::failed};
     case SpawnResult::Outcome::cannot_start: break;
     }
