@@ -37,7 +37,10 @@ Environment:
 
 constexpr std::string_view copy_environment = R"(  COPYCMD   /Y lets seqcmd's COPY replace an existing frame without asking
             (never a read-only one). Without it COPY asks on a terminal
-            and keeps the existing frame otherwise.
+            and keeps the existing frame otherwise. At its question
+            "Overwrite ... (Yes/No/All/Keep all)?", All (A) or Keep all (K)
+            answers it for every later frame of the run: the tool adds /Y
+            or /K to the COPY lines that follow.
 )";
 
 constexpr std::string_view board_environment = R"(  TARGPLUS  the display board's socket, as picload finds it; when unset,

@@ -330,7 +330,7 @@ TEST_F(CopyToolsBreak, CtrlCAtTheOverwriteQuestionEndsTheRun) {
     answer(*s, "of New File ? ", "WXYZ");
     answer(*s, "First Frame to Copy ? ", "1");
     answer(*s, "Last Frame to Copy ? ", "3");
-    ASSERT_TRUE(s->wait_for_text("Overwrite WXYZ0001.TGA (Yes/No)? ")) << s->screen_text();
+    ASSERT_TRUE(s->wait_for_text("Overwrite WXYZ0001.TGA (Yes/No/All/Keep all)? ")) << s->screen_text();
     ASSERT_TRUE(s->wait_until_reading());
     s->type("\x03");
     expect_break_stop_and_end(*s);
