@@ -89,7 +89,7 @@ struct Program {
 const std::vector<Program> tools = {
     {"listseq", "listseq", "[--help | --version]"},  {"dupeseq", "dupeseq", "[--help | --version]"},
     {"nameseq", "nameseq", "[--help | --version]"},  {"bumpseq", "bumpseq", "[--help | --version]"},
-    {"dummy", "dummyseq", "[--help | --version]"},   {"unpadseq", "unpadseq", "[--help | --version]"},
+    {"dummyseq", "dummyseq", "[--help | --version]"},   {"unpadseq", "unpadseq", "[--help | --version]"},
     {"padseq", "padseq", "[--help | --version]"},    {"wipeseq", "wipeseq", "[--help | --version]"},
     {"playseq", "playseq", "[--help | --version]"},
 };
@@ -224,7 +224,7 @@ TEST(ProgramOptions, ToolHelpListsTheQuestionsTheToolAsks) {
     const std::vector<std::pair<std::string, std::string>> runs = {
         {"listseq", "ANIM\nABCD\n5\n3\n"}, {"dupeseq", "ABCD\nWXYZ\n5\n3\n"},
         {"nameseq", "ABCD\nWXYZ\n5\n3\n"}, {"bumpseq", "ABCD\nWXYZ\n5\n3\n1\n"},
-        {"dummy", "ABCD\n5\n3\n"},         {"unpadseq", "ABCD\n5\n3\n"},
+        {"dummyseq", "ABCD\n5\n3\n"},         {"unpadseq", "ABCD\n5\n3\n"},
         {"padseq", "ABCD\n5\n3\n"},        {"wipeseq", "ABCD\n5\n3\n"},
         {"playseq", "ABCD\n5\n3\n1\n"},
     };
