@@ -43,8 +43,9 @@ FrameRange ask_frame_range(Console& console, std::string_view first_prompt,
     return range;
 }
 
-int run_tool(SequenceTool& tool, ConsoleDevice& device) {
+int run_tool(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& arguments) {
     Console console(device, tool.module_name());
+    console.give_answers(arguments.answers);
     CommandTally tally;
     const auto finish = [&] {
         const int code = console.finish([&] { tool.close_files(); });
@@ -110,9 +111,9 @@ int run_tool(SequenceTool& tool, ConsoleDevice& device) {
     return finish();
 }
 
-int run_tool(SequenceTool& tool) {
+int run_tool(SequenceTool& tool, const ToolArguments& arguments) {
     auto device = open_standard_console();
-    return run_tool(tool, *device);
+    return run_tool(tool, *device, arguments);
 }
 
 }  // namespace seq
