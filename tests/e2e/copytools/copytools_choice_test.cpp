@@ -55,7 +55,7 @@ TEST_F(CopyToolsChoiceTest, DummyOverAFilledRangeNeedsOneAnswer) {
         for (int n = 1; n <= 240; ++n)
             if (!gaps.count(n)) write_file(dir / frame_name("ABCD", n), frame_bytes(frame_name("ABCD", n)));
 
-        auto s = start("dummy");
+        auto s = start("dummyseq");
         answer(*s, "for Dummy File ? ", "ABCD");
         answer(*s, "First Dummy Frame ? ", "1");
         answer(*s, "Last Dummy Frame ? ", "240");
