@@ -54,8 +54,9 @@ struct ToolEnd {
     std::optional<Console::StopCause> error_stop;
 };
 
-ToolEnd run_on(SequenceTool& tool, ConsoleDevice& device) {
+ToolEnd run_on(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& arguments) {
     Console console(device, tool.module_name());
+    console.give_answers(arguments.answers);
     CommandTally tally;
     const auto finish = [&] {
         const int code = console.finish([&] { tool.close_files(); });
@@ -80,12 +81,17 @@ ToolEnd run_on(SequenceTool& tool, ConsoleDevice& device) {
     if (stops_on_step(tool.prepare(console)) || console.check_break()) return finish();
 
     unsigned long pass = 0;
+    // An All or Keep all answered at one frame's copy holds for every later
+    // frame of the run: their lines carry it as a switch, and so does the
+    // failure line, which names the line as run.
+    OverwriteChoice overwrite_choice = OverwriteChoice::none;
     const auto one_frame = [&](Number n) {
         if (console.check_break()) return false;
         console.at_step(loop_location + static_cast<unsigned>(++pass & step_mask));
         FrameStep step = tool.frame(console, n);
         if (stops_on_step(step) || console.stopped()) return false;
         if (step.command_line) {
+            *step.command_line += overwrite_switch(overwrite_choice);
             const CommandRun run = run_command_line(
                 console, *step.command_line,
                 tool.clears_after_frame() ? Console::Cursor::cleared_next
@@ -97,6 +103,7 @@ ToolEnd run_on(SequenceTool& tool, ConsoleDevice& device) {
                 console.break_stop();
                 return false;
             }
+            if (run.choice != OverwriteChoice::none) overwrite_choice = run.choice;
             tally.count(*step.command_line, run.end);
             if (console.check_break()) return false;
             if (run.end == CommandEnd::failed && stops_on(tool.after_command(run.exit_status), *step.command_line))
@@ -125,12 +132,12 @@ StepResult check_command_prefix(std::string_view prefix) {
     return {check_command_name(prefix), std::string(prefix)};
 }
 
-int run_tool(SequenceTool& tool, std::string_view program_name) {
+int run_tool(SequenceTool& tool, std::string_view program_name, const ToolArguments& arguments) {
     // Set before the first command starts, so that every wait for one sees
     // how it ended.
     take_default_child_signal();
     auto device = open_standard_console();
-    const ToolEnd end = run_on(tool, *device);
+    const ToolEnd end = run_on(tool, *device, arguments);
     const std::optional<std::string> lost_output = device->lost_output();
     device.reset();  // the terminal as it was
 

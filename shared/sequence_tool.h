@@ -23,6 +23,7 @@
 #include "platform/dosfs/dos_error.h"
 #include "shared/console.h"
 #include "shared/frame_names.h"
+#include "shared/tool_arguments.h"
 
 namespace seq {
 
@@ -116,7 +117,8 @@ inline constexpr int lost_output_exit_code = error_number(DosError::device_io_er
 // Runs the tool on the process's console; the result is the exit code.
 // After the terminal is back as it was, an error stop names its subject on
 // standard error, and lost output is reported there, under the installed
-// name of the program ("wipeseq").
-int run_tool(SequenceTool& tool, std::string_view program_name);
+// name of the program ("wipeseq"). Answers taken from the command line
+// answer the first questions as if they had been typed.
+int run_tool(SequenceTool& tool, std::string_view program_name, const ToolArguments& arguments = {});
 
 }  // namespace seq
