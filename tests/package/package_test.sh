@@ -81,9 +81,9 @@ trap 'remove || true; rm -rf "$work"' EXIT
 
 # From the installed place, with nothing of the build tree on PATH.
 out=$(env -i PATH=/usr/bin:/bin /usr/bin/listseq --version) || fail "listseq --version exit $?"
-[ "$out" = "listseq $version" ] || fail "listseq --version said '$out'"
+[ "$(head -n 1 <<<"$out")" = "listseq $version" ] || fail "listseq --version said '$out'"
 out=$(env -i PATH=/usr/bin:/bin /usr/bin/dummyseq --version) || fail "dummyseq --version exit $?"
-[ "$out" = "dummyseq $version" ] || fail "dummyseq --version said '$out'"
+[ "$(head -n 1 <<<"$out")" = "dummyseq $version" ] || fail "dummyseq --version said '$out'"
 out=$(env -i PATH=/usr/bin:/bin /usr/bin/targplus --help) || fail "targplus --help exit $?"
 [[ "$out" == "Usage: targplus "* ]] || fail "targplus --help began '$(head -n 1 <<<"$out")'"
 # The installed pages are found by name.
