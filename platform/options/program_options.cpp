@@ -24,9 +24,17 @@ int finish_output(const ProgramInfo& program, bool written) {
     return 1;
 }
 
+// The lines after the version line, as GNU programs give them: who holds
+// the copyright, and under which licence the program may be used.
+constexpr std::string_view copyright_and_licence =
+    "Copyright (c) 2026 The Frame Sequence Tools authors\n"
+    "License MIT: free software, free to change and share; there is NO WARRANTY.\n";
+
+}  // namespace
+
 // An argument is shown inside a message line: control bytes are written
 // as \xNN, so that it can neither end the line nor steer the terminal.
-std::string printable(std::string_view text) {
+std::string printable_argument(std::string_view text) {
     std::string out;
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
@@ -41,13 +49,7 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-// The lines after the version line, as GNU programs give them: who holds
-// the copyright, and under which licence the program may be used.
-constexpr std::string_view copyright_and_licence =
-    "Copyright (c) 2026 The Frame Sequence Tools authors\n"
-    "License MIT: free software, free to change and share; there is NO WARRANTY.\n";
-
-}  // namespace
+std::string quoted(std::string_view argument) { return "'" + printable_argument(argument) + "'"; }
 
 int print_version(const ProgramInfo& program) {
     const bool written = write_out(program.name) && write_out(" ") && write_out(SEQ_VERSION) && write_out("\n") &&
@@ -70,8 +72,6 @@ std::optional<int> answer_standard_option(std::string_view argument, const Progr
     }
     return std::nullopt;
 }
-
-std::string quoted(std::string_view argument) { return "'" + printable(argument) + "'"; }
 
 int refuse_usage(std::string_view message, const ProgramInfo& program) {
     const std::string name(program.name);

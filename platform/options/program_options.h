@@ -31,6 +31,11 @@ struct ProgramInfo {
 // for any other argument.
 std::optional<int> answer_standard_option(std::string_view argument, const ProgramInfo& program);
 
+// An argument as it may stand inside a message line: control bytes are
+// written as \xNN, so that it can neither end the line nor steer the
+// terminal.
+std::string printable_argument(std::string_view argument);
+
 // Prints the one-line refusal of an argument; returns usage_exit_code.
 int refuse_argument(std::string_view argument, const ProgramInfo& program);
 
