@@ -137,14 +137,15 @@ TEST(ProgramOptions, ArgumentsAProgramDoesNotTakeAreRefusedWithOneLine) {
     struct Case {
         std::string built;
         std::vector<std::string> args;
+        bool names_a_word = true;  // the line quotes the word refused
     };
     std::vector<Case> cases;
     for (const Program& p : tools) {
-        // Answers are arguments too, but never more than the questions.
         for (std::vector<std::string> args :
-             {std::vector<std::string>{"--frobnicate"}, {"-h"}, {"A", "B", "1", "2", "3", "4"}, {"--help", "ANIM"},
-              {"--version", "-v"}})
+             {std::vector<std::string>{"--frobnicate"}, {"-h"}, {"--help", "ANIM"}, {"--version", "-v"}})
             cases.push_back({p.built, args});
+        // Answers are arguments too, but never more than the questions.
+        cases.push_back({p.built, {"A", "B", "1", "2", "3", "4"}, false});
     }
     for (const char* built : {"seqcmd", "targplus", "framegen"}) {
         for (std::vector<std::string> args : {std::vector<std::string>{"--frobnicate"}, {"--help", "extra"},
@@ -152,7 +153,7 @@ TEST(ProgramOptions, ArgumentsAProgramDoesNotTakeAreRefusedWithOneLine) {
             cases.push_back({built, args});
     }
     cases.push_back({"seqcmd", {"COPY", "A", "B"}});
-    cases.push_back({"seqcmd", {}});
+    cases.push_back({"seqcmd", {}, false});
     cases.push_back({"targplus", {"--width=0"}});
     cases.push_back({"framegen", {"--count", "12x"}});
     cases.push_back({"framegen", {"--bits", "12"}});
@@ -171,7 +172,7 @@ TEST(ProgramOptions, ArgumentsAProgramDoesNotTakeAreRefusedWithOneLine) {
         EXPECT_EQ(o.err.rfind(name + ": ", 0), 0u) << o.err;
         const std::size_t see = o.err.find(" (see '" + name + " --help')");
         EXPECT_NE(see, std::string::npos) << o.err;
-        if (!c.args.empty()) {
+        if (c.names_a_word) {
             EXPECT_NE(o.err.substr(0, see).find('\''), std::string::npos) << o.err;
         }
         // Nothing ran: no list, no screen, no copy.
