@@ -398,7 +398,8 @@ PictureOutcome show_image(Board& board, const BoardInfo& info, SeekableReader& i
                           std::size_t header_bytes, bool use_position, std::int16_t x, std::int16_t y,
                           Allocator& allocator) {
     // A header cut short is judged on what was read, and shown as far as it
-    // goes; the user learns that the file ends early either way.
+    // goes (picture_incomplete) or refused as any other; the user learns
+    // that the file ends early either way.
     std::string cut_header;
     const std::size_t header_size = tga_header_size + header.id_length;
     if (header_bytes < header_size) {
@@ -406,13 +407,13 @@ PictureOutcome show_image(Board& board, const BoardInfo& info, SeekableReader& i
         if (error.code() != 0)
             cut_header = "read failed (" + error.text() + "): ";
         else if (image.size() == 0)
-            return {picture_incomplete, "is empty"};
+            return {picture_rejected, "is empty"};
         else
             cut_header = "ends early: ";
         cut_header += missing_part(header_size - header_bytes, header_size, "header bytes");
     }
     auto outcome = [&](int result, std::string_view cause) -> PictureOutcome {
-        if (!cut_header.empty()) return {picture_incomplete, cut_header};
+        if (!cut_header.empty()) return {result < 0 ? result : picture_incomplete, cut_header};
         if (result >= 0) return {result, {}};
         return {result, std::string(cause)};
     };

@@ -35,7 +35,8 @@ inline constexpr int picture_not_opened = -1;         // no such file, or not re
 inline constexpr int picture_rejected = -2;           // a header the viewer cannot show
 inline constexpr int picture_out_of_memory = -3;      // buffers cannot be had, or a line too long
 // The file ends (or its read fails) before the picture does: what it held
-// was drawn, with zero pixels for the rest.
+// was drawn, with zero pixels for the rest. (A header cut short that is
+// refused gives -2 or -3, its cause saying that the file ends early.)
 inline constexpr int picture_incomplete = -4;
 
 // A picture's result, and for a negative one what was wrong, in a few

@@ -496,7 +496,6 @@ TEST_F(LoadPicture, FileThatEndsEarlyIsDrawnWithZerosAndSaysWhatIsMissing) {
          "ends early: 1 of the 18 header bytes are missing"},
         {"an image ID cut short", test::tga_header_bytes(with_id).substr(0, 22), board_of(8), Bytes(8, 0),
          "ends early: 6 of the 28 header bytes are missing"},
-        {"an empty file", "", board_of(8), {}, "is empty"},
         // Below the board nothing is read, but the size tells.
         {"lines that land nowhere", test::tga_header_bytes(grey(4, 3)) + "abcdefgh", board_of(8), {},
          "ends early: line 3 of 3 is missing", -3},
@@ -516,6 +515,13 @@ TEST_F(LoadPicture, FileThatEndsEarlyIsDrawnWithZerosAndSaysWhatIsMissing) {
 
 TEST_F(LoadPicture, CausesOfTheOtherFailuresAreWordedForTheUser) {
     EXPECT_EQ(show_name((dir_ / "NOFILE").string(), board_of(32)).cause, "no such file");
+    // A header cut so short that it is refused: -2, and the cause says why.
+    Shown empty = show("", board_of(8));
+    EXPECT_EQ(empty.result, picture_rejected);
+    EXPECT_EQ(empty.cause, "is empty");
+    Shown three = show(std::string("\0\0\x03", 3), board_of(8));
+    EXPECT_EQ(three.result, picture_rejected);
+    EXPECT_EQ(three.cause, "ends early: 15 of the 18 header bytes are missing");
     std::filesystem::create_directory(dir_ / "FOLDER.TGA");
     EXPECT_EQ(show_name((dir_ / "FOLDER.TGA").string(), board_of(32)).cause, "not an ordinary file");
     TgaFields no_type = true_colour(2, 2);
@@ -763,7 +769,7 @@ TEST_F(LoadPicture, FileSystemFaultsGiveZerosForWhatWasNotReadOrNoPicture) {
          "abcde" + zeros.substr(5), error + "lines 2 to 3 of 3 are missing"},
         {"read error in the packets", rle, [] { ImageFaults::bad_from = 18 + 5; }, picture_incomplete,
          "abccc" + zeros.substr(5), error + "lines 2 to 3 of 3 are missing"},
-        {"read error from the first byte", raw, [] { ImageFaults::bad_from = 0; }, picture_incomplete, "",
+        {"read error from the first byte", raw, [] { ImageFaults::bad_from = 0; }, picture_rejected, "",
          error + "18 of the 18 header bytes are missing"},
         {"open refused", raw, [] { ImageFaults::open_error = EACCES; }, picture_not_opened, "", "Permission denied"},
         {"open fails", raw, [] { ImageFaults::open_error = EIO; }, picture_not_opened, "", "Input/output error"},
