@@ -194,7 +194,23 @@ std::optional<std::string> Console::read_answer(std::string_view prompt) {
     }
     write_chars(prompt);
     write_chars(question_mark);
+    if (!given_answers_.empty()) return take_given_answer();
     return interactive_ ? edit_answer() : read_piped_answer();
+}
+
+void Console::give_answers(std::vector<std::string> lines) {
+    for (std::string& line : lines) given_answers_.push_back(std::move(line));
+}
+
+// The line stands where the typed one would: behind the prompt, the row
+// ended after it (a line that fills its last row moves down once only).
+std::optional<std::string> Console::take_given_answer() {
+    std::string line = std::move(given_answers_.front());
+    given_answers_.pop_front();
+    write_chars(line);
+    new_row();
+    if (interactive_) device_.flush();
+    return line;
 }
 
 // Not on a terminal the line is echoed, so that a log reads like the screen.

@@ -28,9 +28,11 @@
 
 #include <functional>
 #include <initializer_list>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console/console_device.h"
 #include "platform/dosfs/dos_error.h"
@@ -72,6 +74,10 @@ public:
     void show_items(std::initializer_list<LineItem> items);
     std::string ask_text(std::string_view prompt);
     Number ask_number(std::string_view prompt);
+    // Lines that answer the next questions, in turn, before any is read:
+    // each is shown after its prompt as a typed line would be (echoed on a
+    // pipe too) and read by the same rules.
+    void give_answers(std::vector<std::string> lines);
 
     // Before each step of a tool: takes a pending Ctrl+Break as a break stop.
     // True when a stop is pending (from this or an earlier call).
@@ -140,6 +146,7 @@ private:
     void record_break();
     std::optional<std::string> read_answer(std::string_view prompt);
     std::optional<std::string> read_piped_answer();
+    std::optional<std::string> take_given_answer();
     std::optional<std::string> edit_answer();
     void redraw(AnswerView& view, const std::string& text, std::size_t cursor);
     void place_cursor(const AnswerView& view, std::size_t offset, bool at_end);
@@ -159,6 +166,7 @@ private:
     bool finished_ = false;
     int exit_code_ = 0;
     std::optional<Stop> stop_;
+    std::deque<std::string> given_answers_;
 };
 
 }  // namespace seq

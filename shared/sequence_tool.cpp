@@ -43,8 +43,9 @@ FrameRange ask_frame_range(Console& console, std::string_view first_prompt,
     return range;
 }
 
-int run_tool(SequenceTool& tool, ConsoleDevice& device) {
+int run_tool(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& arguments) {
     Console console(device, tool.module_name());
+    console.give_answers(arguments.answers);
     CommandTally tally;
     const auto finish = [&] {
         const int code = console.finish([&] { tool.close_files(); });
@@ -67,12 +68,17 @@ int run_tool(SequenceTool& tool, ConsoleDevice& device) {
     if (stops_on(tool.prepare(console)) || console.check_break()) return finish();
 
     unsigned long pass = 0;
+    // An All or Keep all answered at one frame's copy holds for every later
+    // frame of the run: their lines carry it as a switch, and so does the
+    // failure line, which names the line as run.
+    OverwriteChoice overwrite_choice = OverwriteChoice::none;
     const auto one_frame = [&](Number n) {
         if (console.check_break()) return false;
         console.at_step(loop_location + static_cast<unsigned>(++pass & step_mask));
         FrameStep step = tool.frame(console, n);
         if (stops_on(step.error) || console.stopped()) return false;
         if (step.command_line) {
+            *step.command_line += overwrite_switch(overwrite_choice);
             const CommandRun run = run_command_line(
                 console, *step.command_line,
                 tool.clears_after_frame() ? Console::Cursor::cleared_next
@@ -84,6 +90,7 @@ int run_tool(SequenceTool& tool, ConsoleDevice& device) {
                 console.break_stop();
                 return false;
             }
+            if (run.choice != OverwriteChoice::none) overwrite_choice = run.choice;
             tally.count(*step.command_line, run.end);
             if (console.check_break()) return false;
         }
@@ -104,9 +111,9 @@ int run_tool(SequenceTool& tool, ConsoleDevice& device) {
     return finish();
 }
 
-int run_tool(SequenceTool& tool) {
+int run_tool(SequenceTool& tool, const ToolArguments& arguments) {
     auto device = open_standard_console();
-    return run_tool(tool, *device);
+    return run_tool(tool, *device, arguments);
 }
 
 }  // namespace seq

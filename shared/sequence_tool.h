@@ -18,6 +18,7 @@
 #include "platform/dosfs/dos_error.h"
 #include "shared/console.h"
 #include "shared/frame_names.h"
+#include "shared/tool_arguments.h"
 
 namespace seq {
 
@@ -90,8 +91,10 @@ public:
 };
 
 // Runs the tool on the process's console; the result is the exit code.
-int run_tool(SequenceTool& tool);
+// Answers taken from the command line answer the first questions as if
+// they had been typed.
+int run_tool(SequenceTool& tool, const ToolArguments& arguments = {});
 // The same on a given console device (for tests).
-int run_tool(SequenceTool& tool, ConsoleDevice& device);
+int run_tool(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& arguments = {});
 
 }  // namespace seq

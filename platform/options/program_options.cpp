@@ -24,9 +24,11 @@ int finish_output(const ProgramInfo& program, bool written) {
     return 1;
 }
 
+}  // namespace
+
 // An argument is shown inside a message line: control bytes are written
 // as \xNN, so that it can neither end the line nor steer the terminal.
-std::string printable(std::string_view text) {
+std::string printable_argument(std::string_view text) {
     std::string out;
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
@@ -40,8 +42,6 @@ std::string printable(std::string_view text) {
     }
     return out;
 }
-
-}  // namespace
 
 std::optional<int> answer_standard_option(std::string_view argument, const ProgramInfo& program) {
     if (argument == "--version") {
@@ -62,7 +62,7 @@ std::optional<int> answer_standard_option(std::string_view argument, const Progr
 int refuse_argument(std::string_view argument, const ProgramInfo& program) {
     const std::string name(program.name);
     const char* what = !argument.empty() && argument.front() == '-' ? "unknown option" : "unexpected argument";
-    std::fprintf(stderr, "%s: %s '%s' (see '%s --help')\n", name.c_str(), what, printable(argument).c_str(),
+    std::fprintf(stderr, "%s: %s '%s' (see '%s --help')\n", name.c_str(), what, printable_argument(argument).c_str(),
                  name.c_str());
     return usage_exit_code;
 }

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace seq {
@@ -28,6 +29,11 @@ struct ProgramInfo {
 // The reply to --help or --version, printed, and the exit code; nothing
 // for any other argument.
 std::optional<int> answer_standard_option(std::string_view argument, const ProgramInfo& program);
+
+// An argument as it may stand inside a message line: control bytes are
+// written as \xNN, so that it can neither end the line nor steer the
+// terminal.
+std::string printable_argument(std::string_view argument);
 
 // Prints the one-line refusal of an argument; returns usage_exit_code.
 int refuse_argument(std::string_view argument, const ProgramInfo& program);

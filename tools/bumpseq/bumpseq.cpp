@@ -71,7 +71,7 @@ same: then the frames are copied in the order that never copies a frame
 already replaced, and COPY asks before it replaces each existing frame
 (COPYCMD=/Y lets it run unattended).
 
-Start it without arguments in the folder that holds the frames. It clears
+Start it in the folder that holds the frames. It clears
 the screen, shows its title and asks, in this order:
   1. "Enter First Four Letters of the Images to Shift"
      the prefix of the frames to copy: ABCD
@@ -84,13 +84,24 @@ the screen, shows its title and asks, in this order:
 It then copies the frames one by one and ends with
 "FILE ABCD FRAME SHIFTED BY 10 TO FILE WXYZ".
 
-Example, with the answers from a pipe:
+Examples, with the answers as arguments and from a pipe:
+  bumpseq ABCD WXYZ 1 120 -5
   printf 'ABCD\nWXYZ\n1\n120\n100\n' | bumpseq
 )help";
+
+// Its questions as its command line takes the answers.
+constexpr seq::QuestionArgument bumpseq_questions[] = {
+    {"OLD", seq::AnswerKind::text},
+    {"NEW", seq::AnswerKind::text},
+    {"FIRST", seq::AnswerKind::number},
+    {"LAST", seq::AnswerKind::number},
+    {"SHIFT", seq::AnswerKind::number},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Bumpseq tool;
-    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, bumpseq_help, seq::ToolKind::copy_commands}, tool);
+    return seq::run_tool_program(
+        argc, argv, {SEQ_PROGRAM_NAME, bumpseq_help, seq::ToolKind::copy_commands, bumpseq_questions}, tool);
 }

@@ -39,7 +39,7 @@ TEST(CopyToolsPiped, LastFrameBelowFirstRunsNoCommandAndShowsTheSummary) {
         {"bumpseq", "ABCD\nWXYZ\n5\n3\n-2.5\n",
          "     Enter the Shift Value for the Frames ? -2.5\n\n\n\f\n\n"
          "       FILE ABCD FRAME SHIFTED BY -2.5 TO FILE WXYZ\n"},
-        {"dummy", "ABCD\n5\n3\n",
+        {"dummyseq", "ABCD\n5\n3\n",
          "       Enter the Last Dummy Frame ? 3\n\n\f\n\n"
          "              DUMMY FILE SEQUENCE ABCD CREATED \n"
          "              FRAMES  5 TO  3 \n"},
@@ -77,7 +77,7 @@ TEST(CopyToolsPiped, BridgeFailuresStopTheToolAtItsFirstFrame) {
          "Illegal function call in line No line number in module NAMESEQ  at address "},
         {"bumpseq", "ABCD\nWXYZ\n1\n3\n10\n", true,
          "Illegal function call in line No line number in module BUMPSEQ  at address "},
-        {"dummy", "ABCD\n1\n3\n", true,
+        {"dummyseq", "ABCD\n1\n3\n", true,
          "Illegal function call in line No line number in module DUMMY    at address "},
         {"dupeseq", long_prefix + "\n" + long_prefix + "\n1\n3\n", false,
          "Illegal function call in line No line number in module DUPESEQ  at address "},
@@ -154,7 +154,7 @@ TEST(CopyToolsPiped, CommandLinesReachTheInterpreterAsBuiltAndInOrder) {
         {"dupeseq", "A$(touch${IFS}x)B\nW;X|Y>Z&\n1\n1\n",
          {"COPY A$(touch${IFS}x)B0001.TGA W;X|Y>Z&0001.TGA"}},
         {"nameseq", "ABCD\nWXYZ\n\n1\n", {"REN ABCD0000.TGA WXYZ0000.TGA", "REN ABCD0001.TGA WXYZ0001.TGA"}},
-        {"dummy", "ABCD\n12345\n12345\n", {"COPY BLACK.TGA ABCD12345.TGA"}},
+        {"dummyseq", "ABCD\n12345\n12345\n", {"COPY BLACK.TGA ABCD12345.TGA"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool + " " + c.answers);

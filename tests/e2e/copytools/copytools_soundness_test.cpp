@@ -66,7 +66,7 @@ TEST(CopyToolsSoundness, PrefixesNoCommandLineCanCarryAreBadFileNames) {
         {"dupeseq", "PREFIX\nWXYZ\n1\n2\n"}, {"dupeseq", "ABCD\nPREFIX\n1\n2\n"},
         {"nameseq", "PREFIX\nWXYZ\n1\n2\n"}, {"nameseq", "ABCD\nPREFIX\n1\n2\n"},
         {"bumpseq", "PREFIX\nWXYZ\n1\n2\n5\n"}, {"bumpseq", "ABCD\nPREFIX\n1\n2\n5\n"},
-        {"dummy", "PREFIX\n1\n2\n"},         {"playseq", "PREFIX\n1\n2\n1\n"},
+        {"dummyseq", "PREFIX\n1\n2\n"},         {"playseq", "PREFIX\n1\n2\n1\n"},
     };
     const std::string prefixes[] = {"/Y ABCD", "AB\tCD", "AB\"CD", std::string("WX\0YZ", 5),
                                     "AB\x01" "CD", "AB\x7f" "CD", "AB\x1b" "CD"};
@@ -162,7 +162,7 @@ TEST(CopyToolsSoundness, RunsWhoseEveryCommandFailedEndWithExitCodeOne) {
     } cases[] = {
         {"dupeseq", "NONE\nWXYZ\n1\n3\n", "3 of 3 frame commands failed; the first: COPY NONE0001.TGA WXYZ0001.TGA"},
         {"nameseq", "NONE\nWXYZ\n1\n2\n", "2 of 2 frame commands failed; the first: REN NONE0001.TGA WXYZ0001.TGA"},
-        {"dummy", "ABCD\n7\n7\n", "1 of 1 frame command failed; the first: COPY BLACK.TGA ABCD0007.TGA"},
+        {"dummyseq", "ABCD\n7\n7\n", "1 of 1 frame command failed; the first: COPY BLACK.TGA ABCD0007.TGA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
@@ -181,7 +181,7 @@ TEST(CopyToolsSoundness, DummyFillsTheGapsAndKeepsWhatIsThere) {
     put_frames(dir.path(), "ABCD", 2, 3);
     write_file(dir / "BLACK.TGA", "template");
     const FolderContents before = folder_contents(dir.path());
-    const PipedRun run = run_piped(program("dummy"), in_folder(dir.path(), {}), "ABCD\n1\n4\n");
+    const PipedRun run = run_piped(program("dummyseq"), in_folder(dir.path(), {}), "ABCD\n1\n4\n");
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(run.output.ends_with("              FRAMES  1 TO  4 \n")) << run.output;
     FolderContents expected = before;
@@ -191,7 +191,7 @@ TEST(CopyToolsSoundness, DummyFillsTheGapsAndKeepsWhatIsThere) {
 
     std::filesystem::permissions(dir / "ABCD0002.TGA", std::filesystem::perms::owner_read);
     const PipedRun replacing =
-        run_piped(program("dummy"), in_folder(dir.path(), {{"COPYCMD", "/Y"}}), "ABCD\n1\n4\n");
+        run_piped(program("dummyseq"), in_folder(dir.path(), {{"COPYCMD", "/Y"}}), "ABCD\n1\n4\n");
     EXPECT_EQ(replacing.exit_code, 0) << replacing.output;
     EXPECT_TRUE(replacing.output.ends_with("              FRAMES  1 TO  4 \n1 existing frame kept\n"))
         << replacing.output;
@@ -330,7 +330,7 @@ TEST_F(CopyToolsBreak, CtrlCAtTheOverwriteQuestionEndsTheRun) {
     answer(*s, "of New File ? ", "WXYZ");
     answer(*s, "First Frame to Copy ? ", "1");
     answer(*s, "Last Frame to Copy ? ", "3");
-    ASSERT_TRUE(s->wait_for_text("Overwrite WXYZ0001.TGA (Yes/No)? ")) << s->screen_text();
+    ASSERT_TRUE(s->wait_for_text("Overwrite WXYZ0001.TGA (Yes/No/All/Keep all)? ")) << s->screen_text();
     ASSERT_TRUE(s->wait_until_reading());
     s->type("\x03");
     expect_break_stop_and_end(*s);

@@ -87,11 +87,15 @@ struct Program {
 };
 
 const std::vector<Program> tools = {
-    {"listseq", "listseq", "[--help | --version]"},  {"dupeseq", "dupeseq", "[--help | --version]"},
-    {"nameseq", "nameseq", "[--help | --version]"},  {"bumpseq", "bumpseq", "[--help | --version]"},
-    {"dummy", "dummyseq", "[--help | --version]"},   {"unpadseq", "unpadseq", "[--help | --version]"},
-    {"padseq", "padseq", "[--help | --version]"},    {"wipeseq", "wipeseq", "[--help | --version]"},
-    {"playseq", "playseq", "[--help | --version]"},
+    {"listseq", "listseq", "[OPTION]... [LIST PREFIX FIRST LAST]"},
+    {"dupeseq", "dupeseq", "[OPTION]... [OLD NEW FIRST LAST]"},
+    {"nameseq", "nameseq", "[OPTION]... [OLD NEW FIRST LAST]"},
+    {"bumpseq", "bumpseq", "[OPTION]... [OLD NEW FIRST LAST SHIFT]"},
+    {"dummyseq", "dummyseq", "[OPTION]... [PREFIX FIRST LAST]"},
+    {"unpadseq", "unpadseq", "[OPTION]... [PREFIX FIRST LAST]"},
+    {"padseq", "padseq", "[OPTION]... [PREFIX FIRST LAST]"},
+    {"wipeseq", "wipeseq", "[OPTION]... [PREFIX FIRST LAST]"},
+    {"playseq", "playseq", "[OPTION]... [PREFIX FIRST LAST STEP]"},
 };
 
 std::vector<Program> all_programs() {
@@ -131,8 +135,10 @@ TEST(ProgramOptions, ArgumentsAProgramDoesNotTakeAreRefusedWithOneLine) {
     };
     std::vector<Case> cases;
     for (const Program& p : tools) {
-        for (std::vector<std::string> args : {std::vector<std::string>{"--frobnicate"}, {"-h"}, {"ANIM"},
-                                              {"--help", "ANIM"}, {"--version", "-v"}})
+        // Answers are arguments too, but never more than the questions.
+        for (std::vector<std::string> args :
+             {std::vector<std::string>{"--frobnicate"}, {"-h"}, {"A", "B", "1", "2", "3", "4"}, {"--help", "ANIM"},
+              {"--version", "-v"}})
             cases.push_back({p.built, args});
     }
     cases.push_back({"seqcmd", {"--frobnicate"}});
@@ -157,7 +163,8 @@ TEST(ProgramOptions, RefusalShowsControlBytesOfTheArgumentEscaped) {
     TempDir dir;
     const Outcome o = run(program("wipeseq"), {"AB\nCD\x1b[2J"}, dir);
     EXPECT_EQ(o.exit_code, 2);
-    EXPECT_EQ(o.err, "wipeseq: unexpected argument 'AB\\x0aCD\\x1b[2J' (see 'wipeseq --help')\n");
+    EXPECT_EQ(o.err,
+              "wipeseq: the answer 'AB\\x0aCD\\x1b[2J' to PREFIX holds a control character (see 'wipeseq --help')\n");
 }
 
 TEST(ProgramOptions, HelpThatCannotBeWrittenIsNoSuccess) {
@@ -224,7 +231,7 @@ TEST(ProgramOptions, ToolHelpListsTheQuestionsTheToolAsks) {
     const std::vector<std::pair<std::string, std::string>> runs = {
         {"listseq", "ANIM\nABCD\n5\n3\n"}, {"dupeseq", "ABCD\nWXYZ\n5\n3\n"},
         {"nameseq", "ABCD\nWXYZ\n5\n3\n"}, {"bumpseq", "ABCD\nWXYZ\n5\n3\n1\n"},
-        {"dummy", "ABCD\n5\n3\n"},         {"unpadseq", "ABCD\n5\n3\n"},
+        {"dummyseq", "ABCD\n5\n3\n"},         {"unpadseq", "ABCD\n5\n3\n"},
         {"padseq", "ABCD\n5\n3\n"},        {"wipeseq", "ABCD\n5\n3\n"},
         {"playseq", "ABCD\n5\n3\n1\n"},
     };
