@@ -1,8 +1,10 @@
 // DUMMY: fills a range of frame numbers with copies of the template frame
 // BLACK.TGA of the current directory, one COPY through the command
-// interpreter per frame. The template is the user's own and is not looked at.
+// interpreter per frame. The template is the user's own: DUMMY only looks
+// that it is there before the first frame.
 #include <string>
 
+#include "platform/dosfs/dosfs.h"
 #include "shared/copy_dialog.h"
 #include "shared/tool_help.h"
 
@@ -29,7 +31,18 @@ public:
         return range_;
     }
 
-    StepResult prepare(Console&) override { return check_command_prefix(prefix_); }
+    // Every frame is a copy of the template: without it (or with a folder or
+    // a device in its place) no copy could work, so that is one stop before
+    // the first frame rather than one failure per frame. A range without
+    // frames needs none.
+    StepResult prepare(Console&) override {
+        if (StepResult checked = check_command_prefix(prefix_); failed(checked.error)) return checked;
+        if (range_.first > range_.last) return DosError::none;
+        const std::string template_name = template_base_name_ + ".TGA";
+        const auto found = dosfs::resolve(template_name);
+        const bool usable = found && dosfs::entry_kind(*found) == dosfs::EntryKind::ordinary_file;
+        return {usable ? DosError::none : DosError::file_not_found, template_name};
+    }
 
     // No drive or directory: the template of the current directory.
     FrameStep frame(Console&, Number n) override {
@@ -64,7 +77,9 @@ BLACK.TGA. It clears the screen, shows its title and asks, in this order:
   2. "Enter the First Dummy Frame"   the first frame number
   3. "Enter the Last Dummy Frame"    the last frame number
 It then copies the template once per frame and ends with
-"DUMMY FILE SEQUENCE ABCD CREATED" and "FRAMES 1 TO 10".
+"DUMMY FILE SEQUENCE ABCD CREATED" and "FRAMES 1 TO 10". Without BLACK.TGA
+(or with a folder of that name) it copies nothing: it stops before the
+first frame with "File not found" (exit code 53).
 
 Installed as dummyseq, since "dummy" is too common a word for a command.
 
