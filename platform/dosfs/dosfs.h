@@ -1,11 +1,13 @@
 // DOS-style file services over POSIX.
 //
-// Paths come from the file name check (upper-cased 8.3 parts separated by
-// '/', relative to the current directory or absolute from the host root) or,
-// for the interpreter and the viewer, straight from a user. Lookup is
-// case-insensitive part by part: a part that exists exactly as written is
-// used as it stands; otherwise the directory entry that matches it ignoring
-// case; among several that differ only in case, the first in byte order.
+// Paths come from a typed name as typed_name.h reads it (the tools' file
+// name check adds its rules first), parts separated by '/', relative to the
+// current directory or absolute from the host root, or for the viewer
+// straight from a user. Lookup is case-insensitive part by part: a part
+// that exists exactly as written is used as it stands; otherwise the
+// directory entry that matches it ignoring case. A folder part must find
+// one such entry (two or more: not found); for the last part, among
+// several that differ only in case, the first in byte order.
 // The host's current directory itself is never looked up or changed.
 //
 // Every failure is a DosError, made from the error number that the
