@@ -46,7 +46,9 @@ struct NewName {
 std::optional<NewName> resolve_new(std::string_view path, DosError* error = nullptr);
 
 // A file created (or cut to length 0) for writing, written through a buffer
-// of 512 bytes. Default error of create: too_many_files.
+// of 512 bytes. An existing one that is a link, no ordinary file, read-only
+// or has more than one name (a hard link) is path_file_access_error and is
+// kept as it is. Default error of create: too_many_files.
 class OutputFile {
 public:
     OutputFile() = default;
