@@ -482,7 +482,7 @@ for n in 500 2000 6000; do
   printf 'ABCD\nWXYZ\n1\n%s\n1\n' "$n" > "$work/bump$n.answers"
   printf 'WXYZ\n1\n%s\n' "$n" > "$work/dummy$n.answers"
   # Each tool once, checked by what the folder holds afterwards.
-  for tool in dupeseq bumpseq dummy; do
+  for tool in dupeseq bumpseq dummyseq; do
     answers=$work/${tool%seq}$n.answers
     (cd "$master" && rm -f WXYZ*.TGA && "$bin/$tool" < "$answers" > /dev/null)
     made=$(find "$master" -name 'WXYZ*.TGA' | wc -l)
@@ -500,13 +500,13 @@ for n in 500 2000 6000; do
   (cd "$master" && rounds "$base" "-r $r" \
     dupeseq "$bin/dupeseq < $work/dupe$n.answers > /dev/null" "rm -f WXYZ*.TGA; sync" \
     bumpseq "$bin/bumpseq < $work/bump$n.answers > /dev/null" "rm -f WXYZ*.TGA; sync" \
-    dummy "$bin/dummy < $work/dummy$n.answers > /dev/null" "rm -f WXYZ*.TGA; sync" \
+    dummyseq "$bin/dummyseq < $work/dummy$n.answers > /dev/null" "rm -f WXYZ*.TGA; sync" \
     cp_loop "sh $work/scale_cp.sh $n" "rm -f WXYZ*.TGA; sync")
   (cd "$master" && rm -f WXYZ*.TGA)
   (cd "$scale_dir" && rounds "$base.rename" "-r $r" \
     nameseq "cd $names && $bin/nameseq < $work/dupe$n.answers > /dev/null" "$reset" \
     mv_loop "cd $names && sh $work/scale_mv.sh $n" "$reset")
-  for tool in dupeseq bumpseq dummy; do
+  for tool in dupeseq bumpseq dummyseq; do
     ours=$(per_frame "$base" $tool "$n"); theirs=$(per_frame "$base" cp_loop "$n")
     row "$tool ms per frame at $n frames vs the cp loop" "$ours" "$theirs" "ms/frame" "$(ratio "$theirs" "$ours")" 1.33
     echo "$tool $n $ours" >> "$scale_dat"
@@ -518,7 +518,7 @@ for n in 500 2000 6000; do
   echo "mv_loop $n $(per_frame "$base.rename" mv_loop "$n")" >> "$scale_dat"
   rm -rf "$names"
 done
-for tool in dupeseq bumpseq dummy; do
+for tool in dupeseq bumpseq dummyseq; do
   flat_row "$tool" cp_loop "$work/scale500" "$work/scale6000" 500 6000 500 6000
 done
 flat_row nameseq mv_loop "$work/scale500.rename" "$work/scale6000.rename" 500 6000 500 6000
