@@ -36,7 +36,7 @@ public:
     // the first frame rather than one failure per frame. A range without
     // frames needs none.
     StepResult prepare(Console&) override {
-        if (StepResult checked = check_command_prefix(prefix_); failed(checked.error)) return checked;
+        if (DosError error = check_new_frame_prefix(prefix_); failed(error)) return {error, prefix_};
         if (range_.first > range_.last) return DosError::none;
         const std::string template_name = template_base_name_ + ".TGA";
         const auto found = dosfs::resolve(template_name);
