@@ -69,19 +69,23 @@ function findChromium() {
   return null;
 }
 
-// Starts targplus and resolves with the monitor's address from its log.
+// Starts targplus and resolves with the monitor's address, token included.
 function startBoard(env) {
   const child = spawn(targplusPath, ['--width', String(WIDTH), '--height', String(HEIGHT), '--bits', '16',
     '--fps', '25', '--http', '127.0.0.1:0'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let log = '';
+  let found = false;
   const address = new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('targplus did not come up: ' + log)), 10000);
     child.stderr.on('data', (chunk) => {
       log += chunk;
-      const match = /monitor at (http:\/\/\S+)/.exec(log);
-      if (match) {
+      // Its standard error is no terminal: the log names the file that
+      // holds the address with its token.
+      const match = /the address with its token is in (.+)\n/.exec(log);
+      if (match && !found) {
+        found = true;
         clearTimeout(timer);
-        resolve(match[1]);
+        resolve(fs.readFileSync(match[1], 'utf8').trim());
       }
     });
     child.on('exit', (code) => reject(new Error('targplus ended with ' + code + ': ' + log)));
