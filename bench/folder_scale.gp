@@ -13,7 +13,7 @@ set ylabel 'ms per frame'
 set yrange [0:*]
 set key top left
 set title 'N frames copied or renamed in a folder of N'
-plot for [w in "dupeseq bumpseq dummy cp_loop nameseq mv_loop"] \
+plot for [w in "dupeseq bumpseq dummyseq cp_loop nameseq mv_loop"] \
   series(w) using 2:3 with linespoints linewidth 2 title w noenhanced
 set title 'UNPADSEQ: 999 frames in a folder of N files'
 plot for [w in "unpadseq unpad_mv_loop"] \

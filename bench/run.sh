@@ -483,7 +483,7 @@ for n in 500 2000 6000; do
   printf 'ABCD\nWXYZ\n1\n%s\n1\n' "$n" > "$work/bump$n.answers"
   printf 'WXYZ\n1\n%s\n' "$n" > "$work/dummy$n.answers"
   # Each tool once, checked by what the folder holds afterwards.
-  for tool in dupeseq bumpseq dummy; do
+  for tool in dupeseq bumpseq dummyseq; do
     answers=$work/${tool%seq}$n.answers
     (cd "$master" && rm -f WXYZ*.TGA && "$bin/$tool" < "$answers" > /dev/null)
     made=$(find "$master" -name 'WXYZ*.TGA' | wc -l)
@@ -501,13 +501,13 @@ for n in 500 2000 6000; do
   (cd "$master" && rounds "$base" "-r $r" \
     dupeseq "$bin/dupeseq < $work/dupe$n.answers > /dev/null" "rm -f WXYZ*.TGA; sync" \
     bumpseq "$bin/bumpseq < $work/bump$n.answers > /dev/null" "rm -f WXYZ*.TGA; sync" \
-    dummy "$bin/dummy < $work/dummy$n.answers > /dev/null" "rm -f WXYZ*.TGA; sync" \
+    dummyseq "$bin/dummyseq < $work/dummy$n.answers > /dev/null" "rm -f WXYZ*.TGA; sync" \
     cp_loop "sh $work/scale_cp.sh $n" "rm -f WXYZ*.TGA; sync")
   (cd "$master" && rm -f WXYZ*.TGA)
   (cd "$scale_dir" && rounds "$base.rename" "-r $r" \
     nameseq "cd $names && $bin/nameseq < $work/dupe$n.answers > /dev/null" "$reset" \
     mv_loop "cd $names && sh $work/scale_mv.sh $n" "$reset")
-  for tool in dupeseq bumpseq dummy; do
+  for tool in dupeseq bumpseq dummyseq; do
     ours=$(per_frame "$base" $tool "$n"); theirs=$(per_frame "$base" cp_loop "$n")
     row "$tool ms per frame at $n frames vs the cp loop" "$ours" "$theirs" "ms/frame" "$(ratio "$theirs" "$ours")" 1.33
     echo "$tool $n $ours" >> "$scale_dat"
@@ -519,7 +519,7 @@ for n in 500 2000 6000; do
   echo "mv_loop $n $(per_frame "$base.rename" mv_loop "$n")" >> "$scale_dat"
   rm -rf "$names"
 done
-for tool in dupeseq bumpseq dummy; do
+for tool in dupeseq bumpseq dummyseq; do
   flat_row "$tool" cp_loop "$work/scale500" "$work/scale6000" 500 6000 500 6000
 done
 flat_row nameseq mv_loop "$work/scale500.rename" "$work/scale6000.rename" 500 6000 500 6000
@@ -549,6 +549,23 @@ for n in 1000 2000 6000; do
 done
 flat_row unpadseq mv_loop "$work/unpad1000" "$work/unpad6000" "1000 files" "6000 files" 999 999
 gnuplot -e "dat='$scale_dat'; out='$results/folder_scale.png'" "$bench_dir/folder_scale.gp"
+
+echo "== listseq --scan, 100,000 files"
+# A render folder of 100,000 frames (every 97th missing), scanned for its
+# sequences and gaps beside ls -l, which reads the same folder and the same
+# file status a user would look through by eye. The scan must also stay
+# under one second.
+scan_dir=$work/scan100k
+mkdir -p "$scan_dir"
+awk 'BEGIN { for (n = 1; n <= 100000; n++) if (n % 97) printf "ABCD%04d.TGA\n", n }' | (cd "$scan_dir" && xargs touch)
+scan=$work/scan
+rounds "$scan" "-w 2 -r $(runs 10)" \
+  listseq_scan "$bin/listseq --scan $scan_dir" - \
+  ls_l "ls -l $scan_dir" -
+round_row "listseq --scan of 100000 files vs ls -l" "$scan" listseq_scan ls_l 1.0
+scan_s=$(gmedian "$scan" listseq_scan)
+row "listseq --scan of 100000 files vs one second" "$(ms "$scan_s")" 1000 ms "$(ratio 1 "$scan_s")" 1.0
+rm -rf "$scan_dir"
 
 echo "== peak memory"
 # peak_kb COMMAND...: the median of three maximum resident set sizes (KiB).

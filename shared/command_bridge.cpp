@@ -73,17 +73,46 @@ DosError check_command_name(std::string_view name) {
     return DosError::none;
 }
 
+namespace {
+
+constexpr int kept_status = 3;
+constexpr int kept_read_only_status = 4;
+constexpr int replaced_after_all_status = 5;
+constexpr int kept_after_keep_all_status = 6;
+constexpr int read_only_kept_after_all_status = 7;
+constexpr int interrupted_status = 128 + SIGINT;
+
+}  // namespace
+
 CommandEnd command_end_of(int exit_status) {
-    constexpr int kept_status = 3;
-    constexpr int kept_read_only_status = 4;
-    constexpr int interrupted_status = 128 + SIGINT;
     switch (exit_status) {
-    case 0: return CommandEnd::done;
-    case kept_status: return CommandEnd::kept;
-    case kept_read_only_status: return CommandEnd::kept_read_only;
+    case 0:
+    case replaced_after_all_status: return CommandEnd::done;
+    case kept_status:
+    case kept_after_keep_all_status: return CommandEnd::kept;
+    case kept_read_only_status:
+    case read_only_kept_after_all_status: return CommandEnd::kept_read_only;
     case interrupted_status: return CommandEnd::interrupted;
     default: return CommandEnd::failed;
     }
+}
+
+OverwriteChoice overwrite_choice_of(int exit_status) {
+    switch (exit_status) {
+    case replaced_after_all_status:
+    case read_only_kept_after_all_status: return OverwriteChoice::all;
+    case kept_after_keep_all_status: return OverwriteChoice::keep_all;
+    default: return OverwriteChoice::none;
+    }
+}
+
+std::string_view overwrite_switch(OverwriteChoice choice) {
+    switch (choice) {
+    case OverwriteChoice::all: return " /Y";
+    case OverwriteChoice::keep_all: return " /K";
+    case OverwriteChoice::none: break;
+    }
+    return {};
 }
 
 CommandRun run_command_line(Console& console, std::string_view command_line, Console::Cursor cursor) {
@@ -99,7 +128,10 @@ CommandRun run_command_line(Console& console, std::string_view command_line, Con
     console.take_back(cursor);
 
     switch (result.outcome) {
-    case SpawnResult::Outcome::ran: return {DosError::none, command_end_of(result.exit_code)};
+    case SpawnResult::Outcome::ran:
+        return {DosError::none, command_end_of(result.exit_code), overwrite_choice_of(result.exit_code),
+                result.exit_code};
+    case SpawnResult::Outcome::end_unknown: return {DosError::none, CommandEnd::failed};
     case SpawnResult::Outcome::no_memory: return {DosError::out_of_memory, CommandEnd::failed};
     case SpawnResult::Outcome::cannot_start: break;
     }

@@ -39,18 +39,32 @@ DosError check_command_name(std::string_view name);
 // interpreter's exit status: seqcmd ends with 3 when COPY kept an existing
 // target it had no leave to replace, and with 4 when that target is
 // read-only and was kept although replacing was allowed; any interpreter
-// that ends with another status than 0 failed. One ended by Ctrl+Break
-// (SIGINT, or the 130 a shell reports for it) was interrupted.
+// that ends with another status than 0 failed, and so did one whose end
+// could not be learned. One ended by Ctrl+Break (SIGINT, or the 130 a
+// shell reports for it) was interrupted.
 enum class CommandEnd { done, failed, kept, kept_read_only, interrupted };
+
+// An answer All or Keep all at seqcmd's overwrite question, which holds for
+// the rest of the run. seqcmd tells it by exit statuses of its own: 5
+// replaced after All, 6 kept after Keep all, 7 a read-only target kept
+// after All. The tool passes it on as a switch of seqcmd's COPY.
+enum class OverwriteChoice { none, all, keep_all };
 
 struct CommandRun {
     DosError error = DosError::none;  // the line could not be run: a stop
     CommandEnd end = CommandEnd::done;
+    OverwriteChoice choice = OverwriteChoice::none;
+    int exit_status = 0;  // the interpreter's, when it ran and was seen to end
 };
 
 // The end that an interpreter's exit status stands for (128 + n for a
-// signal n).
+// signal n), and the choice it reports, if any.
 CommandEnd command_end_of(int exit_status);
+OverwriteChoice overwrite_choice_of(int exit_status);
+
+// The switch that hands a choice on to a later COPY line: " /Y" for All,
+// " /K" for Keep all (with its blank), nothing for none.
+std::string_view overwrite_switch(OverwriteChoice choice);
 
 // Runs the command line through the interpreter and waits for it. The
 // interpreter gets argv {path, "/C", command line}: the line is one

@@ -28,9 +28,11 @@
 
 #include <functional>
 #include <initializer_list>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console/console_device.h"
 #include "platform/dosfs/dos_error.h"
@@ -72,18 +74,30 @@ public:
     void show_items(std::initializer_list<LineItem> items);
     std::string ask_text(std::string_view prompt);
     Number ask_number(std::string_view prompt);
+    // Lines that answer the next questions, in turn, before any is read:
+    // each is shown after its prompt as a typed line would be (echoed on a
+    // pipe too) and read by the same rules.
+    void give_answers(std::vector<std::string> lines);
 
     // Before each step of a tool: takes a pending Ctrl+Break as a break stop.
     // True when a stop is pending (from this or an earlier call).
     bool check_break();
 
     // Records the run-time error stop for this error (the first stop
-    // recorded wins), at the step set by at_step().
-    void error_stop(DosError error);
+    // recorded wins), at the step set by at_step(); `subject` names the
+    // file or the command line of the failing step.
+    void error_stop(DosError error, std::string_view subject = {});
     // Records the break stop: a Ctrl+Break that reached the tool some other
     // way than the pending flag (a child program it ran ended by it).
     void break_stop();
     bool stopped() const { return stop_.has_value(); }
+    // The error stop recorded, with what it names; nothing for the program
+    // end and the break stop.
+    struct StopCause {
+        std::string subject;
+        DosError error = DosError::none;
+    };
+    std::optional<StopCause> error_stop_cause() const;
 
     // Names the step now running, for the location in an error report; the
     // questions asked from here on count on from it, so a stop inside the
@@ -119,6 +133,7 @@ private:
         bool is_break = false;
         DosError error = DosError::none;
         unsigned location = 0;
+        std::string subject;
     };
 
     // The answer line as drawn on a terminal: where it starts and what of it
@@ -140,6 +155,7 @@ private:
     void record_break();
     std::optional<std::string> read_answer(std::string_view prompt);
     std::optional<std::string> read_piped_answer();
+    std::optional<std::string> take_given_answer();
     std::optional<std::string> edit_answer();
     void redraw(AnswerView& view, const std::string& text, std::size_t cursor);
     void place_cursor(const AnswerView& view, std::size_t offset, bool at_end);
@@ -159,6 +175,7 @@ private:
     bool finished_ = false;
     int exit_code_ = 0;
     std::optional<Stop> stop_;
+    std::deque<std::string> given_answers_;
 };
 
 }  // namespace seq

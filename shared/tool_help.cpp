@@ -1,11 +1,30 @@
 #include "shared/tool_help.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/options/program_options.h"
 #include "shared/sequence_tool.h"
 
 namespace seq {
 
 namespace {
+
+constexpr std::string_view options_head = R"(
+Options and arguments:
+  The answers may be given as arguments, after the options, in the order
+  of the questions: the run is then the run with those answers typed, its
+  screens included, and a question left without an answer is asked. An
+  argument that would get "Redo from start" ends the tool before its first
+  screen with one line on standard error (exit code 2); so do more
+  arguments than questions.
+  --             ends the options: the next argument is an answer even when
+                 it begins with "-" (a later one may begin with it anyway)
+)";
+
+constexpr std::string_view options_tail = R"(  --help         this text
+  --version      the program's name and version
+)";
 
 constexpr std::string_view answer_rules = R"(
 Answers:
@@ -37,7 +56,10 @@ Environment:
 
 constexpr std::string_view copy_environment = R"(  COPYCMD   /Y lets seqcmd's COPY replace an existing frame without asking
             (never a read-only one). Without it COPY asks on a terminal
-            and keeps the existing frame otherwise.
+            and keeps the existing frame otherwise. At its question
+            "Overwrite ... (Yes/No/All/Keep all)?", All (A) or Keep all (K)
+            answers it for every later frame of the run: the tool adds /Y
+            or /K to the COPY lines that follow.
 )";
 
 constexpr std::string_view board_environment = R"(  TARGPLUS  the display board's socket, as picload finds it; when unset,
@@ -59,7 +81,13 @@ constexpr std::string_view failed_commands_exit_code = R"(  1    one or more fra
 constexpr std::string_view exit_codes_tail = R"(  2    an option or argument the tool does not take
   N    an error stop: the error's number, as on the screen (53 File not
        found, 58 File already exists, 62 Input past end of file, 64 Bad
-       file name, 75 Path/File access error, 76 Path not found, ...)
+       file name, 75 Path/File access error, 76 Path not found, ...);
+       at the end one line on standard error names the tool, the file or
+       command line that failed and the cause:
+       "wipeseq: ABCD0005.TGA: File not found"
+  57   standard output could not be written (a full disk, a closed
+       terminal), when no error stop's code applies: the run's file work
+       was done as asked, and a line on standard error says so
   130  stopped by Ctrl+C (Ctrl+Break), at a question or between frames
 
 See frame-names(7) for how frame names are made and which names the tools
@@ -88,9 +116,16 @@ std::span<const std::string_view> tool_help_tail(ToolKind kind) {
 }
 
 int run_tool_program(int argc, char** argv, const ToolProgram& program, SequenceTool& tool) {
-    const ProgramInfo info = {program.installed_name, tool_usage, program.help, tool_help_tail(program.kind)};
-    if (auto code = take_only_standard_options(argc, argv, info)) return *code;
-    return run_tool(tool);
+    const std::string usage = tool_usage_text(program.questions);
+    std::vector<std::string_view> help_tail = {options_head};
+    for (const ToolOption& option : program.options) help_tail.push_back(option.help);
+    help_tail.push_back(options_tail);
+    for (std::string_view part : tool_help_tail(program.kind)) help_tail.push_back(part);
+    const ProgramInfo info = {program.installed_name, usage, program.help, help_tail};
+
+    const ArgumentsOrExit taken = take_tool_arguments(argc, argv, info, program.questions, program.options);
+    if (const int* code = std::get_if<int>(&taken)) return *code;
+    return run_tool(tool, program.installed_name, std::get<ToolArguments>(taken));
 }
 
 }  // namespace seq

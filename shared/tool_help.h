@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "shared/tool_arguments.h"
+
 namespace seq {
 
 // The part of --help that the nine frame-sequence tools share, after each
@@ -18,9 +20,6 @@ enum class ToolKind {
 };
 std::span<const std::string_view> tool_help_tail(ToolKind kind);
 
-// The usage text of the nine tools.
-inline constexpr std::string_view tool_usage = "[--help | --version]";
-
 class SequenceTool;
 
 // What a tool's main() gives beside the tool itself.
@@ -28,10 +27,16 @@ struct ToolProgram {
     std::string_view installed_name;  // "listseq", "dummyseq"
     std::string_view help;            // the tool's own part of --help
     ToolKind kind;
+    // Its questions in the order the dialog asks them: the answers its
+    // command line takes.
+    std::span<const QuestionArgument> questions;
+    // Its own options beside the shared ones (see ToolOption).
+    std::span<const ToolOption> options = {};
 };
 
-// A tool's whole main(): --help and --version answered, any other argument
-// refused (exit 2), otherwise the tool run on the process's console.
+// A tool's whole main(): the command line taken (--help, --version, a
+// usage error or an option's own run end it at once), then the tool run on
+// the process's console with the answers given there.
 int run_tool_program(int argc, char** argv, const ToolProgram& program, SequenceTool& tool);
 
 }  // namespace seq

@@ -1,7 +1,8 @@
 // The interpreter's three commands. Each takes the words after the command
 // word, does its work, prints DOS-style messages and gives the exit code:
 // 0 when it did what was asked, 1 when it did not; COPY also 3 and 4 for a
-// target it kept (main.cpp lists them).
+// target it kept and 5 to 7 for an All or Keep all answer (main.cpp lists
+// them).
 #pragma once
 
 #include <string>
@@ -11,8 +12,9 @@ namespace seq::seqcmd {
 
 using Words = std::vector<std::string>;
 
-// COPY SRC DST [/Y | /-Y]: one file, never onto itself, never replacing an
-// existing target without leave (/Y, COPYCMD=/Y, or a Yes on a terminal).
+// COPY SRC DST [/Y | /-Y | /K]: one file, never onto itself, never replacing
+// an existing target without leave (/Y, COPYCMD=/Y, or a Yes or All on a
+// terminal); /K keeps an existing target without asking.
 int copy_command(const Words& args);
 
 // REN OLD NEW: one rename in OLD's directory, never replacing.

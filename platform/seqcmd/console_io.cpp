@@ -66,19 +66,23 @@ std::string_view error_text(DosError error) {
 
 bool on_terminal() { return sys::is_terminal(STDIN_FILENO) && sys::is_terminal(STDOUT_FILENO); }
 
-bool ask_yes_no(std::string_view prompt) {
+OverwriteAnswer ask_overwrite(std::string_view prompt) {
     std::string line;
     for (;;) {
         write_text(STDOUT_FILENO, prompt);
         if (!read_answer_line(line)) {
             write_text(STDOUT_FILENO, "\n");
-            return false;
+            return OverwriteAnswer::no;
         }
         const auto first = line.find_first_not_of(" \t");
         if (first == std::string::npos) continue;
-        const char c = line[first];
-        if (c == 'Y' || c == 'y') return true;
-        if (c == 'N' || c == 'n') return false;
+        switch (line[first]) {
+        case 'Y': case 'y': return OverwriteAnswer::yes;
+        case 'N': case 'n': return OverwriteAnswer::no;
+        case 'A': case 'a': return OverwriteAnswer::all;
+        case 'K': case 'k': return OverwriteAnswer::keep_all;
+        default: break;
+        }
     }
 }
 

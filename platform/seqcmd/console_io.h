@@ -19,8 +19,12 @@ std::string_view error_text(DosError error);
 // True when standard input and output are both a terminal.
 bool on_terminal();
 
-// Asks `prompt` until the answer line starts with Y or N (either case).
-// End of input counts as No.
-bool ask_yes_no(std::string_view prompt);
+// The answers to "Overwrite NAME (Yes/No/All/Keep all)?": All and Keep all
+// are Yes and No for this copy and for every later one of the same run.
+enum class OverwriteAnswer { yes, no, all, keep_all };
+
+// Asks `prompt` until the answer line starts with Y, N, A or K (either case,
+// after any blanks). End of input counts as No.
+OverwriteAnswer ask_overwrite(std::string_view prompt);
 
 }  // namespace seq::seqcmd

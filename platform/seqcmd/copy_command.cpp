@@ -19,10 +19,19 @@ namespace {
 constexpr std::string_view none_copied = "        0 file(s) copied";
 constexpr std::string_view one_copied = "        1 file(s) copied";
 
-// Exit statuses the tools read (main.cpp lists them all).
+// Exit statuses the tools read (main.cpp lists them all). 5, 6 and 7 tell
+// a tool that the answer was All or Keep all, so that it can pass the
+// choice on (/Y or /K) to the copies of its later frames.
 constexpr int copy_failed = 1;
 constexpr int target_kept = 3;
 constexpr int read_only_target_kept = 4;
+constexpr int replaced_after_all = 5;
+constexpr int kept_after_keep_all = 6;
+constexpr int read_only_kept_after_all = 7;
+
+// What may happen to an existing target: asked about (refused where no one
+// can be asked), replaced, or kept without a question.
+enum class Leave { ask, replace, keep };
 
 int kept(std::string_view message, std::string_view name, int status) {
     complain(message, name);
@@ -39,17 +48,17 @@ int not_copied(std::string_view message, std::string_view name = {}) {
     return copy_failed;
 }
 
-// The leave to replace that COPYCMD gives: "/Y" yes, "/-Y" no, the last
+// The leave to replace that COPYCMD gives: "/Y" yes, "/-Y" ask, the last
 // one written deciding; nothing when it says neither.
-std::optional<bool> copycmd_replace() {
+std::optional<Leave> copycmd_leave() {
     const char* value = std::getenv("COPYCMD");
     if (!value) return std::nullopt;
-    std::optional<bool> replace;
+    std::optional<Leave> leave;
     for (const std::string& word : split_words(value)) {
-        if (same_word(word, "/Y")) replace = true;
-        if (same_word(word, "/-Y")) replace = false;
+        if (same_word(word, "/Y")) leave = Leave::replace;
+        if (same_word(word, "/-Y")) leave = Leave::ask;
     }
-    return replace;
+    return leave;
 }
 
 // Signals that end the interpreter: while a copy runs they are held, and
@@ -108,7 +117,7 @@ std::optional<dosfs::NewName> resolve_target(std::string_view source_path, std::
 }  // namespace
 
 int copy_command(const Words& args) {
-    std::optional<bool> line_replace;
+    std::optional<Leave> line_leave;
     Words names;
     for (const std::string& word : args) {
         // A switch is a word of its own: "/Y" inside or at the end of a
@@ -116,9 +125,11 @@ int copy_command(const Words& args) {
         if (!is_switch(word)) {
             names.push_back(word);
         } else if (same_word(word, "/Y")) {
-            line_replace = true;
+            line_leave = Leave::replace;
         } else if (same_word(word, "/-Y")) {
-            line_replace = false;
+            line_leave = Leave::ask;
+        } else if (same_word(word, "/K")) {
+            line_leave = Leave::keep;
         } else if (!same_word(word, "/B") && !same_word(word, "/V")) {
             // /B and /V ask for what every copy here is anyway: bytes as
             // they are, and a write that is checked.
@@ -134,7 +145,9 @@ int copy_command(const Words& args) {
         complain("Too many parameters", names[2]);
         return copy_failed;
     }
-    bool replace = line_replace ? *line_replace : copycmd_replace().value_or(false);
+    const Leave leave = line_leave ? *line_leave : copycmd_leave().value_or(Leave::ask);
+    bool replace = leave == Leave::replace;
+    bool answered_all = false;
 
     const std::string& source_typed = names[0];
     const std::string& target_typed = names[1];
@@ -164,15 +177,25 @@ int copy_command(const Words& args) {
             return not_copied("Access denied", target_typed);
         if (dosfs::same_file(*source, *target->existing))
             return not_copied("File cannot be copied onto itself");
+        if (leave == Leave::keep) return kept("File already exists", target_typed, target_kept);
         if (!replace) {
             if (!on_terminal())
                 return kept("File already exists", target_typed + " (use /Y to overwrite)", target_kept);
             std::string question = "Overwrite ";
             question += target_typed;
-            question += " (Yes/No)? ";
-            if (!ask_yes_no(question)) {
+            question += " (Yes/No/All/Keep all)? ";
+            switch (ask_overwrite(question)) {
+            case OverwriteAnswer::no:
                 say(none_copied);
                 return target_kept;
+            case OverwriteAnswer::keep_all:
+                say(none_copied);
+                return kept_after_keep_all;
+            case OverwriteAnswer::all:
+                answered_all = true;
+                break;
+            case OverwriteAnswer::yes:
+                break;
             }
             replace = true;
         }
@@ -188,9 +211,10 @@ int copy_command(const Words& args) {
     switch (result.end) {
     case dosfs::CopyResult::End::copied:
         say(one_copied);
-        return 0;
+        return answered_all ? replaced_after_all : 0;
     case dosfs::CopyResult::End::target_read_only:
-        return kept("Access denied", target_typed + " is read-only and was kept", read_only_target_kept);
+        return kept("Access denied", target_typed + " is read-only and was kept",
+                    answered_all ? read_only_kept_after_all : read_only_target_kept);
     case dosfs::CopyResult::End::stopped:
         return not_copied("Copy interrupted", target_typed);
     case dosfs::CopyResult::End::failed:

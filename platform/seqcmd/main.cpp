@@ -14,15 +14,23 @@
 //      (a "No" answer, or no terminal and no /Y): no failure
 //   4  COPY kept an existing read-only target (no owner write bit, root
 //      included) although /Y or a "Yes" allowed replacing it
+//   5  COPY replaced the target after the answer "All"
+//   6  COPY kept the target after the answer "Keep all"
+//   7  as 4, after the answer "All"
+// 5 to 7 tell a tool that the choice holds for the rest of its run: it
+// then adds /Y (All) or /K (Keep all) to the copies of its later frames,
+// which are neither asked nor given these statuses.
 // Interrupted (Ctrl+C, also at the "Overwrite ...?" question, or SIGTERM,
 // SIGHUP), seqcmd ends by that signal, after a copy in progress has been
 // given up: the target whole or as it was, no temporary file left.
 #include <string>
+#include <string_view>
 
 #include "platform/seqcmd/command_words.h"
 #include "platform/seqcmd/commands.h"
 #include "platform/seqcmd/console_io.h"
 #include "platform/options/program_options.h"
+#include "platform/process/process_start.h"
 
 namespace {
 
@@ -43,12 +51,15 @@ interpreter run with /C does. The frame-sequence tools hand it their
 COPY, REN and PICLOAD lines (it is their COMSPEC when none is set).
 
 Commands:
-  COPY SRC DST [/Y]  copies one ordinary file. It never copies a file onto
+  COPY SRC DST [/Y | /-Y | /K]
+                     copies one ordinary file. It never copies a file onto
                      itself and never replaces DST silently: on a terminal
-                     it asks "Overwrite DST (Yes/No)?", elsewhere it keeps
-                     DST; /Y (a word of its own) or COPYCMD=/Y replaces,
-                     but never a read-only file (no owner write bit, for
-                     root too) and never a folder. An interrupted copy
+                     it asks "Overwrite DST (Yes/No/All/Keep all)?" (keys
+                     Y, N, A, K), elsewhere it keeps DST; /Y (a word of its
+                     own) or COPYCMD=/Y replaces, but never a read-only
+                     file (no owner write bit, for root too) and never a
+                     folder; /-Y asks even when COPYCMD says /Y; /K keeps
+                     an existing DST without asking. An interrupted copy
                      leaves DST whole or absent and no temporary file.
   REN OLD NEW        renames one file; never replaces an existing one.
   PROGRAM ARGS...    starts a program found in seqcmd's own folder, then
@@ -71,18 +82,33 @@ Exit codes:
   2    seqcmd was started without /C or with an option it does not take
   3    COPY kept an existing DST because replacing it was not allowed
   4    COPY refused to replace a read-only DST although /Y allowed it
+  5    COPY replaced DST after the answer All
+  6    COPY kept DST after the answer Keep all
+  7    as 4, after the answer All
+       All and Keep all are Yes and No for this copy; the statuses tell
+       the tool that asked (dupeseq, bumpseq, dummyseq) to hand the choice
+       on, as /Y or /K, to the copies of its later frames.
   Interrupted (Ctrl+C), seqcmd ends by SIGINT, as a shell reports it (130).
 )help";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The program it starts in its place inherits the setting, and a
+    // SIGCHLD ignored by whoever started seqcmd must not reach it.
+    seq::take_default_child_signal();
     const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, "/C COMMAND-LINE", seqcmd_help};
     if (argc < 2) {
         complain("seqcmd: a command line is wanted: seqcmd /C COMMAND-LINE (see 'seqcmd --help')");
         return seq::usage_exit_code;
     }
-    if (auto code = seq::answer_standard_option(argv[1], program)) return *code;
+    // --help and --version stand alone, as in every other program: a word
+    // after one is refused, not silently dropped.
+    const std::string_view first = argv[1];
+    if (first == "--help" || first == "--version") {
+        if (argc > 2) return seq::refuse_argument(argv[2], program);
+        return *seq::answer_standard_option(first, program);
+    }
     if (!same_word(argv[1], "/C")) return seq::refuse_argument(argv[1], program);
     // Typed by hand from a Linux shell the line may come as several words.
     std::string line;

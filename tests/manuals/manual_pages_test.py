@@ -13,7 +13,7 @@ import sys
 # Built name -> installed name (the page's name).
 PROGRAMS = {
     "listseq": "listseq", "dupeseq": "dupeseq", "nameseq": "nameseq", "bumpseq": "bumpseq",
-    "dummy": "dummyseq", "unpadseq": "unpadseq", "padseq": "padseq", "wipeseq": "wipeseq",
+    "dummyseq": "dummyseq", "unpadseq": "unpadseq", "padseq": "padseq", "wipeseq": "wipeseq",
     "playseq": "playseq", "picload": "picload", "seqcmd": "seqcmd", "targplus": "targplus",
 }
 OTHER_PAGES = ["man7/frame-names.7"]

@@ -32,13 +32,15 @@ public:
 
     // Onto its own frames the copy runs last frame first, so that every
     // frame is copied before a shifted one replaces it.
-    DosError prepare(Console& console) override {
-        if (DosError error = check_two_prefixes(answers_); failed(error)) return error;
+    StepResult prepare(Console& console) override {
+        if (StepResult checked = check_two_prefixes(answers_); failed(checked.error)) return checked;
         const ShiftOrder order =
             decide_shift_order(answers_.old_prefix, answers_.new_prefix, answers_.range, shift_,
                                [&] { return !console.check_break(); });
         backwards_ = order.backwards;
-        return order.error;
+        if (!failed(order.error)) return DosError::none;
+        // No copy of the range can run: named by the first of them.
+        return {order.error, frame(console, answers_.range.first).command_line.value_or("")};
     }
 
     bool runs_backwards() const override { return backwards_; }
@@ -49,7 +51,7 @@ public:
                             frame_name(answers_.new_prefix, shifted(n, shift_)));
     }
 
-    DosError summary(Console& console) override {
+    StepResult summary(Console& console) override {
         console.show_line("");
         console.show_line("");
         console.show_items({"       FILE ", answers_.old_prefix, " FRAME SHIFTED BY ", shift_, "TO FILE ",
@@ -71,7 +73,7 @@ same: then the frames are copied in the order that never copies a frame
 already replaced, and COPY asks before it replaces each existing frame
 (COPYCMD=/Y lets it run unattended).
 
-Start it without arguments in the folder that holds the frames. It clears
+Start it in the folder that holds the frames. It clears
 the screen, shows its title and asks, in this order:
   1. "Enter First Four Letters of the Images to Shift"
      the prefix of the frames to copy: ABCD
@@ -84,13 +86,24 @@ the screen, shows its title and asks, in this order:
 It then copies the frames one by one and ends with
 "FILE ABCD FRAME SHIFTED BY 10 TO FILE WXYZ".
 
-Example, with the answers from a pipe:
+Examples, with the answers as arguments and from a pipe:
+  bumpseq ABCD WXYZ 1 120 -5
   printf 'ABCD\nWXYZ\n1\n120\n100\n' | bumpseq
 )help";
+
+// Its questions as its command line takes the answers.
+constexpr seq::QuestionArgument bumpseq_questions[] = {
+    {"OLD", seq::AnswerKind::text},
+    {"NEW", seq::AnswerKind::text},
+    {"FIRST", seq::AnswerKind::number},
+    {"LAST", seq::AnswerKind::number},
+    {"SHIFT", seq::AnswerKind::number},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Bumpseq tool;
-    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, bumpseq_help, seq::ToolKind::copy_commands}, tool);
+    return seq::run_tool_program(
+        argc, argv, {SEQ_PROGRAM_NAME, bumpseq_help, seq::ToolKind::copy_commands, bumpseq_questions}, tool);
 }

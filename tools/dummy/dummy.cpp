@@ -29,14 +29,14 @@ public:
         return range_;
     }
 
-    DosError prepare(Console&) override { return check_command_name(prefix_); }
+    StepResult prepare(Console&) override { return check_command_prefix(prefix_); }
 
     // No drive or directory: the template of the current directory.
     FrameStep frame(Console&, Number n) override {
         return file_command("COPY ", template_base_name_ + ".TGA", frame_name(prefix_, n));
     }
 
-    DosError summary(Console& console) override {
+    StepResult summary(Console& console) override {
         console.show_line("");
         console.show_line("");
         console.show_items({"              DUMMY FILE SEQUENCE ", prefix_, " CREATED "});
@@ -57,7 +57,7 @@ interpreter one line such as COPY BLACK.TGA ABCD0007.TGA. Frames that exist
 are kept unless replacing them is allowed (a "Yes" on a terminal, or
 COPYCMD=/Y), so it fills the gaps around rendered frames.
 
-Start it without arguments in the folder that holds the frames and
+Start it in the folder that holds the frames and
 BLACK.TGA. It clears the screen, shows its title and asks, in this order:
   1. "Enter First Four Letters for Dummy File"
      the prefix of the frames to make: ABCD
@@ -68,13 +68,22 @@ It then copies the template once per frame and ends with
 
 Installed as dummyseq, since "dummy" is too common a word for a command.
 
-Example, with the answers from a pipe:
+Examples, with the answers as arguments and from a pipe:
+  dummyseq ABCD 1 10
   printf 'ABCD\n1\n10\n' | dummyseq
 )help";
+
+// Its questions as its command line takes the answers.
+constexpr seq::QuestionArgument dummy_questions[] = {
+    {"PREFIX", seq::AnswerKind::text},
+    {"FIRST", seq::AnswerKind::number},
+    {"LAST", seq::AnswerKind::number},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Dummy tool;
-    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, dummy_help, seq::ToolKind::copy_commands}, tool);
+    return seq::run_tool_program(
+        argc, argv, {SEQ_PROGRAM_NAME, dummy_help, seq::ToolKind::copy_commands, dummy_questions}, tool);
 }

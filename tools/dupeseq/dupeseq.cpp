@@ -22,7 +22,7 @@ constexpr std::string_view dupeseq_help = R"help(Copies a range of frames to a n
 frame it hands the command interpreter one line such as
 COPY ABCD0007.TGA WXYZ0007.TGA. The source frames stay as they are.
 
-Start it without arguments in the folder that holds the frames. It clears
+Start it in the folder that holds the frames. It clears
 the screen, shows its title and asks, in this order:
   1. "Enter First Four Letters of File to Copy"
      the prefix of the frames to copy: ABCD
@@ -33,13 +33,23 @@ the screen, shows its title and asks, in this order:
 It then copies the frames one by one and ends with
 "FILE SEQUENCE ABCD COPIED TO WXYZ" and "FRAMES 1 TO 10".
 
-Example, with the answers from a pipe:
+Examples, with the answers as arguments and from a pipe:
+  dupeseq ABCD WXYZ 1 10
   printf 'ABCD\nWXYZ\n1\n10\n' | dupeseq
 )help";
+
+// Its questions as its command line takes the answers.
+constexpr seq::QuestionArgument dupeseq_questions[] = {
+    {"OLD", seq::AnswerKind::text},
+    {"NEW", seq::AnswerKind::text},
+    {"FIRST", seq::AnswerKind::number},
+    {"LAST", seq::AnswerKind::number},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     seq::PrefixCommandTool tool(dupeseq_texts);
-    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, dupeseq_help, seq::ToolKind::copy_commands}, tool);
+    return seq::run_tool_program(
+        argc, argv, {SEQ_PROGRAM_NAME, dupeseq_help, seq::ToolKind::copy_commands, dupeseq_questions}, tool);
 }

@@ -22,7 +22,7 @@ constexpr std::string_view nameseq_help = R"help(Gives a range of frames a new p
 frame it hands the command interpreter one line such as
 REN ABCD0007.TGA WXYZ0007.TGA. A rename never replaces an existing file.
 
-Start it without arguments in the folder that holds the frames. It clears
+Start it in the folder that holds the frames. It clears
 the screen, shows its title and asks, in this order:
   1. "Enter First Four Letters of File to Rename"
      the prefix of the frames to rename: ABCD
@@ -33,13 +33,23 @@ the screen, shows its title and asks, in this order:
 It then renames the frames one by one and ends with
 "FILE SEQUENCE ABCD RENAMED WXYZ" and "FRAMES 1 TO 10".
 
-Example, with the answers from a pipe:
+Examples, with the answers as arguments and from a pipe:
+  nameseq ABCD WXYZ 1 10
   printf 'ABCD\nWXYZ\n1\n10\n' | nameseq
 )help";
+
+// Its questions as its command line takes the answers.
+constexpr seq::QuestionArgument nameseq_questions[] = {
+    {"OLD", seq::AnswerKind::text},
+    {"NEW", seq::AnswerKind::text},
+    {"FIRST", seq::AnswerKind::number},
+    {"LAST", seq::AnswerKind::number},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     seq::PrefixCommandTool tool(nameseq_texts);
-    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, nameseq_help, seq::ToolKind::rename_commands}, tool);
+    return seq::run_tool_program(
+        argc, argv, {SEQ_PROGRAM_NAME, nameseq_help, seq::ToolKind::rename_commands, nameseq_questions}, tool);
 }

@@ -25,7 +25,7 @@ file itself: ABCD12.TGA becomes ABCD0012.TGA, the reverse of unpadseq.
 Frames up to 999 only: a larger last frame is taken as 999. A rename never
 replaces a file.
 
-Start it without arguments in the folder that holds the frames. It clears
+Start it in the folder that holds the frames. It clears
 the screen, shows its title and asks, in this order:
   1. "Enter the First Four Letters of the File"
      the frame prefix: ABCD
@@ -36,13 +36,22 @@ It then renames the frames one by one and ends with
 "FRAMES 1 TO 120 COMPLETED". A frame that is missing stops it with
 "File not found" (53); the frames renamed before stay renamed.
 
-Example, with the answers from a pipe:
+Examples, with the answers as arguments and from a pipe:
+  padseq ABCD 1 120
   printf 'ABCD\n1\n120\n' | padseq
 )help";
+
+// Its questions as its command line takes the answers.
+constexpr seq::QuestionArgument padseq_questions[] = {
+    {"PREFIX", seq::AnswerKind::text},
+    {"FIRST", seq::AnswerKind::number},
+    {"LAST", seq::AnswerKind::number},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     seq::ZeroPadTool tool(padseq_texts);
-    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, padseq_help, seq::ToolKind::own_file_work}, tool);
+    return seq::run_tool_program(
+        argc, argv, {SEQ_PROGRAM_NAME, padseq_help, seq::ToolKind::own_file_work, padseq_questions}, tool);
 }

@@ -29,14 +29,14 @@ public:
         return {first_, last_, step};
     }
 
-    DosError prepare(Console&) override { return check_command_name(prefix_); }
+    StepResult prepare(Console&) override { return check_command_prefix(prefix_); }
 
     // No extension: the viewer adds ".tga" to a name without a dot.
     FrameStep frame(Console&, Number n) override {
         return FrameStep::command("PICLOAD " + frame_base_name(prefix_, n));
     }
 
-    DosError summary(Console& console) override {
+    StepResult summary(Console& console) override {
         console.show_line("");
         console.show_line("");
         console.show_items({" VIEWING OF ", prefix_, " FRAMES ", first_, " TO ", last_, " COMPLETED."});
@@ -56,7 +56,7 @@ frame's name (PICLOAD ABCD0007, which shows ABCD0007.TGA). The board,
 targplus, must be running: start it first (targplus &), and watch it on
 its monitor page (targplus --http 0 prints the address).
 
-Start it without arguments in the folder that holds the frames. It clears
+Start it in the folder that holds the frames. It clears
 the screen, shows its title and asks, in this order:
   1. "Enter the First Four Letters of the File"
      the frame prefix: ABCD
@@ -70,13 +70,23 @@ It then shows the frames one by one and ends with
 machine allows; to watch a sequence at its real speed, start the board
 with targplus --fps 25, or set a running board with targplus --set-fps 25.
 
-Example, with the answers from a pipe:
+Examples, with the answers as arguments and from a pipe:
+  playseq ABCD 1 120 2
   printf 'ABCD\n1\n120\n1\n' | playseq
 )help";
+
+// Its questions as its command line takes the answers.
+constexpr seq::QuestionArgument playseq_questions[] = {
+    {"PREFIX", seq::AnswerKind::text},
+    {"FIRST", seq::AnswerKind::number},
+    {"LAST", seq::AnswerKind::number},
+    {"STEP", seq::AnswerKind::number},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Playseq tool;
-    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, playseq_help, seq::ToolKind::viewer_commands}, tool);
+    return seq::run_tool_program(
+        argc, argv, {SEQ_PROGRAM_NAME, playseq_help, seq::ToolKind::viewer_commands, playseq_questions}, tool);
 }

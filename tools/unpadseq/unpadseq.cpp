@@ -24,7 +24,7 @@ constexpr std::string_view unpadseq_help = R"help(Takes the leading zeros out of
 each file itself: ABCD0012.TGA becomes ABCD12.TGA. Frames up to 999 only:
 a larger last frame is taken as 999. A rename never replaces a file.
 
-Start it without arguments in the folder that holds the frames. It clears
+Start it in the folder that holds the frames. It clears
 the screen, shows its title and asks, in this order:
   1. "Enter the First Four Letters of the File"
      the frame prefix: ABCD
@@ -35,13 +35,22 @@ It then renames the frames one by one and ends with
 "FRAMES 1 TO 120 COMPLETED.". A frame that is missing stops it with
 "File not found" (53); the frames renamed before stay renamed.
 
-Example, with the answers from a pipe:
+Examples, with the answers as arguments and from a pipe:
+  unpadseq ABCD 1 120
   printf 'ABCD\n1\n120\n' | unpadseq
 )help";
+
+// Its questions as its command line takes the answers.
+constexpr seq::QuestionArgument unpadseq_questions[] = {
+    {"PREFIX", seq::AnswerKind::text},
+    {"FIRST", seq::AnswerKind::number},
+    {"LAST", seq::AnswerKind::number},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     seq::ZeroPadTool tool(unpadseq_texts);
-    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, unpadseq_help, seq::ToolKind::own_file_work}, tool);
+    return seq::run_tool_program(
+        argc, argv, {SEQ_PROGRAM_NAME, unpadseq_help, seq::ToolKind::own_file_work, unpadseq_questions}, tool);
 }

@@ -36,9 +36,12 @@ public:
     }
 
     // The name is a search pattern: a wildcard passes the check for an erase.
-    FrameStep frame(Console&, Number n) override { return erase_frame(frame_name(prefix_, n)); }
+    FrameStep frame(Console&, Number n) override {
+        std::string name = frame_name(prefix_, n);
+        return {erase_frame(name), std::move(name)};
+    }
 
-    DosError summary(Console& console) override {
+    StepResult summary(Console& console) override {
         console.show_line("");
         console.show_items({"   DELETION OF ", prefix_, " IMAGE FILES  ", range_.first, " TO ", range_.last,
                             " COMPLETED."});
@@ -56,7 +59,7 @@ frame number is typed. A prefix with wildcards (AB??) erases, at each
 frame number, every ordinary file that matches. Read-only files, hidden
 files and folders are never erased.
 
-Start it without arguments in the folder that holds the frames. It clears
+Start it in the folder that holds the frames. It clears
 the screen, shows its title and a warning, and asks, in this order:
   1. "Enter the First Four Letters of the File"
      the frame prefix: ABCD
@@ -67,13 +70,22 @@ It then erases the frames one by one and ends with
 missing stops it with "File not found" (53); a read-only one with
 "Path/File access error" (75). What was erased before stays erased.
 
-Example, with the answers from a pipe:
+Examples, with the answers as arguments and from a pipe:
+  wipeseq ABCD 1 120
   printf 'ABCD\n1\n120\n' | wipeseq
 )help";
+
+// Its questions as its command line takes the answers.
+constexpr seq::QuestionArgument wipeseq_questions[] = {
+    {"PREFIX", seq::AnswerKind::text},
+    {"FIRST", seq::AnswerKind::number},
+    {"LAST", seq::AnswerKind::number},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Wipeseq tool;
-    return seq::run_tool_program(argc, argv, {SEQ_PROGRAM_NAME, wipeseq_help, seq::ToolKind::own_file_work}, tool);
+    return seq::run_tool_program(
+        argc, argv, {SEQ_PROGRAM_NAME, wipeseq_help, seq::ToolKind::own_file_work, wipeseq_questions}, tool);
 }

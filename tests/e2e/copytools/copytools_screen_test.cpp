@@ -141,7 +141,7 @@ TEST_F(CopyToolsScreenTest, DummyFillsTheRangeWithTheTemplate) {
     const std::string black = frame_bytes("BLACK.TGA");
     write_file(dir / "BLACK.TGA", black);
 
-    auto s = start("dummy");
+    auto s = start("dummyseq");
     answer(*s, "for Dummy File ? ", "ABCD");
     answer(*s, "First Dummy Frame ? ", "8");
     ASSERT_TRUE(s->wait_for_text("Last Dummy Frame ? "));
@@ -178,7 +178,7 @@ TEST_F(CopyToolsScreenTest, LongPrefixMovesToTheNextRowAndAnEmptyRangeRunsNothin
     ASSERT_EQ(prefix.size(), 50u);
     write_file(dir / "BLACK.TGA", "template");
 
-    auto s = start("dummy", {{"COMSPEC", (dir / "no-such-interpreter").string()}});
+    auto s = start("dummyseq", {{"COMSPEC", (dir / "no-such-interpreter").string()}});
     answer(*s, "for Dummy File ? ", prefix);
     answer(*s, "First Dummy Frame ? ", "5");
     answer(*s, "Last Dummy Frame ? ", "3");

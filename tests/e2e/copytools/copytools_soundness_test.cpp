@@ -60,18 +60,23 @@ std::string with_prefix(std::string answers, const std::string& prefix) {
 
 // A blank, a tab or a double quote would split the name into other words
 // (a prefix "/Y ABCD" would smuggle in the leave to replace), a control
-// byte could cut the line: no command runs, the tool stops at once.
+// byte could cut the line: no command runs, the tool stops at once. The
+// line it leaves on standard error names the prefix with its control bytes
+// written out, so that none reaches the terminal.
 TEST(CopyToolsSoundness, PrefixesNoCommandLineCanCarryAreBadFileNames) {
     const ToolAnswers tools[] = {
         {"dupeseq", "PREFIX\nWXYZ\n1\n2\n"}, {"dupeseq", "ABCD\nPREFIX\n1\n2\n"},
         {"nameseq", "PREFIX\nWXYZ\n1\n2\n"}, {"nameseq", "ABCD\nPREFIX\n1\n2\n"},
         {"bumpseq", "PREFIX\nWXYZ\n1\n2\n5\n"}, {"bumpseq", "ABCD\nPREFIX\n1\n2\n5\n"},
-        {"dummy", "PREFIX\n1\n2\n"},         {"playseq", "PREFIX\n1\n2\n1\n"},
+        {"dummyseq", "PREFIX\n1\n2\n"},         {"playseq", "PREFIX\n1\n2\n1\n"},
     };
-    const std::string prefixes[] = {"/Y ABCD", "AB\tCD", "AB\"CD", std::string("WX\0YZ", 5),
-                                    "AB\x01" "CD", "AB\x7f" "CD", "AB\x1b" "CD"};
+    const std::pair<std::string, std::string> prefixes[] = {
+        {"/Y ABCD", "/Y ABCD"},          {"AB\tCD", "AB\\x09CD"},
+        {"AB\"CD", "AB\"CD"},            {std::string("WX\0YZ", 5), "WX\\x00YZ"},
+        {"AB\x01" "CD", "AB\\x01CD"},    {"AB\x7f" "CD", "AB\\x7fCD"},
+        {"AB\x1b" "CD", "AB\\x1bCD"}};
     for (const ToolAnswers& t : tools) {
-        for (const std::string& prefix : prefixes) {
+        for (const auto& [prefix, named] : prefixes) {
             SCOPED_TRACE(t.tool + " " + t.answers.substr(0, t.answers.find('\n')) + " with a " +
                          std::to_string(static_cast<unsigned char>(prefix[2])));
             TempDir dir;
@@ -86,6 +91,7 @@ TEST(CopyToolsSoundness, PrefixesNoCommandLineCanCarryAreBadFileNames) {
                 with_prefix(t.answers, prefix));
             EXPECT_EQ(run.exit_code, 64) << run.output;
             EXPECT_NE(run.output.find("Bad file name in line"), std::string::npos) << run.output;
+            EXPECT_TRUE(run.output.ends_with("\n" + t.tool + ": " + named + ": Bad file name\n")) << run.output;
             EXPECT_FALSE(std::filesystem::exists(log));
             FolderContents after = folder_contents(dir.path());
             after.erase("interpreter");
@@ -162,7 +168,7 @@ TEST(CopyToolsSoundness, RunsWhoseEveryCommandFailedEndWithExitCodeOne) {
     } cases[] = {
         {"dupeseq", "NONE\nWXYZ\n1\n3\n", "3 of 3 frame commands failed; the first: COPY NONE0001.TGA WXYZ0001.TGA"},
         {"nameseq", "NONE\nWXYZ\n1\n2\n", "2 of 2 frame commands failed; the first: REN NONE0001.TGA WXYZ0001.TGA"},
-        {"dummy", "ABCD\n7\n7\n", "1 of 1 frame command failed; the first: COPY BLACK.TGA ABCD0007.TGA"},
+        {"dummyseq", "ABCD\n7\n7\n", "1 of 1 frame command failed; the first: COPY BLACK.TGA ABCD0007.TGA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
@@ -173,6 +179,24 @@ TEST(CopyToolsSoundness, RunsWhoseEveryCommandFailedEndWithExitCodeOne) {
     }
 }
 
+// Started by a parent that ignores SIGCHLD (a `trap '' CHLD` in bash, some
+// Python programs), the tool still learns how each command ended: a missing
+// frame is a failed command, not a success.
+TEST(CopyToolsSoundness, AFailedCommandCountsWhenTheParentIgnoresSigchld) {
+    TempDir dir;
+    put_frames(dir.path(), "ABCD", 1, 1);
+    put_frames(dir.path(), "ABCD", 3, 3);
+    LaunchOptions options = in_folder(dir.path(), {});
+    options.ignored_signals = {SIGCHLD};
+    const PipedRun run = run_piped(program("dupeseq"), options, "ABCD\nWXYZ\n1\n3\n");
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_TRUE(run.output.ends_with(
+        "              FRAMES  1 TO  3 \n"
+        "1 of 3 frame commands failed; the first: COPY ABCD0002.TGA WXYZ0002.TGA\n"))
+        << run.output;
+    EXPECT_TRUE(std::filesystem::exists(dir / "WXYZ0003.TGA"));
+}
+
 // DUMMY's main use: placeholders around the frames already rendered. On a
 // pipe without /Y the interpreter keeps every existing frame, which is no
 // failure; a read-only frame with leave to replace is kept and counted.
@@ -181,7 +205,7 @@ TEST(CopyToolsSoundness, DummyFillsTheGapsAndKeepsWhatIsThere) {
     put_frames(dir.path(), "ABCD", 2, 3);
     write_file(dir / "BLACK.TGA", "template");
     const FolderContents before = folder_contents(dir.path());
-    const PipedRun run = run_piped(program("dummy"), in_folder(dir.path(), {}), "ABCD\n1\n4\n");
+    const PipedRun run = run_piped(program("dummyseq"), in_folder(dir.path(), {}), "ABCD\n1\n4\n");
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(run.output.ends_with("              FRAMES  1 TO  4 \n")) << run.output;
     FolderContents expected = before;
@@ -191,7 +215,7 @@ TEST(CopyToolsSoundness, DummyFillsTheGapsAndKeepsWhatIsThere) {
 
     std::filesystem::permissions(dir / "ABCD0002.TGA", std::filesystem::perms::owner_read);
     const PipedRun replacing =
-        run_piped(program("dummy"), in_folder(dir.path(), {{"COPYCMD", "/Y"}}), "ABCD\n1\n4\n");
+        run_piped(program("dummyseq"), in_folder(dir.path(), {{"COPYCMD", "/Y"}}), "ABCD\n1\n4\n");
     EXPECT_EQ(replacing.exit_code, 0) << replacing.output;
     EXPECT_TRUE(replacing.output.ends_with("              FRAMES  1 TO  4 \n1 existing frame kept\n"))
         << replacing.output;
@@ -330,7 +354,7 @@ TEST_F(CopyToolsBreak, CtrlCAtTheOverwriteQuestionEndsTheRun) {
     answer(*s, "of New File ? ", "WXYZ");
     answer(*s, "First Frame to Copy ? ", "1");
     answer(*s, "Last Frame to Copy ? ", "3");
-    ASSERT_TRUE(s->wait_for_text("Overwrite WXYZ0001.TGA (Yes/No)? ")) << s->screen_text();
+    ASSERT_TRUE(s->wait_for_text("Overwrite WXYZ0001.TGA (Yes/No/All/Keep all)? ")) << s->screen_text();
     ASSERT_TRUE(s->wait_until_reading());
     s->type("\x03");
     expect_break_stop_and_end(*s);

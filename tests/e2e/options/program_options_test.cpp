@@ -87,11 +87,15 @@ struct Program {
 };
 
 const std::vector<Program> tools = {
-    {"listseq", "listseq", "[--help | --version]"},  {"dupeseq", "dupeseq", "[--help | --version]"},
-    {"nameseq", "nameseq", "[--help | --version]"},  {"bumpseq", "bumpseq", "[--help | --version]"},
-    {"dummy", "dummyseq", "[--help | --version]"},   {"unpadseq", "unpadseq", "[--help | --version]"},
-    {"padseq", "padseq", "[--help | --version]"},    {"wipeseq", "wipeseq", "[--help | --version]"},
-    {"playseq", "playseq", "[--help | --version]"},
+    {"listseq", "listseq", "[OPTION]... [LIST PREFIX FIRST LAST]"},
+    {"dupeseq", "dupeseq", "[OPTION]... [OLD NEW FIRST LAST]"},
+    {"nameseq", "nameseq", "[OPTION]... [OLD NEW FIRST LAST]"},
+    {"bumpseq", "bumpseq", "[OPTION]... [OLD NEW FIRST LAST SHIFT]"},
+    {"dummyseq", "dummyseq", "[OPTION]... [PREFIX FIRST LAST]"},
+    {"unpadseq", "unpadseq", "[OPTION]... [PREFIX FIRST LAST]"},
+    {"padseq", "padseq", "[OPTION]... [PREFIX FIRST LAST]"},
+    {"wipeseq", "wipeseq", "[OPTION]... [PREFIX FIRST LAST]"},
+    {"playseq", "playseq", "[OPTION]... [PREFIX FIRST LAST STEP]"},
 };
 
 std::vector<Program> all_programs() {
@@ -99,6 +103,7 @@ std::vector<Program> all_programs() {
     all.push_back({"seqcmd", "seqcmd", "/C COMMAND-LINE"});
     all.push_back({"picload", "picload", "[FILE [X Y]]"});
     all.push_back({"targplus", "targplus", "[OPTION]..."});
+    all.push_back({"framegen", "framegen", "[OPTION]..."});
     return all;
 }
 
@@ -115,9 +120,13 @@ TEST(ProgramOptions, HelpAndVersionAnswerOnStandardOutputAndEnd) {
         // does not look for the board.
         EXPECT_EQ(help.out.find('\f'), std::string::npos);
 
+        // As GNU programs give it: the version line, then the copyright
+        // line and the licence line.
         const Outcome version = run(program(p.built), {"--version"}, dir);
         EXPECT_EQ(version.exit_code, 0);
-        EXPECT_EQ(version.out, p.installed + " " SEQ_VERSION "\n");
+        EXPECT_EQ(version.out, p.installed + " " SEQ_VERSION "\n"
+                               "Copyright (c) 2026 The Frame Sequence Tools authors\n"
+                               "License MIT: free software, free to change and share; there is NO WARRANTY.\n");
         EXPECT_EQ(version.err, "");
         // Nothing was made in the folder beyond the captured output.
         EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{".stderr", ".stdout"}));
@@ -128,18 +137,28 @@ TEST(ProgramOptions, ArgumentsAProgramDoesNotTakeAreRefusedWithOneLine) {
     struct Case {
         std::string built;
         std::vector<std::string> args;
+        bool names_a_word = true;  // the line quotes the word refused
     };
     std::vector<Case> cases;
     for (const Program& p : tools) {
-        for (std::vector<std::string> args : {std::vector<std::string>{"--frobnicate"}, {"-h"}, {"ANIM"},
-                                              {"--help", "ANIM"}, {"--version", "-v"}})
+        for (std::vector<std::string> args :
+             {std::vector<std::string>{"--frobnicate"}, {"-h"}, {"--help", "ANIM"}, {"--version", "-v"}})
             cases.push_back({p.built, args});
+        // Answers are arguments too, but never more than the questions.
+        cases.push_back({p.built, {"A", "B", "1", "2", "3", "4"}, false});
     }
-    cases.push_back({"seqcmd", {"--frobnicate"}});
+    for (const char* built : {"seqcmd", "targplus", "framegen"}) {
+        for (std::vector<std::string> args : {std::vector<std::string>{"--frobnicate"}, {"--help", "extra"},
+                                              {"--version", "-v"}, {"stray"}})
+            cases.push_back({built, args});
+    }
     cases.push_back({"seqcmd", {"COPY", "A", "B"}});
-    cases.push_back({"seqcmd", {}});
-    cases.push_back({"targplus", {"--frobnicate"}});
-    cases.push_back({"targplus", {"stray"}});
+    cases.push_back({"seqcmd", {}, false});
+    cases.push_back({"targplus", {"--width=0"}});
+    cases.push_back({"framegen", {"--count", "12x"}});
+    cases.push_back({"framegen", {"--bits", "12"}});
+    cases.push_back({"framegen", {"--width"}});
+    cases.push_back({"framegen", {"--first", "9990", "--count", "20"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.built + " " + (c.args.empty() ? "" : c.args.front()));
         TempDir dir;
@@ -148,6 +167,14 @@ TEST(ProgramOptions, ArgumentsAProgramDoesNotTakeAreRefusedWithOneLine) {
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(line_count(o.err), 1) << o.err;
         EXPECT_EQ(o.err.back(), '\n');
+        // "NAME: what is wrong, the word in quotes (see 'NAME --help')".
+        const std::string& name = c.built;
+        EXPECT_EQ(o.err.rfind(name + ": ", 0), 0u) << o.err;
+        const std::size_t see = o.err.find(" (see '" + name + " --help')");
+        EXPECT_NE(see, std::string::npos) << o.err;
+        if (c.names_a_word) {
+            EXPECT_NE(o.err.substr(0, see).find('\''), std::string::npos) << o.err;
+        }
         // Nothing ran: no list, no screen, no copy.
         EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{".stderr", ".stdout"}));
     }
@@ -157,15 +184,16 @@ TEST(ProgramOptions, RefusalShowsControlBytesOfTheArgumentEscaped) {
     TempDir dir;
     const Outcome o = run(program("wipeseq"), {"AB\nCD\x1b[2J"}, dir);
     EXPECT_EQ(o.exit_code, 2);
-    EXPECT_EQ(o.err, "wipeseq: unexpected argument 'AB\\x0aCD\\x1b[2J' (see 'wipeseq --help')\n");
+    EXPECT_EQ(o.err,
+              "wipeseq: the answer 'AB\\x0aCD\\x1b[2J' to PREFIX holds a control character (see 'wipeseq --help')\n");
 }
 
 TEST(ProgramOptions, HelpThatCannotBeWrittenIsNoSuccess) {
-    for (const std::string name : {"listseq", "seqcmd", "picload"}) {
+    for (const std::string name : {"listseq", "seqcmd", "picload", "targplus", "framegen"}) {
         SCOPED_TRACE(name);
         TempDir dir;
         const Outcome o = run(program(name), {"--help"}, dir, {}, "/dev/full");
-        EXPECT_NE(o.exit_code, 0);
+        EXPECT_EQ(o.exit_code, 1);
         EXPECT_NE(o.err.find("cannot write"), std::string::npos) << o.err;
     }
 }
@@ -224,7 +252,7 @@ TEST(ProgramOptions, ToolHelpListsTheQuestionsTheToolAsks) {
     const std::vector<std::pair<std::string, std::string>> runs = {
         {"listseq", "ANIM\nABCD\n5\n3\n"}, {"dupeseq", "ABCD\nWXYZ\n5\n3\n"},
         {"nameseq", "ABCD\nWXYZ\n5\n3\n"}, {"bumpseq", "ABCD\nWXYZ\n5\n3\n1\n"},
-        {"dummy", "ABCD\n5\n3\n"},         {"unpadseq", "ABCD\n5\n3\n"},
+        {"dummyseq", "ABCD\n5\n3\n"},         {"unpadseq", "ABCD\n5\n3\n"},
         {"padseq", "ABCD\n5\n3\n"},        {"wipeseq", "ABCD\n5\n3\n"},
         {"playseq", "ABCD\n5\n3\n1\n"},
     };

@@ -90,7 +90,12 @@ TEST_P(CopyReplaceTest, ExistingTargetIsReplacedOnlyWithLeave) {
         EXPECT_EQ(get("wxyz0007.tga"), "new");
     } else {
         EXPECT_EQ(r.exit_code, 3);  // kept, which is no failure
-        EXPECT_THAT(r.output, HasSubstr("/Y"));
+        EXPECT_THAT(r.output, HasSubstr("File already exists"));
+        // Kept for want of leave, it says how to give it; kept by /K, it
+        // did as asked.
+        const std::string_view line = c.line;
+        const bool keep_switch = line.ends_with("/K") || line.ends_with("/k");
+        EXPECT_EQ(r.output.find("/Y") != std::string::npos, !keep_switch) << r.output;
         EXPECT_THAT(r.output, HasSubstr("0 file(s) copied"));
         EXPECT_EQ(get("wxyz0007.tga"), "old");
     }
@@ -105,7 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"COPY ABCD0007.TGA WXYZ0007.TGA", "/y", true},
                       ReplaceCase{"COPY ABCD0007.TGA WXYZ0007.TGA /-Y", "/Y", false},
                       ReplaceCase{"COPY ABCD0007.TGA WXYZ0007.TGA", "/-Y", false},
-                      ReplaceCase{"COPY ABCD0007.TGA WXYZ0007.TGA", "", false}));
+                      ReplaceCase{"COPY ABCD0007.TGA WXYZ0007.TGA", "", false},
+                      // /K keeps without asking; on the line it wins over
+                      // COPYCMD, and the last switch of the line decides.
+                      ReplaceCase{"COPY ABCD0007.TGA WXYZ0007.TGA /K", "/Y", false},
+                      ReplaceCase{"COPY ABCD0007.TGA WXYZ0007.TGA /Y /k", nullptr, false},
+                      ReplaceCase{"COPY ABCD0007.TGA WXYZ0007.TGA /K /Y", nullptr, true}));
 
 TEST_F(CopyTest, OnATerminalAsksBeforeReplacing) {
     for (const bool yes : {false, true}) {
@@ -113,13 +123,39 @@ TEST_F(CopyTest, OnATerminalAsksBeforeReplacing) {
         put("ABCD0007.TGA", "new");
         put("WXYZ0007.TGA", "old");
         auto session = copy_on_a_terminal();
-        ASSERT_TRUE(session->wait_for_text("Overwrite WXYZ0007.TGA (Yes/No)?"));
+        ASSERT_TRUE(session->wait_for_text("Overwrite WXYZ0007.TGA (Yes/No/All/Keep all)?"));
         session->type(yes ? "y\r" : "n\r");
         ASSERT_TRUE(session->wait_for_exit());
         EXPECT_EQ(session->exit_code(), yes ? 0 : 3);
         EXPECT_EQ(get("WXYZ0007.TGA"), yes ? "new" : "old");
         EXPECT_THAT(session->screen_text(),
                     HasSubstr(yes ? "1 file(s) copied" : "0 file(s) copied"));
+    }
+}
+
+// All and Keep all are Yes and No for this copy; their own exit statuses
+// tell the tool that asked to hand the choice on to its later copies.
+TEST_F(CopyTest, AllAndKeepAllAnswerThisCopyAndSaySoInTheExitStatus) {
+    struct Case {
+        const char* keys;
+        int status;
+        bool replaced;
+    };
+    for (const Case& c : {Case{"a\r", 5, true}, Case{"  All\r", 5, true}, Case{"K\r", 6, false},
+                          Case{"keep all\r", 6, false}, Case{"x\rk\r", 6, false},
+                          Case{"Y\r", 0, true}, Case{"n\r", 3, false}}) {
+        SCOPED_TRACE(c.keys);
+        put("ABCD0007.TGA", "new");
+        put("WXYZ0007.TGA", "old");
+        auto session = copy_on_a_terminal();
+        ASSERT_TRUE(session->wait_for_text("Overwrite WXYZ0007.TGA (Yes/No/All/Keep all)? "));
+        session->type(c.keys);
+        ASSERT_TRUE(session->wait_for_exit());
+        EXPECT_EQ(session->exit_code(), c.status);
+        EXPECT_EQ(get("WXYZ0007.TGA"), c.replaced ? "new" : "old");
+        EXPECT_THAT(session->screen_text(),
+                    HasSubstr(c.replaced ? "        1 file(s) copied" : "        0 file(s) copied"));
+        EXPECT_EQ(files(), sorted({"ABCD0007.TGA", "WXYZ0007.TGA"}));
     }
 }
 
@@ -160,12 +196,22 @@ TEST_F(CopyTest, AYesOnATerminalDoesNotReplaceAReadOnlyTarget) {
     put("WXYZ0007.TGA", "kept");
     ::chmod((dir / "WXYZ0007.TGA").c_str(), 0444);
     auto session = copy_on_a_terminal();
-    ASSERT_TRUE(session->wait_for_text("Overwrite WXYZ0007.TGA (Yes/No)?"));
+    ASSERT_TRUE(session->wait_for_text("Overwrite WXYZ0007.TGA (Yes/No/All/Keep all)?"));
     session->type("y\r");
     ASSERT_TRUE(session->wait_for_exit());
     EXPECT_EQ(session->exit_code(), 4);
     EXPECT_THAT(session->screen_text(), HasSubstr("read-only"));
     EXPECT_EQ(get("WXYZ0007.TGA"), "kept");
+
+    // After All the read-only frame is kept all the same, and the status
+    // still carries the choice.
+    session = copy_on_a_terminal();
+    ASSERT_TRUE(session->wait_for_text("Overwrite WXYZ0007.TGA (Yes/No/All/Keep all)?"));
+    session->type("a\r");
+    ASSERT_TRUE(session->wait_for_exit());
+    EXPECT_EQ(session->exit_code(), 7);
+    EXPECT_EQ(get("WXYZ0007.TGA"), "kept");
+    ::chmod((dir / "WXYZ0007.TGA").c_str(), 0644);
 }
 
 // Ctrl+C at the question ends the interpreter by SIGINT, so that the tool
@@ -174,7 +220,7 @@ TEST_F(CopyTest, CtrlCAtTheQuestionEndsItBySigint) {
     put("ABCD0007.TGA", "new");
     put("WXYZ0007.TGA", "old");
     auto session = copy_on_a_terminal();
-    ASSERT_TRUE(session->wait_for_text("Overwrite WXYZ0007.TGA (Yes/No)?"));
+    ASSERT_TRUE(session->wait_for_text("Overwrite WXYZ0007.TGA (Yes/No/All/Keep all)?"));
     session->type("\x03");
     ASSERT_TRUE(session->wait_for_exit());
     EXPECT_EQ(session->exit_code(), 128 + SIGINT);
