@@ -1,11 +1,13 @@
 // DOS-style file services over POSIX.
 //
-// Paths come from the file name check (upper-cased 8.3 parts separated by
-// '/', relative to the current directory or absolute from the host root) or,
-// for the interpreter and the viewer, straight from a user. Lookup is
-// case-insensitive part by part: a part that exists exactly as written is
-// used as it stands; otherwise the directory entry that matches it ignoring
-// case; among several that differ only in case, the first in byte order.
+// Paths come from a typed name as typed_name.h reads it (the tools' file
+// name check adds its rules first), parts separated by '/', relative to the
+// current directory or absolute from the host root, or for the viewer
+// straight from a user. Lookup is case-insensitive part by part: a part
+// that exists exactly as written is used as it stands; otherwise the
+// directory entry that matches it ignoring case. A folder part must find
+// one such entry (two or more: not found); for the last part, among
+// several that differ only in case, the first in byte order.
 // The host's current directory itself is never looked up or changed.
 //
 // Every failure is a DosError, made from the error number that the
@@ -44,7 +46,9 @@ struct NewName {
 std::optional<NewName> resolve_new(std::string_view path, DosError* error = nullptr);
 
 // A file created (or cut to length 0) for writing, written through a buffer
-// of 512 bytes. Default error of create: too_many_files.
+// of 512 bytes. An existing one that is a link, no ordinary file, read-only
+// or has more than one name (a hard link) is path_file_access_error and is
+// kept as it is. Default error of create: too_many_files.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -128,6 +132,13 @@ private:
     std::string host_path_;
     std::string name_;
 };
+
+// The names of the ordinary files in `folder` (a path looked up ignoring
+// case, part by part; empty for the current folder), in the folder's own
+// order: hidden (dot) files, directories and anything not a regular file
+// left out, a link counted as what it points to. One read of the folder
+// and one status call a name. A folder that is not there is path_not_found.
+DosError ordinary_file_names(std::string_view folder, std::vector<std::string>& names);
 
 // Erases every ordinary file matching the pattern: find first, erase, find
 // next, ... No match: file_not_found. A file without its owner's write
