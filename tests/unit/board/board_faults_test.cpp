@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -354,6 +355,49 @@ TEST(PicloadReadFault, WhatWasReadIsShownAndTheFailureReported) {
             if (snapshot->board(col, row) != (row < 3 ? picture_colour : Rgb{})) ++wrong;
     EXPECT_EQ(wrong, 0) << describe(*snapshot);
     EXPECT_EQ(board.log_count("client dropped"), 0) << board.log();
+}
+
+// The default socket lies in a folder of the user's own, which does not
+// exist before the user's first board: then no board runs there, and the
+// user is told how to start one. A folder there that others may enter is
+// still distrusted. The user is one with no such folder on this machine.
+uid_t unlikely_user() { return 54321; }
+
+TEST(PicloadDefaultSocket, NoFolderYetIsNoBoardAndAnOpenFolderIsRefused) {
+    const std::string folder = "/tmp/TARGPLUS-54321";
+    if (fs::exists(folder)) GTEST_SKIP() << folder << " exists on this machine";
+    struct Environment {
+        std::string targplus = std::getenv("TARGPLUS") ? std::getenv("TARGPLUS") : "";
+        std::string runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+        Environment() {
+            unsetenv("TARGPLUS");
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+        ~Environment() {
+            if (!targplus.empty()) setenv("TARGPLUS", targplus.c_str(), 1);
+            if (!runtime.empty()) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
+    } environment;
+    char program[] = "picload";
+    char* argv[] = {program, nullptr};
+    auto run = [&] {
+        const Calls table = table_with([](Calls& c) { c.getuid = unlikely_user; });
+        sys::ScopedCalls faults(table);
+        auto transport = make_socket_transport();
+        return run_picload(*transport, 1, argv);
+    };
+
+    const PicloadOutcome none = run();
+    EXPECT_EQ(none.exit_code, 255);
+    EXPECT_EQ(none.message, "TARGA driver not available");
+    EXPECT_EQ(none.reason, "no board is running at " + folder + "/socket (start one first: targplus &)");
+
+    ASSERT_TRUE(fs::create_directory(folder));
+    fs::permissions(folder, fs::perms(0755));
+    const PicloadOutcome open_folder = run();
+    fs::remove(folder);
+    EXPECT_EQ(open_folder.exit_code, 255);
+    EXPECT_EQ(open_folder.reason, folder + " is not a folder of this user's alone; not using it");
 }
 
 // --- the board's side: its service loop in this process, its calls faulty ---
