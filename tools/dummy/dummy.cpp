@@ -35,7 +35,7 @@ public:
     void hold() { hold_ = true; }
 
     StepResult prepare(Console&) override {
-        StepResult checked = check_command_prefix(prefix_);
+        StepResult checked{check_new_frame_prefix(prefix_), prefix_};
         if (failed(checked.error) || !hold_) return checked;
         return read_held_frames();
     }
