@@ -230,8 +230,9 @@ TEST(CopyToolsSoundness, DummyFillsTheGapsAndKeepsWhatIsThere) {
 // Every frame DUMMY makes is a copy of BLACK.TGA: without it, or with a
 // folder or a dangling link of that name, no copy could work, so the run
 // stops before its first frame with "File not found" and runs nothing. The
-// template is found ignoring case, as COPY finds it; a range without frames
-// needs none and ends with its summary.
+// template is found ignoring case, as COPY finds it; a run that copies no
+// template (a range without frames, --hold over a range whose first frame
+// exists) needs none and ends with its summary.
 TEST(CopyToolsSoundness, DummyWithoutItsTemplateStopsBeforeTheFirstFrame) {
     struct Case {
         std::string what;
@@ -239,6 +240,7 @@ TEST(CopyToolsSoundness, DummyWithoutItsTemplateStopsBeforeTheFirstFrame) {
         int exit_code;
         std::string range = "1\n240\n";
         std::size_t commands = 240;  // when it ends with its summary
+        std::vector<std::string> args = {};
     } cases[] = {
         {"no template", [](const TempDir&) {}, 53},
         {"a folder in its place", [](const TempDir& d) { std::filesystem::create_directory(d / "BLACK.TGA"); }, 53},
@@ -246,17 +248,20 @@ TEST(CopyToolsSoundness, DummyWithoutItsTemplateStopsBeforeTheFirstFrame) {
          [](const TempDir& d) { std::filesystem::create_symlink(d / "gone.tga", d / "BLACK.TGA"); }, 53},
         {"the template in lower case", [](const TempDir& d) { write_file(d / "black.tga", "template"); }, 0},
         {"no template for no frames", [](const TempDir&) {}, 0, "5\n3\n", 0},
+        {"no template, held from the first frame",
+         [](const TempDir& d) { put_frames(d.path(), "ABCD", 1, 1); }, 0, "1\n3\n", 2, {"--hold"}},
+        {"no template, held but the first frame a gap",
+         [](const TempDir& d) { put_frames(d.path(), "ABCD", 2, 2); }, 53, "1\n3\n", 0, {"--hold"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         c.make(dir);
         const auto log = dir / "commands.log";
-        const PipedRun run = run_piped(
-            program("dummyseq"),
-            in_folder(dir.path(), {{"COMSPEC", write_scripted_interpreter(dir).string()},
-                                   {"COMMAND_LOG", log.string()}}),
-            "ABCD\n" + c.range);
+        LaunchOptions options = in_folder(dir.path(), {{"COMSPEC", write_scripted_interpreter(dir).string()},
+                                                       {"COMMAND_LOG", log.string()}});
+        options.args = c.args;
+        const PipedRun run = run_piped(program("dummyseq"), options, "ABCD\n" + c.range);
         EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
         if (c.exit_code == 0) {
             const std::string lines = std::filesystem::exists(log) ? read_file(log) : "";
@@ -265,8 +270,8 @@ TEST(CopyToolsSoundness, DummyWithoutItsTemplateStopsBeforeTheFirstFrame) {
             continue;
         }
         EXPECT_FALSE(std::filesystem::exists(log));
-        EXPECT_NE(run.output.find("       Enter the Last Dummy Frame ? 240\n\n\n"
-                                  "File not found in line No line number in module DUMMY    at address "),
+        EXPECT_NE(run.output.find("       Enter the Last Dummy Frame ? " + c.range.substr(c.range.find('\n') + 1) +
+                                  "\n\nFile not found in line No line number in module DUMMY    at address "),
                   std::string::npos)
             << run.output;
         EXPECT_EQ(run.output.find("CREATED"), std::string::npos) << run.output;
