@@ -21,6 +21,13 @@ FrameStep ZeroPadTool::frame(Console&, Number n) {
                                                    : rename_frame(unpadded, padded, &folder_);
 }
 
+FramePlan ZeroPadTool::plan_frame(Console&, Number n) {
+    const std::string padded = frame_name(prefix_, n);
+    const std::string unpadded = unpadded_frame_name(prefix_, n);
+    return texts_.direction == ZeroPadding::remove ? FramePlan::rename(padded, unpadded)
+                                                   : FramePlan::rename(unpadded, padded);
+}
+
 // The last frame shown is the one after the limit.
 DosError ZeroPadTool::summary(Console& console) {
     console.show_line("");

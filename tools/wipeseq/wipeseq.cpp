@@ -37,6 +37,7 @@ public:
 
     // The name is a search pattern: a wildcard passes the check for an erase.
     FrameStep frame(Console&, Number n) override { return erase_frame(frame_name(prefix_, n)); }
+    FramePlan plan_frame(Console&, Number n) override { return FramePlan::erase(frame_name(prefix_, n)); }
 
     DosError summary(Console& console) override {
         console.show_line("");

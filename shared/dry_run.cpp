@@ -1,0 +1,58 @@
+#include "shared/dry_run.h"
+
+#include <string>
+
+#include "shared/sequence_tool.h"
+
+namespace seq {
+
+// A tool whose passes only name command lines does nothing itself in
+// frame(): the line it names is what the pass would do.
+FramePlan SequenceTool::plan_frame(Console& console, Number n) {
+    FrameStep step = frame(console, n);
+    return FramePlan::command(step.command_line.value_or(std::string{}));
+}
+
+DryRun::DryRun(Console& console) : console_(console), forecast_(console.device().interactive()) {}
+
+DosError DryRun::prepare(SequenceTool& tool) {
+    if (const auto plan = tool.prepare_plan()) return show(*plan);
+    return tool.prepare(console_);
+}
+
+DosError DryRun::frame(SequenceTool& tool, Number n) {
+    ++frames_;
+    return show(tool.plan_frame(console_, n));
+}
+
+DosError DryRun::show(const FramePlan& plan) {
+    const Forecast forecast = forecast_.foresee(plan);
+    std::string line = plan.shown();
+    if (!forecast.note.empty()) {
+        line += "  (" + forecast.note;
+        if (forecast.outcome == Forecast::Outcome::stops) line += ": the run would stop here";
+        line += ")";
+    }
+    console_.show_line(line);
+    switch (forecast.outcome) {
+    case Forecast::Outcome::as_asked: break;
+    case Forecast::Outcome::kept:
+    case Forecast::Outcome::kept_read_only: ++kept_; break;
+    case Forecast::Outcome::asked: ++asked_; break;
+    case Forecast::Outcome::fails: ++failing_; break;
+    case Forecast::Outcome::stops: return forecast.error;
+    }
+    return DosError::none;
+}
+
+void DryRun::show_closing_line() {
+    std::string line = "Dry run: " + std::to_string(failing_) + " of " + std::to_string(frames_) +
+                       (frames_ == 1 ? " frame would fail" : " frames would fail");
+    if (kept_ > 0 || asked_ > 0) line += ";";
+    if (kept_ > 0) line += " " + std::to_string(kept_) + " would keep a frame";
+    if (kept_ > 0 && asked_ > 0) line += ",";
+    if (asked_ > 0) line += " " + std::to_string(asked_) + " would ask";
+    console_.show_line(line);
+}
+
+}  // namespace seq
