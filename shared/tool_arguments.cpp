@@ -24,8 +24,6 @@ int usage_error(const ProgramInfo& program, const std::string& text) {
     return usage_exit_code;
 }
 
-std::string quoted(std::string_view argument) { return "'" + printable_argument(argument) + "'"; }
-
 const ToolOption* find_option(std::span<const ToolOption> options, std::string_view argument) {
     for (const ToolOption& option : options)
         if (option.name == argument) return &option;

@@ -15,6 +15,7 @@
 #include "platform/board/server_socket.h"
 #include "platform/board/snapshot_writer.h"
 #include "platform/board/targplus_options.h"
+#include "platform/options/program_options.h"
 
 using namespace seq;
 
@@ -106,19 +107,12 @@ int run(const TargplusOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const ProgramInfo program = {"targplus", "[OPTION]...", targplus_help};
     TargplusOptions options;
-    if (auto error = parse_targplus_options(std::vector<std::string>(argv + 1, argv + argc), options)) {
-        std::fprintf(stderr, "targplus: %s (see targplus --help)\n", error->c_str());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(targplus_help, stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::puts("targplus " SEQ_VERSION);
-        return 0;
-    }
+    if (auto error = parse_targplus_options(std::vector<std::string>(argv + 1, argv + argc), options))
+        return refuse_usage(*error, program);
+    if (options.help) return print_help_text(targplus_help, program);
+    if (options.version) return print_version(program);
     if (options.set_fps) return tell_board_fps(*options.set_fps);
     return run(options);
 }

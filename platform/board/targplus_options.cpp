@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+#include "platform/options/program_options.h"
+
 namespace seq {
 
 const char* const targplus_help = R"(Usage: targplus [OPTION]...
@@ -106,7 +108,7 @@ std::optional<std::string> parse_http(const std::string& text, TargplusOptions& 
     if (!text.empty() && text.front() == '[') {
         const std::size_t close = text.find(']');
         if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':')
-            return "--http wants [HOST]:PORT, not " + text;
+            return "--http wants [HOST]:PORT, not " + quoted(text);
         host = text.substr(1, close - 1);
         port = text.substr(close + 2);
     } else if (const std::size_t colon = text.rfind(':'); colon != std::string::npos) {
@@ -114,7 +116,7 @@ std::optional<std::string> parse_http(const std::string& text, TargplusOptions& 
         port = text.substr(colon + 1);
     }
     if (host.empty() || !parse_int(port, 0, 65535, options.http_port))
-        return "--http wants [HOST:]PORT with PORT 0 to 65535, not " + text;
+        return "--http wants [HOST:]PORT with PORT 0 to 65535, not " + quoted(text);
     options.http = true;
     options.http_host = host;
     return std::nullopt;
@@ -146,14 +148,14 @@ std::optional<std::string> apply(int id, const std::string& value, TargplusOptio
     case 'h': options.help = true; return std::nullopt;
     case version: options.version = true; return std::nullopt;
     case width:
-        if (!parse_int(value, 1, max_board_side, options.mode.width)) return "--width wants 1 to 4096, not " + value;
+        if (!parse_int(value, 1, max_board_side, options.mode.width)) return "--width wants 1 to 4096, not " + quoted(value);
         return std::nullopt;
     case height:
-        if (!parse_int(value, 1, max_board_side, options.mode.height)) return "--height wants 1 to 4096, not " + value;
+        if (!parse_int(value, 1, max_board_side, options.mode.height)) return "--height wants 1 to 4096, not " + quoted(value);
         return std::nullopt;
     case bits: {
         int b = 0;
-        if (!parse_int(value, 8, 32, b) || b % 8 != 0) return "--bits wants 8, 16, 24 or 32, not " + value;
+        if (!parse_int(value, 8, 32, b) || b % 8 != 0) return "--bits wants 8, 16, 24 or 32, not " + quoted(value);
         options.mode.bits = b;
         return std::nullopt;
     }
@@ -164,27 +166,27 @@ std::optional<std::string> apply(int id, const std::string& value, TargplusOptio
         return std::nullopt;
     case idle_timeout:
         if (!parse_seconds(value, 0.1, 3600, options.idle_timeout_ms))
-            return "--idle-timeout wants 0.1 to 3600 seconds, not " + value;
+            return "--idle-timeout wants 0.1 to 3600 seconds, not " + quoted(value);
         return std::nullopt;
     case message_timeout:
         if (!parse_seconds(value, 0.1, 3600, options.message_timeout_ms))
-            return "--message-timeout wants 0.1 to 3600 seconds, not " + value;
+            return "--message-timeout wants 0.1 to 3600 seconds, not " + quoted(value);
         return std::nullopt;
     case session_timeout:
         if (!parse_seconds(value, 0.1, 3600, options.session_timeout_ms))
-            return "--session-timeout wants 0.1 to 3600 seconds, not " + value;
+            return "--session-timeout wants 0.1 to 3600 seconds, not " + quoted(value);
         return std::nullopt;
     case fps:
     case set_fps: {
         double rate = 0;
         if (!parse_rate(value, rate))
-            return std::string(id == fps ? "--fps" : "--set-fps") + " wants 0 or 0.1 to 1000 frames a second, not " + value;
+            return std::string(id == fps ? "--fps" : "--set-fps") + " wants 0 or 0.1 to 1000 frames a second, not " + quoted(value);
         if (id == fps) options.fps = rate;
         else options.set_fps = rate;
         return std::nullopt;
     }
     }
-    return "unknown option";
+    return std::string("unknown option");
 }
 
 }  // namespace
@@ -212,18 +214,18 @@ std::optional<std::string> parse_targplus_options(const std::vector<std::string>
         // optind has moved past the word in question.
         const std::string word = words[static_cast<std::size_t>(std::min(optind, argc) - 1)];
         if (id == '?') {
-            if (optopt != 0 && word.rfind("--", 0) == 0) return word.substr(0, word.find('=')) + " takes no value";
-            if (optopt != 0) return "unknown option -" + std::string(1, static_cast<char>(optopt));
-            return "unknown option " + word.substr(0, word.find('='));
+            if (optopt != 0 && word.rfind("--", 0) == 0) return "option takes no value " + quoted(word);
+            if (optopt != 0) return "unknown option " + quoted("-" + std::string(1, static_cast<char>(optopt)));
+            return "unknown option " + quoted(word.substr(0, word.find('=')));
         }
-        if (id == ':') return word.substr(0, word.find('=')) + " wants a value";
+        if (id == ':') return "option wants a value " + quoted(word);
         if (auto error = apply(id, optarg != nullptr ? optarg : "", options)) return error;
         ++taken;
     }
-    if (optind < argc) return "unexpected argument " + words[static_cast<std::size_t>(optind)];
+    if (optind < argc) return "unexpected argument " + quoted(words[static_cast<std::size_t>(optind)]);
     // --set-fps only talks to a running board: a board option beside it
     // would be silently ignored.
-    if (options.set_fps && taken != 1) return "--set-fps takes no other option";
+    if (options.set_fps && taken != 1) return std::string("--set-fps takes no other option");
     return std::nullopt;
 }
 

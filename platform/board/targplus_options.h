@@ -26,8 +26,9 @@ struct TargplusOptions {
     bool version = false;
 };
 
-// The options, or the error text for a command line that makes no sense.
-// `args` are the arguments after the program name.
+// The options, or the error text for a command line that makes no sense,
+// the word in question quoted. `args` are the arguments after the program
+// name.
 std::optional<std::string> parse_targplus_options(const std::vector<std::string>& args,
                                                   TargplusOptions& options);
 

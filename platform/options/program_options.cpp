@@ -24,6 +24,12 @@ int finish_output(const ProgramInfo& program, bool written) {
     return 1;
 }
 
+// The lines after the version line, as GNU programs give them: who holds
+// the copyright, and under which licence the program may be used.
+constexpr std::string_view copyright_and_licence =
+    "Copyright (c) 2026 The Frame Sequence Tools authors\n"
+    "License MIT: free software, free to change and share; there is NO WARRANTY.\n";
+
 }  // namespace
 
 // An argument is shown inside a message line: control bytes are written
@@ -43,12 +49,20 @@ std::string printable_argument(std::string_view text) {
     return out;
 }
 
+std::string quoted(std::string_view argument) { return "'" + printable_argument(argument) + "'"; }
+
+int print_version(const ProgramInfo& program) {
+    const bool written = write_out(program.name) && write_out(" ") && write_out(SEQ_VERSION) && write_out("\n") &&
+                         write_out(copyright_and_licence);
+    return finish_output(program, written);
+}
+
+int print_help_text(std::string_view text, const ProgramInfo& program) {
+    return finish_output(program, write_out(text));
+}
+
 std::optional<int> answer_standard_option(std::string_view argument, const ProgramInfo& program) {
-    if (argument == "--version") {
-        const bool written = write_out(program.name) && write_out(" ") && write_out(SEQ_VERSION) &&
-                             write_out("\n");
-        return finish_output(program, written);
-    }
+    if (argument == "--version") return print_version(program);
     if (argument == "--help") {
         bool written = write_out("Usage: ") && write_out(program.name);
         if (!program.usage.empty()) written = written && write_out(" ") && write_out(program.usage);
@@ -59,12 +73,16 @@ std::optional<int> answer_standard_option(std::string_view argument, const Progr
     return std::nullopt;
 }
 
-int refuse_argument(std::string_view argument, const ProgramInfo& program) {
+int refuse_usage(std::string_view message, const ProgramInfo& program) {
     const std::string name(program.name);
-    const char* what = !argument.empty() && argument.front() == '-' ? "unknown option" : "unexpected argument";
-    std::fprintf(stderr, "%s: %s '%s' (see '%s --help')\n", name.c_str(), what, printable_argument(argument).c_str(),
-                 name.c_str());
+    std::fprintf(stderr, "%s: %.*s (see '%s --help')\n", name.c_str(), static_cast<int>(message.size()),
+                 message.data(), name.c_str());
     return usage_exit_code;
+}
+
+int refuse_argument(std::string_view argument, const ProgramInfo& program) {
+    const char* what = !argument.empty() && argument.front() == '-' ? "unknown option " : "unexpected argument ";
+    return refuse_usage(what + quoted(argument), program);
 }
 
 std::optional<int> take_only_standard_options(int argc, char** argv, const ProgramInfo& program) {
@@ -76,6 +94,5 @@ std::optional<int> take_only_standard_options(int argc, char** argv, const Progr
     }
     return answer_standard_option(argv[1], program);
 }
-
 
 }  // namespace seq

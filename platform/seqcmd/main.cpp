@@ -24,6 +24,7 @@
 // SIGHUP), seqcmd ends by that signal, after a copy in progress has been
 // given up: the target whole or as it was, no temporary file left.
 #include <string>
+#include <string_view>
 
 #include "platform/seqcmd/command_words.h"
 #include "platform/seqcmd/commands.h"
@@ -97,7 +98,13 @@ int main(int argc, char** argv) {
         complain("seqcmd: a command line is wanted: seqcmd /C COMMAND-LINE (see 'seqcmd --help')");
         return seq::usage_exit_code;
     }
-    if (auto code = seq::answer_standard_option(argv[1], program)) return *code;
+    // --help and --version stand alone, as in every other program: a word
+    // after one is refused, not silently dropped.
+    const std::string_view first = argv[1];
+    if (first == "--help" || first == "--version") {
+        if (argc > 2) return seq::refuse_argument(argv[2], program);
+        return *seq::answer_standard_option(first, program);
+    }
     if (!same_word(argv[1], "/C")) return seq::refuse_argument(argv[1], program);
     // Typed by hand from a Linux shell the line may come as several words.
     std::string line;

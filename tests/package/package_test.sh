@@ -24,8 +24,10 @@ echo "package $package $version: $deb"
 programs=(listseq dupeseq nameseq bumpseq dummyseq unpadseq padseq wipeseq playseq picload seqcmd targplus)
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$work/contents"
 expected=()
-for p in "${programs[@]}"; do expected+=("/usr/bin/$p" "/usr/share/man/man1/$p.1"); done
-expected+=(/usr/share/man/man7/frame-names.7 "/usr/share/doc/$package/README.md" "/usr/share/doc/$package/LICENSE")
+for p in "${programs[@]}"; do expected+=("/usr/bin/$p" "/usr/share/man/man1/$p.1.gz"); done
+expected+=(/usr/share/man/man7/frame-names.7.gz "/usr/share/doc/$package/README.md" "/usr/share/doc/$package/LICENSE"
+  "/usr/share/doc/$package/copyright" "/usr/share/doc/$package/changelog.gz"
+  "/usr/share/lintian/overrides/$package")
 # Every picture the README shows, where its link leads from the README.
 while read -r picture; do
   expected+=("/usr/share/doc/$package/$picture")
@@ -45,8 +47,31 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
 grep -qE 'libssl|libgnutls|libcpp-httplib' <<<"$depends" && fail "the package depends on a TLS library: $depends"
 
-# Programs stripped: no symbol table, no debug sections.
+# Debian's own checks: no error (warnings are shown, and the two static
+# programs are declared in the package's overrides).
+if lintian --fail-on error --allow-root "$deb" >"$work/lintian.log" 2>&1; then
+  sed 's/^/lintian: /' "$work/lintian.log"
+else
+  cat "$work/lintian.log"
+  fail "lintian reports errors"
+fi
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+echo "maintainer: $maintainer"
+grep -qiE 'localhost|@[^>]*\.local>' <<<"$maintainer" && fail "maintainer on the local host: $maintainer"
+
 dpkg-deb -x "$deb" "$work/root"
+doc=$work/root/usr/share/doc/$package
+# The changelog's newest entry is this version.
+head -n 1 < <(gzip -dc "$doc/changelog.gz") | grep -qF "$package ($version)" ||
+  fail "changelog.gz does not begin with $package ($version): $(gzip -dc "$doc/changelog.gz" | head -n 1)"
+# The copyright file's licence is LICENSE word for word, from the line
+# after its copyright line on.
+sed -n '/^License: Expat$/,/^$/p' "$doc/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' >"$work/licence.copyright"
+sed -n '/^Copyright (c) /,$p' "$(dirname "$0")/../../LICENSE" | tail -n +2 | sed '/./,$!d' >"$work/licence.source"
+cmp -s "$work/licence.copyright" "$work/licence.source" ||
+  fail "the copyright file's licence differs from LICENSE: $(diff "$work/licence.source" "$work/licence.copyright" | head -n 5)"
+
+# Programs stripped: no symbol table, no debug sections.
 for p in "${programs[@]}"; do
   file=$work/root/usr/bin/$p
   [ -x "$file" ] || { fail "$p is not executable"; continue; }
@@ -81,13 +106,13 @@ trap 'remove || true; rm -rf "$work"' EXIT
 
 # From the installed place, with nothing of the build tree on PATH.
 out=$(env -i PATH=/usr/bin:/bin /usr/bin/listseq --version) || fail "listseq --version exit $?"
-[ "$out" = "listseq $version" ] || fail "listseq --version said '$out'"
+[ "$(head -n 1 <<<"$out")" = "listseq $version" ] || fail "listseq --version said '$out'"
 out=$(env -i PATH=/usr/bin:/bin /usr/bin/dummyseq --version) || fail "dummyseq --version exit $?"
-[ "$out" = "dummyseq $version" ] || fail "dummyseq --version said '$out'"
+[ "$(head -n 1 <<<"$out")" = "dummyseq $version" ] || fail "dummyseq --version said '$out'"
 out=$(env -i PATH=/usr/bin:/bin /usr/bin/targplus --help) || fail "targplus --help exit $?"
 [[ "$out" == "Usage: targplus "* ]] || fail "targplus --help began '$(head -n 1 <<<"$out")'"
 # The installed pages are found by name.
-[ "$(man -w listseq 2>/dev/null)" = /usr/share/man/man1/listseq.1 ] || fail "man -w listseq: $(man -w listseq 2>&1)"
+[ "$(man -w listseq 2>/dev/null)" = /usr/share/man/man1/listseq.1.gz ] || fail "man -w listseq: $(man -w listseq 2>&1)"
 # A tool finds its interpreter beside itself: a piped run through
 # /usr/bin/seqcmd copies a frame.
 mkdir "$work/frames"

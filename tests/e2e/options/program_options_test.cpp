@@ -103,6 +103,7 @@ std::vector<Program> all_programs() {
     all.push_back({"seqcmd", "seqcmd", "/C COMMAND-LINE"});
     all.push_back({"picload", "picload", "[FILE [X Y]]"});
     all.push_back({"targplus", "targplus", "[OPTION]..."});
+    all.push_back({"framegen", "framegen", "[OPTION]..."});
     return all;
 }
 
@@ -119,9 +120,13 @@ TEST(ProgramOptions, HelpAndVersionAnswerOnStandardOutputAndEnd) {
         // does not look for the board.
         EXPECT_EQ(help.out.find('\f'), std::string::npos);
 
+        // As GNU programs give it: the version line, then the copyright
+        // line and the licence line.
         const Outcome version = run(program(p.built), {"--version"}, dir);
         EXPECT_EQ(version.exit_code, 0);
-        EXPECT_EQ(version.out, p.installed + " " SEQ_VERSION "\n");
+        EXPECT_EQ(version.out, p.installed + " " SEQ_VERSION "\n"
+                               "Copyright (c) 2026 The Frame Sequence Tools authors\n"
+                               "License MIT: free software, free to change and share; there is NO WARRANTY.\n");
         EXPECT_EQ(version.err, "");
         // Nothing was made in the folder beyond the captured output.
         EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{".stderr", ".stdout"}));
@@ -132,20 +137,28 @@ TEST(ProgramOptions, ArgumentsAProgramDoesNotTakeAreRefusedWithOneLine) {
     struct Case {
         std::string built;
         std::vector<std::string> args;
+        bool names_a_word = true;  // the line quotes the word refused
     };
     std::vector<Case> cases;
     for (const Program& p : tools) {
-        // Answers are arguments too, but never more than the questions.
         for (std::vector<std::string> args :
-             {std::vector<std::string>{"--frobnicate"}, {"-h"}, {"A", "B", "1", "2", "3", "4"}, {"--help", "ANIM"},
-              {"--version", "-v"}})
+             {std::vector<std::string>{"--frobnicate"}, {"-h"}, {"--help", "ANIM"}, {"--version", "-v"}})
             cases.push_back({p.built, args});
+        // Answers are arguments too, but never more than the questions.
+        cases.push_back({p.built, {"A", "B", "1", "2", "3", "4"}, false});
     }
-    cases.push_back({"seqcmd", {"--frobnicate"}});
+    for (const char* built : {"seqcmd", "targplus", "framegen"}) {
+        for (std::vector<std::string> args : {std::vector<std::string>{"--frobnicate"}, {"--help", "extra"},
+                                              {"--version", "-v"}, {"stray"}})
+            cases.push_back({built, args});
+    }
     cases.push_back({"seqcmd", {"COPY", "A", "B"}});
-    cases.push_back({"seqcmd", {}});
-    cases.push_back({"targplus", {"--frobnicate"}});
-    cases.push_back({"targplus", {"stray"}});
+    cases.push_back({"seqcmd", {}, false});
+    cases.push_back({"targplus", {"--width=0"}});
+    cases.push_back({"framegen", {"--count", "12x"}});
+    cases.push_back({"framegen", {"--bits", "12"}});
+    cases.push_back({"framegen", {"--width"}});
+    cases.push_back({"framegen", {"--first", "9990", "--count", "20"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.built + " " + (c.args.empty() ? "" : c.args.front()));
         TempDir dir;
@@ -154,6 +167,14 @@ TEST(ProgramOptions, ArgumentsAProgramDoesNotTakeAreRefusedWithOneLine) {
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(line_count(o.err), 1) << o.err;
         EXPECT_EQ(o.err.back(), '\n');
+        // "NAME: what is wrong, the word in quotes (see 'NAME --help')".
+        const std::string& name = c.built;
+        EXPECT_EQ(o.err.rfind(name + ": ", 0), 0u) << o.err;
+        const std::size_t see = o.err.find(" (see '" + name + " --help')");
+        EXPECT_NE(see, std::string::npos) << o.err;
+        if (c.names_a_word) {
+            EXPECT_NE(o.err.substr(0, see).find('\''), std::string::npos) << o.err;
+        }
         // Nothing ran: no list, no screen, no copy.
         EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{".stderr", ".stdout"}));
     }
@@ -168,11 +189,11 @@ TEST(ProgramOptions, RefusalShowsControlBytesOfTheArgumentEscaped) {
 }
 
 TEST(ProgramOptions, HelpThatCannotBeWrittenIsNoSuccess) {
-    for (const std::string name : {"listseq", "seqcmd", "picload"}) {
+    for (const std::string name : {"listseq", "seqcmd", "picload", "targplus", "framegen"}) {
         SCOPED_TRACE(name);
         TempDir dir;
         const Outcome o = run(program(name), {"--help"}, dir, {}, "/dev/full");
-        EXPECT_NE(o.exit_code, 0);
+        EXPECT_EQ(o.exit_code, 1);
         EXPECT_NE(o.err.find("cannot write"), std::string::npos) << o.err;
     }
 }

@@ -288,7 +288,7 @@ TEST(Targplus, TakesGnuOptionFormsAndTellsItsHelpAndVersion) {
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
     const PipedRun version = run_board_server(dir.path(), {"--version"}, socket);
     EXPECT_EQ(version.exit_code, 0);
-    EXPECT_EQ(version.output, "targplus " SEQ_VERSION "\n");
+    EXPECT_EQ(version.output.rfind("targplus " SEQ_VERSION "\nCopyright (c) ", 0), 0u) << version.output;
     EXPECT_FALSE(fs::exists(socket));
 }
 
