@@ -15,17 +15,17 @@ FramePlan SequenceTool::plan_frame(Console& console, Number n) {
 
 DryRun::DryRun(Console& console) : console_(console), forecast_(console.device().interactive()) {}
 
-DosError DryRun::prepare(SequenceTool& tool) {
+StepResult DryRun::prepare(SequenceTool& tool) {
     if (const auto plan = tool.prepare_plan()) return show(*plan);
     return tool.prepare(console_);
 }
 
-DosError DryRun::frame(SequenceTool& tool, Number n) {
+StepResult DryRun::frame(SequenceTool& tool, Number n) {
     ++frames_;
     return show(tool.plan_frame(console_, n));
 }
 
-DosError DryRun::show(const FramePlan& plan) {
+StepResult DryRun::show(const FramePlan& plan) {
     const Forecast forecast = forecast_.foresee(plan);
     std::string line = plan.shown();
     if (!forecast.note.empty()) {
@@ -40,7 +40,7 @@ DosError DryRun::show(const FramePlan& plan) {
     case Forecast::Outcome::kept_read_only: ++kept_; break;
     case Forecast::Outcome::asked: ++asked_; break;
     case Forecast::Outcome::fails: ++failing_; break;
-    case Forecast::Outcome::stops: return forecast.error;
+    case Forecast::Outcome::stops: return {forecast.error, forecast.subject};
     }
     return DosError::none;
 }

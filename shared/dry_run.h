@@ -18,6 +18,7 @@
 namespace seq {
 
 class SequenceTool;
+struct StepResult;
 
 class DryRun {
 public:
@@ -25,9 +26,9 @@ public:
 
     // In place of the tool's prepare(): what it would make is told and
     // foreseen; a prepare() that only checks is run as it is.
-    DosError prepare(SequenceTool& tool);
+    StepResult prepare(SequenceTool& tool);
     // One pass: its line, and the error the real run would stop with.
-    DosError frame(SequenceTool& tool, Number n);
+    StepResult frame(SequenceTool& tool, Number n);
     // After the tool's summary: "Dry run: 2 of 10 frames would fail", with
     // how many would keep an existing frame and how many would ask first.
     void show_closing_line();
@@ -35,7 +36,7 @@ public:
     bool something_would_fail() const { return failing_ > 0; }
 
 private:
-    DosError show(const FramePlan& plan);
+    StepResult show(const FramePlan& plan);
 
     Console& console_;
     FrameForecast forecast_;

@@ -36,7 +36,7 @@ public:
     FrameRange dialog(Console& console) override;
     FrameStep frame(Console& console, Number n) override;
     FramePlan plan_frame(Console& console, Number n) override;
-    DosError summary(Console& console) override;
+    StepResult summary(Console& console) override;
 
 private:
     const ZeroPadTexts& texts_;

@@ -32,10 +32,13 @@ public:
 
     // The list is created (or emptied) before the first frame, so a range
     // without passes still leaves a file of 0 bytes.
-    DosError prepare(Console&) override { return create_list(list_name_ + ".IFL", list_); }
+    StepResult prepare(Console&) override {
+        list_file_ = list_name_ + ".IFL";
+        return {create_list(list_file_, list_), list_file_};
+    }
 
     FrameStep frame(Console&, Number n) override {
-        return list_.write(frame_name(prefix_, n) + "\r\n");
+        return {list_.write(frame_name(prefix_, n) + "\r\n"), list_file_};
     }
 
     std::optional<FramePlan> prepare_plan() const override { return FramePlan::create(list_name_ + ".IFL"); }
@@ -43,8 +46,8 @@ public:
 
     bool clears_after_frame() const override { return false; }
 
-    DosError summary(Console& console) override {
-        if (DosError error = list_.close(); failed(error)) return error;
+    StepResult summary(Console& console) override {
+        if (DosError error = list_.close(); failed(error)) return {error, list_file_};
         console.show_line("");
         console.show_items({"                   FILE: ", list_name_, ".IFL CREATED "});
         return DosError::none;
@@ -55,6 +58,7 @@ public:
 private:
     std::string list_name_;
     std::string prefix_;
+    std::string list_file_;  // the list's name as typed, with ".IFL"
     dosfs::OutputFile list_;
 };
 
