@@ -29,7 +29,7 @@ public:
         return range_;
     }
 
-    StepResult prepare(Console&) override { return check_command_prefix(prefix_); }
+    StepResult prepare(Console&) override { return {check_new_frame_prefix(prefix_), prefix_}; }
 
     // No drive or directory: the template of the current directory.
     FrameStep frame(Console&, Number n) override {
