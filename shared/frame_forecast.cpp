@@ -7,6 +7,7 @@
 #include "platform/dosfs/dos_case.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/host_path.h"
+#include "platform/dosfs/typed_name.h"
 #include "shared/command_bridge.h"
 #include "shared/errors.h"
 #include "shared/file_name_check.h"
@@ -75,18 +76,15 @@ std::optional<FrameForecast::Leave> copycmd_leave() {
     return leave;
 }
 
-// A name as the interpreter and the viewer take it: '\' separates parts as
-// '/' does, a leading "C:" is the current drive; nothing for another drive.
+// A name as the interpreter and the viewer take it, read as every program
+// here reads a typed name; nothing for another drive.
 std::optional<std::string> host_form(std::string_view typed) {
-    if (typed.size() >= 2 && typed[1] == ':' && dosfs::is_dos_letter(typed[0])) {
-        if (dosfs::dos_upper(typed[0]) != 'C') return std::nullopt;
-        typed.remove_prefix(2);
-    }
-    std::string path(typed);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
+    auto read = dosfs::read_typed_name(typed);
+    if (std::holds_alternative<DosError>(read)) return std::nullopt;
+    return std::get<dosfs::TypedName>(read).host_path();
 }
+
+bool has_wildcard(std::string_view name) { return name.find_first_of("?*") != std::string_view::npos; }
 
 std::string key_of(std::string_view host_path) {
     const auto split = dosfs::split_last(host_path);
@@ -167,7 +165,18 @@ Forecast FrameForecast::foresee_copy(const std::vector<std::string>& words) {
     const auto source_path = host_form(names[0]);
     const auto target_path = host_form(names[1]);
     if (!source_path || !target_path) return fails("no such drive");
-    const Found source = look_up(*source_path);
+    if (has_wildcard(names[1])) return fails("name refused: a target with a wildcard");
+    // A source with wildcards is the one ordinary file they match.
+    Found source;
+    if (has_wildcard(dosfs::split_last(*source_path).last)) {
+        dosfs::FileSearch search;
+        if (!failed(search.first(*source_path))) {
+            source = look_up(search.host_path());
+            if (!failed(search.next())) return fails("name refused: the wildcard matches more than one file");
+        }
+    } else {
+        source = look_up(*source_path);
+    }
     if (!source.host) return fails("source missing");
     if (!source.made && dosfs::entry_kind(*source.host) != dosfs::EntryKind::ordinary_file)
         return fails("source is no file");
@@ -208,6 +217,7 @@ Forecast FrameForecast::foresee_ren(const std::vector<std::string>& words) {
     const auto old_path = host_form(words[0]);
     const auto new_path = host_form(words[1]);
     if (!old_path || !new_path) return fails("no such drive");
+    if (has_wildcard(words[1])) return fails("name refused: a new name with a wildcard");
     const auto new_split = dosfs::split_last(*new_path);
     if (new_split.last.empty()) return fails("no new name");
     const auto old_split = dosfs::split_last(*old_path);
@@ -231,13 +241,15 @@ Forecast FrameForecast::foresee_ren(const std::vector<std::string>& words) {
 
 Forecast FrameForecast::foresee_viewer(const std::vector<std::string>& words) {
     if (words.empty()) return {};
-    // The viewer adds ".tga" to a name without a dot.
+    // The viewer adds ".tga" to a name without a dot and opens the name as
+    // it stands, or else the file it names ignoring case; only an ordinary
+    // file is a picture.
     std::string name = words.front();
     if (dosfs::split_last(name).last.find('.') == std::string_view::npos) name += ".tga";
-    const auto path = host_form(name);
-    if (!path) return fails("frame missing");
-    const Found frame = look_up(*path);
+    const Found frame = look_up(name);
     if (!frame.host) return fails("frame missing");
+    if (!frame.made && dosfs::entry_kind(*frame.host) != dosfs::EntryKind::ordinary_file)
+        return fails("frame is no file");
     return {};
 }
 

@@ -134,6 +134,8 @@ TEST(DryRun, ForeseesEachFrameCommandAsTheRealRunGoes) {
         {"dupeseq", {"ABCD", "WXYZ", "1", "7"}},
         {"dupeseq", {"ABCD", "WXYZ", "1", "7"}, {{"COPYCMD", "/Y"}}},
         {"nameseq", {"ABCD", "WXYZ", "1", "7"}},
+        // A wildcard source is the one file it matches; frame 5 matches twins.
+        {"dupeseq", {"AB?D", "WXYZ", "1", "7"}, {{"COPYCMD", "/Y"}}},
         // Onto its own frames, last frame first.
         {"bumpseq", {"ABCD", "abcd", "1", "6", "1"}, {{"COPYCMD", "/Y"}}},
         {"bumpseq", {"ABCD", "WXYZ", "1", "6", "-1"}},
