@@ -30,7 +30,8 @@ Options take their value as --width=640 or as --width 640.
   --snapshot=FILE.png    after every client, write the screen to FILE.png
                          (replaced at once, never half written): before the
                          board answers the viewer's last call, so it is in
-                         place once the viewer has ended
+                         place once the viewer has ended; one that cannot
+                         be written removes the older picture
   --fps=N                hold the board's clients to N frames a second
                          (0.1 to 1000; 0, the default: as fast as they
                          draw): each drawing session waits for its frame's
