@@ -7,10 +7,11 @@
 namespace seq {
 
 // A tool whose passes only name command lines does nothing itself in
-// frame(): the line it names is what the pass would do.
+// frame(): the line it names, if any, is what the pass would do.
 FramePlan SequenceTool::plan_frame(Console& console, Number n) {
     FrameStep step = frame(console, n);
-    return FramePlan::command(step.command_line.value_or(std::string{}));
+    if (!step.command_line) return FramePlan::nothing();
+    return FramePlan::command(std::move(*step.command_line));
 }
 
 DryRun::DryRun(Console& console) : console_(console), forecast_(console.device().interactive()) {}
@@ -28,6 +29,8 @@ StepResult DryRun::frame(SequenceTool& tool, Number n) {
 StepResult DryRun::show(const FramePlan& plan) {
     const Forecast forecast = forecast_.foresee(plan);
     std::string line = plan.shown();
+    // A pass with nothing to do and nothing to say shows no line.
+    if (line.empty()) return DosError::none;
     if (!forecast.note.empty()) {
         line += "  (" + forecast.note;
         if (forecast.outcome == Forecast::Outcome::stops) line += ": the run would stop here";

@@ -125,7 +125,8 @@ Forecast FrameForecast::foresee(const FramePlan& plan) {
     case FramePlan::Work::rename: return foresee_rename(plan);
     case FramePlan::Work::erase: return foresee_erase(plan);
     case FramePlan::Work::create: return foresee_create(plan);
-    case FramePlan::Work::list_line: break;
+    case FramePlan::Work::list_line:
+    case FramePlan::Work::nothing: break;
     }
     return {};
 }

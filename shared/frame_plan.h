@@ -15,6 +15,7 @@ struct FramePlan {
         erase,      // the tool's own erase of every file the name matches
         create,     // the tool's own list file, created or cut to 0 bytes
         list_line,  // a line written into that list
+        nothing,    // a pass with nothing to do; `name` says why, if anything
     };
     Work work = Work::command;
     std::string name;      // the command line, the (old) file name, or the line
@@ -27,13 +28,16 @@ struct FramePlan {
     static FramePlan erase(std::string name) { return {Work::erase, std::move(name), {}}; }
     static FramePlan create(std::string name) { return {Work::create, std::move(name), {}}; }
     static FramePlan list_line(std::string line) { return {Work::list_line, std::move(line), {}}; }
+    static FramePlan nothing(std::string why = {}) { return {Work::nothing, std::move(why), {}}; }
 
     // "COPY ABCD0007.TGA WXYZ0007.TGA", "rename ABCD0012.TGA ABCD12.TGA",
-    // "erase ABCD0007.TGA", "create ANIM.IFL", or the list's line itself.
+    // "erase ABCD0007.TGA", "create ANIM.IFL", the list's line itself, or
+    // why nothing would be done.
     std::string shown() const {
         switch (work) {
         case Work::command:
-        case Work::list_line: return name;
+        case Work::list_line:
+        case Work::nothing: return name;
         case Work::rename: return "rename " + name + " " + new_name;
         case Work::erase: return "erase " + name;
         case Work::create: return "create " + name;

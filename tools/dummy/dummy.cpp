@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shared/copy_dialog.h"
+#include "shared/frame_scan.h"
 #include "shared/tool_help.h"
 
 namespace {
@@ -29,11 +30,29 @@ public:
         return range_;
     }
 
-    StepResult prepare(Console&) override { return {check_new_frame_prefix(prefix_), prefix_}; }
+    // --hold: a gap gets a copy of the frame before it, an existing frame
+    // no command at all.
+    void hold() { hold_ = true; }
+
+    StepResult prepare(Console&) override {
+        StepResult checked{check_new_frame_prefix(prefix_), prefix_};
+        if (failed(checked.error) || !hold_) return checked;
+        return read_held_frames();
+    }
 
     // No drive or directory: the template of the current directory.
     FrameStep frame(Console&, Number n) override {
-        return file_command("COPY ", template_base_name_ + ".TGA", frame_name(prefix_, n));
+        std::string source = template_base_name_ + ".TGA";
+        if (hold_) {
+            if (has_frame(held_, n)) return DosError::none;
+            if (const ScannedFrame* before = frame_before(held_, n)) source = before->names.front();
+        }
+        return file_command("COPY ", source, frame_name(prefix_, n));
+    }
+
+    FramePlan plan_frame(Console& console, Number n) override {
+        if (hold_ && has_frame(held_, n)) return FramePlan::nothing(frame_name(prefix_, n) + " is there: no COPY");
+        return SequenceTool::plan_frame(console, n);
     }
 
     StepResult summary(Console& console) override {
@@ -45,9 +64,21 @@ public:
     }
 
 private:
+    // The prefix's frames as the folder holds them before the first copy
+    // (read once, ignoring case, padded and unpadded names alike), so that
+    // every gap is held by a frame that was rendered, never by a copy.
+    StepResult read_held_frames() {
+        std::vector<FrameSequence> sequences;
+        if (DosError error = scan_folder("", sequences); failed(error)) return {error, "."};
+        if (const FrameSequence* found = find_sequence(sequences, prefix_)) held_ = *found;
+        return DosError::none;
+    }
+
     std::string prefix_;
     std::string template_base_name_;
     FrameRange range_;
+    bool hold_ = false;
+    FrameSequence held_;
 };
 
 // What --help shows beside the usage line, before the part all tools share.
@@ -66,11 +97,18 @@ BLACK.TGA. It clears the screen, shows its title and asks, in this order:
 It then copies the template once per frame and ends with
 "DUMMY FILE SEQUENCE ABCD CREATED" and "FRAMES 1 TO 10".
 
+With --hold, as for a sequence rendered on twos, each missing frame of the
+range gets a copy of the nearest existing frame below it (in the range or
+before it; BLACK.TGA where there is none), through the same COPY lines:
+COPY ABCD0006.TGA ABCD0007.TGA. A frame that exists, padded or unpadded
+and in any case, gets no COPY and no question, whatever COPYCMD says.
+
 Installed as dummyseq, since "dummy" is too common a word for a command.
 
 Examples, with the answers as arguments and from a pipe:
   dummyseq ABCD 1 10
   printf 'ABCD\n1\n10\n' | dummyseq
+  dummyseq --hold ABCD 1 240
 )help";
 
 // Its questions as its command line takes the answers.
@@ -84,6 +122,12 @@ constexpr seq::QuestionArgument dummy_questions[] = {
 
 int main(int argc, char** argv) {
     Dummy tool;
+    const seq::ToolOption options[] = {{
+        .name = "--hold",
+        .help = "  --hold         fills each gap with a copy of the frame before it\n",
+        .take = [&tool] { tool.hold(); },
+        .run_instead = {},
+    }};
     return seq::run_tool_program(
-        argc, argv, {SEQ_PROGRAM_NAME, dummy_help, seq::ToolKind::copy_commands, dummy_questions}, tool);
+        argc, argv, {SEQ_PROGRAM_NAME, dummy_help, seq::ToolKind::copy_commands, dummy_questions, options}, tool);
 }

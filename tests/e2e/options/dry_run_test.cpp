@@ -87,8 +87,12 @@ enum class Went { as_asked, kept, kept_read_only, failed };
 std::vector<Went> foreseen(const std::string& output) {
     std::vector<Went> went;
     for (const std::string& line : lines_of(output)) {
-        if (line.rfind("COPY ", 0) != 0 && line.rfind("REN ", 0) != 0 && line.rfind("PICLOAD ", 0) != 0) continue;
-        if (line.find("  (") == std::string::npos) went.push_back(Went::as_asked);
+        // A frame that --hold leaves as it is runs no command.
+        const bool no_command = line.ends_with(" is there: no COPY");
+        if (line.rfind("COPY ", 0) != 0 && line.rfind("REN ", 0) != 0 && line.rfind("PICLOAD ", 0) != 0 &&
+            !no_command)
+            continue;
+        if (no_command || line.find("  (") == std::string::npos) went.push_back(Went::as_asked);
         else if (line.find("(target exists: kept)") != std::string::npos) went.push_back(Went::kept);
         else if (line.find("(target read-only: kept)") != std::string::npos) went.push_back(Went::kept_read_only);
         else went.push_back(Went::failed);
@@ -125,6 +129,7 @@ struct Case {
     std::string tool;
     std::vector<std::string> answers;
     std::map<std::string, std::string> env = {};
+    std::vector<std::string> options = {};  // of both runs
 };
 
 // The copy and rename tools: frame by frame the same outcome, the same
@@ -141,13 +146,15 @@ TEST(DryRun, ForeseesEachFrameCommandAsTheRealRunGoes) {
         {"bumpseq", {"ABCD", "WXYZ", "1", "6", "-1"}},
         {"dummyseq", {"ABCD", "0", "7"}},
         {"dummyseq", {"ABCD", "0", "7"}, {{"COPYCMD", "/Y"}}},
+        {"dummyseq", {"ABCD", "0", "8"}, {{"COPYCMD", "/Y"}}, {"--hold"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool + " " + c.answers[1] + (c.env.empty() ? "" : " COPYCMD=/Y"));
         TempDir dry_dir;
         put_mixed_folder(dry_dir);
         const Folder before = folder_state(dry_dir);
-        std::vector<std::string> dry_args = {"-n"};
+        std::vector<std::string> dry_args = c.options;
+        dry_args.push_back("-n");
         dry_args.insert(dry_args.end(), c.answers.begin(), c.answers.end());
         const PipedRun dry = run_in(dry_dir, c.tool, dry_args, c.env);
         EXPECT_EQ(folder_state(dry_dir), before);
@@ -155,7 +162,9 @@ TEST(DryRun, ForeseesEachFrameCommandAsTheRealRunGoes) {
 
         TempDir real_dir;
         put_mixed_folder(real_dir);
-        const PipedRun real = run_in(real_dir, c.tool, c.answers, c.env);
+        std::vector<std::string> real_args = c.options;
+        real_args.insert(real_args.end(), c.answers.begin(), c.answers.end());
+        const PipedRun real = run_in(real_dir, c.tool, real_args, c.env);
         const std::vector<Went> expected = foreseen(dry.output);
         EXPECT_GE(expected.size(), 6u) << dry.output;
         EXPECT_EQ(done(real.output, expected.size()), expected) << dry.output << "\n----\n" << real.output;
