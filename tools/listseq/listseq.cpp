@@ -73,7 +73,8 @@ the screen, shows its title and asks, in this order:
   1. "Enter Name for IFL File You Want Created"
      the list's name without extension, at most eight characters (.IFL is
      added, and the file takes the upper-case name): ANIM gives ANIM.IFL.
-     An existing list of that name is replaced (never a read-only one).
+     An existing list of that name is replaced (never a read-only one,
+     nor one that is also another file by a second name, a hard link).
   2. "Enter Targa Image Name (Four Letters)"
      the frame prefix, used as typed: ABCD
   3. "Enter Image Starting #"     the first frame number
