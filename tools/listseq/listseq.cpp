@@ -42,6 +42,9 @@ public:
         return {list_.write(frame_name(prefix_, n) + "\r\n"), list_file_};
     }
 
+    std::optional<FramePlan> prepare_plan() const override { return FramePlan::create(list_name_ + ".IFL"); }
+    FramePlan plan_frame(Console&, Number n) override { return FramePlan::list_line(frame_name(prefix_, n)); }
+
     bool clears_after_frame() const override { return false; }
 
     StepResult summary(Console& console) override {
