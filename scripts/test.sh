@@ -72,9 +72,9 @@ failed_output() {
 # its line of the summary is added to `summary`.
 run_suite() {
   local name=$1 dir=$2; shift 2
-  local logs=$dir/test-logs
+  local logs=$PWD/$dir/test-logs
   mkdir -p "$logs"
-  stage "$name: configure and build ($dir, log $logs/build.log)"
+  stage "$name: configure and build ($dir, log $dir/test-logs/build.log)"
   if ! quietly "$logs/configure.log" cmake -S . -B "$dir" -DSEQ_TESTS=ON -DSEQ_STRICT=ON "$@" ||
      ! quietly "$logs/build.log" cmake --build "$dir" -j "$jobs"; then
     if [ "$verbose" = 0 ]; then
@@ -85,7 +85,7 @@ run_suite() {
     total_failed=$((total_failed + 1))
     return 0
   fi
-  stage "$name: tests (log $logs/ctest.log)"
+  stage "$name: tests (log $dir/test-logs/ctest.log)"
   local status=0 ctest_args=(-j "$jobs" --no-tests=error --timeout 300)
   [ "$verbose" = 0 ] || ctest_args+=(--output-on-failure)
   (cd "$dir" && quietly "$logs/ctest.log" ctest "${ctest_args[@]}") || status=$?
