@@ -562,6 +562,23 @@ done
 flat_row unpadseq mv_loop "$work/unpad1000" "$work/unpad6000" "1000 files" "6000 files" 999 999
 gnuplot -e "dat='$scale_dat'; out='$results/folder_scale.png'" "$bench_dir/folder_scale.gp"
 
+step "listseq --scan, 100,000 files"
+# A render folder of 100,000 frames (every 97th missing), scanned for its
+# sequences and gaps beside ls -l, which reads the same folder and the same
+# file status a user would look through by eye. The scan must also stay
+# under one second.
+scan_dir=$work/scan100k
+mkdir -p "$scan_dir"
+awk 'BEGIN { for (n = 1; n <= 100000; n++) if (n % 97) printf "ABCD%04d.TGA\n", n }' | (cd "$scan_dir" && xargs touch)
+scan=$work/scan
+rounds "$scan" "-w 2 -r $(runs 10)" \
+  listseq_scan "$bin/listseq --scan $scan_dir" - \
+  ls_l "ls -l $scan_dir" -
+round_row "listseq --scan of 100000 files vs ls -l" "$scan" listseq_scan ls_l 1.0
+scan_s=$(gmedian "$scan" listseq_scan)
+row "listseq --scan of 100000 files vs one second" "$(ms "$scan_s")" 1000 ms "$(ratio 1 "$scan_s")" 1.0
+rm -rf "$scan_dir"
+
 step "peak memory"
 # peak_kb COMMAND...: the median of three maximum resident set sizes (KiB).
 peak_kb() {

@@ -129,7 +129,9 @@ CommandRun run_command_line(Console& console, std::string_view command_line, Con
 
     switch (result.outcome) {
     case SpawnResult::Outcome::ran:
-        return {DosError::none, command_end_of(result.exit_code), overwrite_choice_of(result.exit_code)};
+        return {DosError::none, command_end_of(result.exit_code), overwrite_choice_of(result.exit_code),
+                result.exit_code};
+    case SpawnResult::Outcome::end_unknown: return {DosError::none, CommandEnd::failed};
     case SpawnResult::Outcome::no_memory: return {DosError::out_of_memory, CommandEnd::failed};
     case SpawnResult::Outcome::cannot_start: break;
     }

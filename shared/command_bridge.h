@@ -39,8 +39,9 @@ DosError check_command_name(std::string_view name);
 // interpreter's exit status: seqcmd ends with 3 when COPY kept an existing
 // target it had no leave to replace, and with 4 when that target is
 // read-only and was kept although replacing was allowed; any interpreter
-// that ends with another status than 0 failed. One ended by Ctrl+Break
-// (SIGINT, or the 130 a shell reports for it) was interrupted.
+// that ends with another status than 0 failed, and so did one whose end
+// could not be learned. One ended by Ctrl+Break (SIGINT, or the 130 a
+// shell reports for it) was interrupted.
 enum class CommandEnd { done, failed, kept, kept_read_only, interrupted };
 
 // An answer All or Keep all at seqcmd's overwrite question, which holds for
@@ -53,6 +54,7 @@ struct CommandRun {
     DosError error = DosError::none;  // the line could not be run: a stop
     CommandEnd end = CommandEnd::done;
     OverwriteChoice choice = OverwriteChoice::none;
+    int exit_status = 0;  // the interpreter's, when it ran and was seen to end
 };
 
 // The end that an interpreter's exit status stands for (128 + n for a

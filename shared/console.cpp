@@ -19,6 +19,8 @@ constexpr std::string_view overflow_text = "Overflow";
 constexpr std::string_view break_text = "*Break*";
 constexpr std::string_view closing_text = "Hit any key to return to system";
 constexpr std::size_t module_name_width = 8;
+// What an answer that never came was to be read from.
+constexpr std::string_view input_name = "standard input";
 
 std::string control(int n, char final_byte) { return "\033[" + std::to_string(n) + final_byte; }
 
@@ -218,7 +220,7 @@ std::optional<std::string> Console::read_piped_answer() {
     auto line = device_.read_line();
     if (!line) {
         if (device_.take_break()) record_break();
-        else error_stop(DosError::input_past_end);
+        else error_stop(DosError::input_past_end, input_name);
         return std::nullopt;
     }
     if (line->size() > LineEditor::max_length) line->resize(LineEditor::max_length);
@@ -237,7 +239,7 @@ std::optional<std::string> Console::edit_answer() {
         const KeyEvent key = device_.read_key();
         if (key.key == Key::end_of_input) {
             place_cursor(view, view.shown.size(), true);
-            error_stop(DosError::input_past_end);
+            error_stop(DosError::input_past_end, input_name);
             return std::nullopt;
         }
         switch (editor.apply(key)) {
@@ -309,11 +311,16 @@ bool Console::check_break() {
 }
 
 void Console::record_break() {
-    if (!stop_) stop_ = Stop{true, DosError::none, step_};
+    if (!stop_) stop_ = Stop{true, DosError::none, step_, {}};
 }
 
-void Console::error_stop(DosError error) {
-    if (!stop_) stop_ = Stop{false, error, step_};
+void Console::error_stop(DosError error, std::string_view subject) {
+    if (!stop_) stop_ = Stop{false, error, step_, std::string(subject)};
+}
+
+std::optional<Console::StopCause> Console::error_stop_cause() const {
+    if (!stop_ || stop_->is_break) return std::nullopt;
+    return StopCause{stop_->subject, stop_->error};
 }
 
 void Console::break_stop() {

@@ -84,12 +84,20 @@ public:
     bool check_break();
 
     // Records the run-time error stop for this error (the first stop
-    // recorded wins), at the step set by at_step().
-    void error_stop(DosError error);
+    // recorded wins), at the step set by at_step(); `subject` names the
+    // file or the command line of the failing step.
+    void error_stop(DosError error, std::string_view subject = {});
     // Records the break stop: a Ctrl+Break that reached the tool some other
     // way than the pending flag (a child program it ran ended by it).
     void break_stop();
     bool stopped() const { return stop_.has_value(); }
+    // The error stop recorded, with what it names; nothing for the program
+    // end and the break stop.
+    struct StopCause {
+        std::string subject;
+        DosError error = DosError::none;
+    };
+    std::optional<StopCause> error_stop_cause() const;
 
     // Names the step now running, for the location in an error report; the
     // questions asked from here on count on from it, so a stop inside the
@@ -125,6 +133,7 @@ private:
         bool is_break = false;
         DosError error = DosError::none;
         unsigned location = 0;
+        std::string subject;
     };
 
     // The answer line as drawn on a terminal: where it starts and what of it

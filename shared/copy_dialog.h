@@ -61,9 +61,9 @@ inline FrameStep file_command(std::string_view command_word, std::string_view so
 }
 
 // Both prefixes must be able to stand in a command line as part of one name.
-inline DosError check_two_prefixes(const TwoPrefixAnswers& answers) {
-    if (DosError error = check_command_name(answers.old_prefix); failed(error)) return error;
-    return check_command_name(answers.new_prefix);
+inline StepResult check_two_prefixes(const TwoPrefixAnswers& answers) {
+    if (StepResult checked = check_command_prefix(answers.old_prefix); failed(checked.error)) return checked;
+    return check_command_prefix(answers.new_prefix);
 }
 
 }  // namespace seq

@@ -16,7 +16,7 @@ FrameStep PrefixCommandTool::frame(Console&, Number n) {
 }
 
 // The numbers are the ones typed, never where the loop stopped.
-DosError PrefixCommandTool::summary(Console& console) {
+StepResult PrefixCommandTool::summary(Console& console) {
     console.show_line("");
     console.show_line("");
     console.show_items({"              FILE SEQUENCE ", answers_.old_prefix, texts_.done_text,

@@ -26,9 +26,9 @@ public:
     std::string_view module_name() const override { return texts_.module_name; }
     TitleBlock title() const override { return texts_.title; }
     FrameRange dialog(Console& console) override;
-    DosError prepare(Console&) override { return check_two_prefixes(answers_); }
+    StepResult prepare(Console&) override { return check_two_prefixes(answers_); }
     FrameStep frame(Console& console, Number n) override;
-    DosError summary(Console& console) override;
+    StepResult summary(Console& console) override;
 
 private:
     const PrefixCommandTexts& texts_;

@@ -1,7 +1,9 @@
 #include "shared/sequence_tool.h"
 
+#include "platform/process/process_start.h"
 #include "shared/command_bridge.h"
 #include "shared/command_tally.h"
+#include "shared/stop_report.h"
 
 namespace seq {
 
@@ -43,21 +45,32 @@ FrameRange ask_frame_range(Console& console, std::string_view first_prompt,
     return range;
 }
 
-int run_tool(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& arguments) {
+namespace {
+
+// The run itself, on the console device; the console is gone (its output
+// written) when it returns.
+struct ToolEnd {
+    int exit_code = 0;
+    std::optional<Console::StopCause> error_stop;
+};
+
+ToolEnd run_on(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& arguments) {
     Console console(device, tool.module_name());
     console.give_answers(arguments.answers);
     CommandTally tally;
     const auto finish = [&] {
         const int code = console.finish([&] { tool.close_files(); });
-        return code == 0 && tally.failed() > 0 ? commands_failed_exit_code : code;
+        return ToolEnd{code == 0 && tally.failed() > 0 ? commands_failed_exit_code : code,
+                       console.error_stop_cause()};
     };
     // A Ctrl+Break that arrived while the step failed is what ended it (an
     // interrupted open is no full disk), so it wins over the error.
-    const auto stops_on = [&](DosError error) {
+    const auto stops_on = [&](DosError error, std::string_view subject) {
         if (!failed(error)) return false;
-        if (!console.check_break()) console.error_stop(error);
+        if (!console.check_break()) console.error_stop(error, subject);
         return true;
     };
+    const auto stops_on_step = [&](const StepResult& step) { return stops_on(step.error, step.subject); };
 
     console.at_step(dialog_location);
     console.clear_screen();
@@ -65,7 +78,7 @@ int run_tool(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& arg
     const FrameRange range = tool.dialog(console);
     if (console.check_break()) return finish();
     console.at_step(prepare_location);
-    if (stops_on(tool.prepare(console)) || console.check_break()) return finish();
+    if (stops_on_step(tool.prepare(console)) || console.check_break()) return finish();
 
     unsigned long pass = 0;
     // An All or Keep all answered at one frame's copy holds for every later
@@ -76,14 +89,14 @@ int run_tool(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& arg
         if (console.check_break()) return false;
         console.at_step(loop_location + static_cast<unsigned>(++pass & step_mask));
         FrameStep step = tool.frame(console, n);
-        if (stops_on(step.error) || console.stopped()) return false;
+        if (stops_on_step(step) || console.stopped()) return false;
         if (step.command_line) {
             *step.command_line += overwrite_switch(overwrite_choice);
             const CommandRun run = run_command_line(
                 console, *step.command_line,
                 tool.clears_after_frame() ? Console::Cursor::cleared_next
                                           : Console::Cursor::where_the_child_left_it);
-            if (stops_on(run.error)) return false;
+            if (stops_on(run.error, *step.command_line)) return false;
             // One Ctrl+Break ends the whole run, whether it reached the tool
             // or only the command the tool was waiting for.
             if (run.end == CommandEnd::interrupted) {
@@ -93,6 +106,8 @@ int run_tool(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& arg
             if (run.choice != OverwriteChoice::none) overwrite_choice = run.choice;
             tally.count(*step.command_line, run.end);
             if (console.check_break()) return false;
+            if (run.end == CommandEnd::failed && stops_on(tool.after_command(run.exit_status), *step.command_line))
+                return false;
         }
         if (tool.clears_after_frame()) console.clear_screen();
         return !console.stopped();
@@ -107,13 +122,34 @@ int run_tool(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& arg
 
     console.at_step(summary_location);
     console.clear_screen();
-    if (!stops_on(tool.summary(console)) && tally.has_line()) console.show_line(tally.line());
+    if (!stops_on_step(tool.summary(console)) && tally.has_line()) console.show_line(tally.line());
     return finish();
 }
 
-int run_tool(SequenceTool& tool, const ToolArguments& arguments) {
+}  // namespace
+
+StepResult check_command_prefix(std::string_view prefix) {
+    return {check_command_name(prefix), std::string(prefix)};
+}
+
+int run_tool(SequenceTool& tool, std::string_view program_name, const ToolArguments& arguments) {
+    // Set before the first command starts, so that every wait for one sees
+    // how it ended.
+    take_default_child_signal();
     auto device = open_standard_console();
-    return run_tool(tool, *device, arguments);
+    const ToolEnd end = run_on(tool, *device, arguments);
+    const std::optional<std::string> lost_output = device->lost_output();
+    device.reset();  // the terminal as it was
+
+    int exit_code = end.exit_code;
+    if (end.error_stop)
+        write_to_standard_error(stop_report_line(program_name, end.error_stop->subject, end.error_stop->error));
+    if (lost_output) {
+        write_to_standard_error(lost_output_line(program_name, *lost_output));
+        // The file work went on as asked; only what it showed is lost.
+        if (!end.error_stop && exit_code != break_exit_code) exit_code = lost_output_exit_code;
+    }
+    return exit_code;
 }
 
 }  // namespace seq

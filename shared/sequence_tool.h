@@ -9,6 +9,11 @@
 // ended the command as the break stop, and counts the commands that failed
 // for one line after the summary (exit code 1), since each frame's screen
 // clearing wipes the interpreter's own message.
+//
+// At the end, once the terminal is back as it was, an error stop names on
+// standard error the file or the command line of the step that failed (the
+// report line on the screen cannot), and output that could not be written
+// is reported there and ends the run with 57.
 #pragma once
 
 #include <optional>
@@ -41,19 +46,29 @@ struct FrameRange {
 FrameRange ask_frame_range(Console& console, std::string_view first_prompt,
                            std::string_view last_prompt);
 
-// One pass of the frame loop: the result of a file operation the tool did
-// itself, or a command line for the interpreter, which the shape runs.
-struct FrameStep {
-    FrameStep(DosError result) : error(result) {}
-    static FrameStep command(std::string line) {
-        FrameStep step(DosError::none);
+// What a step of the tool came to: the result of a file operation the tool
+// did itself, with the file it worked on, or a command line for the
+// interpreter, which the shape runs. An error stop names the subject (or
+// the command line) on standard error at the tool's end.
+struct StepResult {
+    StepResult(DosError result) : error(result) {}
+    StepResult(DosError result, std::string on) : error(result), subject(std::move(on)) {}
+    static StepResult command(std::string line) {
+        StepResult step(DosError::none);
         step.command_line = std::move(line);
         return step;
     }
 
     DosError error = DosError::none;
+    std::string subject;
     std::optional<std::string> command_line;
 };
+// One pass of the frame loop.
+using FrameStep = StepResult;
+
+// A typed prefix that no command line could carry (check_command_name),
+// named as typed.
+StepResult check_command_prefix(std::string_view prefix);
 
 class SequenceTool {
 public:
@@ -69,11 +84,16 @@ public:
     // Before the loop, after the dialog (LISTSEQ creates its list here; the
     // command tools refuse a prefix no command line could carry). A failure
     // stops the tool before any frame.
-    virtual DosError prepare(Console&) { return DosError::none; }
+    virtual StepResult prepare(Console&) { return DosError::none; }
 
     // One pass of the frame loop. A failure ends the tool with the error
     // stop; the frames done before stay done.
     virtual FrameStep frame(Console& console, Number n) = 0;
+
+    // After a frame's command has ended with this exit status: an error
+    // that ends the run at once, where the status says that no later frame
+    // can work either.
+    virtual DosError after_command(int /*exit_status*/) const { return DosError::none; }
 
     // Whether the frames of the range are handled last first (the same frame
     // numbers as the ascending loop, in reverse), decided after prepare().
@@ -84,17 +104,21 @@ public:
 
     // After the loop the screen is cleared; then this (closing the tool's
     // files is part of it where it has any).
-    virtual DosError summary(Console& console) = 0;
+    virtual StepResult summary(Console& console) = 0;
 
     // A stop closes the files the tool has open.
     virtual void close_files() {}
 };
 
+// Exit code of a run whose output could not be written, when no error
+// stop's own code applies ("Device I/O error").
+inline constexpr int lost_output_exit_code = error_number(DosError::device_io_error);
+
 // Runs the tool on the process's console; the result is the exit code.
-// Answers taken from the command line answer the first questions as if
-// they had been typed.
-int run_tool(SequenceTool& tool, const ToolArguments& arguments = {});
-// The same on a given console device (for tests).
-int run_tool(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& arguments = {});
+// After the terminal is back as it was, an error stop names its subject on
+// standard error, and lost output is reported there, under the installed
+// name of the program ("wipeseq"). Answers taken from the command line
+// answer the first questions as if they had been typed.
+int run_tool(SequenceTool& tool, std::string_view program_name, const ToolArguments& arguments = {});
 
 }  // namespace seq

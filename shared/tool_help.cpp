@@ -81,7 +81,13 @@ constexpr std::string_view failed_commands_exit_code = R"(  1    one or more fra
 constexpr std::string_view exit_codes_tail = R"(  2    an option or argument the tool does not take
   N    an error stop: the error's number, as on the screen (53 File not
        found, 58 File already exists, 62 Input past end of file, 64 Bad
-       file name, 75 Path/File access error, 76 Path not found, ...)
+       file name, 75 Path/File access error, 76 Path not found, ...);
+       at the end one line on standard error names the tool, the file or
+       command line that failed and the cause:
+       "wipeseq: ABCD0005.TGA: File not found"
+  57   standard output could not be written (a full disk, a closed
+       terminal), when no error stop's code applies: the run's file work
+       was done as asked, and a line on standard error says so
   130  stopped by Ctrl+C (Ctrl+Break), at a question or between frames
 
 See frame-names(7) for how frame names are made and which names the tools
@@ -119,7 +125,7 @@ int run_tool_program(int argc, char** argv, const ToolProgram& program, Sequence
 
     const ArgumentsOrExit taken = take_tool_arguments(argc, argv, info, program.questions, program.options);
     if (const int* code = std::get_if<int>(&taken)) return *code;
-    return run_tool(tool, std::get<ToolArguments>(taken));
+    return run_tool(tool, program.installed_name, std::get<ToolArguments>(taken));
 }
 
 }  // namespace seq

@@ -17,12 +17,14 @@ FrameRange ZeroPadTool::dialog(Console& console) {
 FrameStep ZeroPadTool::frame(Console&, Number n) {
     const std::string padded = frame_name(prefix_, n);
     const std::string unpadded = unpadded_frame_name(prefix_, n);
-    return texts_.direction == ZeroPadding::remove ? rename_frame(padded, unpadded, &folder_)
-                                                   : rename_frame(unpadded, padded, &folder_);
+    const bool removing = texts_.direction == ZeroPadding::remove;
+    const std::string& old_name = removing ? padded : unpadded;
+    const std::string& new_name = removing ? unpadded : padded;
+    return {rename_frame(old_name, new_name, &folder_), old_name + " -> " + new_name};
 }
 
 // The last frame shown is the one after the limit.
-DosError ZeroPadTool::summary(Console& console) {
+StepResult ZeroPadTool::summary(Console& console) {
     console.show_line("");
     console.show_items({texts_.summary_text, prefix_});
     console.show_items({texts_.frames_text, range_.first, " TO ", range_.last, texts_.completed_text});

@@ -35,7 +35,7 @@ public:
     TitleBlock title() const override { return texts_.title; }
     FrameRange dialog(Console& console) override;
     FrameStep frame(Console& console, Number n) override;
-    DosError summary(Console& console) override;
+    StepResult summary(Console& console) override;
 
 private:
     const ZeroPadTexts& texts_;

@@ -1,9 +1,10 @@
 // Read-only access to one image file: the only place in the viewer that
 // holds a file descriptor. Every call on it goes through platform/sys.
 //
-// The viewer never reports a read error as such: a read hands back what the
-// file supplied and the caller fills the rest with zeros, so a short or
-// unreadable file shows as zero pixels, not as stale memory.
+// A read hands back what the file supplied and the caller fills the rest
+// with zeros, so a short or unreadable file shows as zero pixels, not as
+// stale memory; the caller then tells the user what was missing, and why
+// (read_error).
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "platform/sys/fd.h"
+#include "platform/sys/result.h"
 
 namespace seq {
 
@@ -34,6 +36,9 @@ public:
     virtual bool seek(std::uint64_t offset) = 0;
     // Moves forward by `count` bytes; false when that cannot be done.
     virtual bool skip(std::uint64_t count) = 0;
+    // The error of the last read that failed, if one did (code 0: none).
+    // The data end there, as at the end of the file, until the next seek.
+    virtual sys::Error read_error() const { return sys::Error(0); }
 };
 
 // Bytes already in memory, read like a file: the whole of them, then short
@@ -51,6 +56,10 @@ private:
     std::uint64_t at_ = 0;
 };
 
+// An image file opened, or why not, in a few words for the user: "no such
+// file", "not an ordinary file", or the system's reason.
+struct ImageOpening;
+
 class ImageFile final : public SeekableReader {
 public:
     // A name that names an existing entry exactly (any host path, long names
@@ -58,16 +67,25 @@ public:
     // case, so that ABCD0007.tga finds ABCD0007.TGA. Only regular files are
     // opened, and only for reading. Nothing when no such file can be opened.
     static std::optional<ImageFile> open(std::string_view name);
+    static ImageOpening open_explained(std::string_view name);
 
     std::uint64_t size() const override { return size_; }
     std::size_t read(std::span<std::uint8_t> into) override;
     bool seek(std::uint64_t offset) override;
     bool skip(std::uint64_t count) override;
+    sys::Error read_error() const override { return read_error_; }
 
 private:
     ImageFile(sys::Fd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
     sys::Fd fd_;
     std::uint64_t size_ = 0;
+    sys::Error read_error_{0};
+    bool stopped_ = false;  // by a read error, until the next seek
+};
+
+struct ImageOpening {
+    std::optional<ImageFile> file;
+    std::string failure;  // when there is no file
 };
 
 }  // namespace seq

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "viewer/image_file.h"
@@ -117,6 +118,18 @@ bool showable(const TgaHeader& h, const Layout& l) {
     return true;
 }
 
+// What is missing from a file that ends early (or whose read failed), as
+// the user is told it.
+std::string missing_lines(int first, int height) {
+    const std::string of = " of " + std::to_string(height);
+    if (first == height) return "line " + std::to_string(first) + of + " is missing";
+    return "lines " + std::to_string(first) + " to " + std::to_string(height) + of + " are missing";
+}
+
+std::string missing_part(std::uint64_t missing, std::uint64_t whole, const char* of_what) {
+    return std::to_string(missing) + " of the " + std::to_string(whole) + " " + of_what + " are missing";
+}
+
 // One image on its way to the board. Members are released in reverse
 // order of declaration: run-length reader, colour table, strip buffer; the
 // file is its caller's and outlives it.
@@ -129,9 +142,16 @@ public:
     int prepare_colours();
     int get_strip_buffer();
     void send_strips();
+    // The first thing the file did not supply, worded for the user; ""
+    // while nothing is missing.
+    void note_missing(const std::string& what);
+    // What is known to be missing before the transfer begins (a header cut
+    // short), worded in full.
+    void missing_already(std::string why) { missing_ = std::move(why); }
+    const std::string& missing() const { return missing_; }
 
 private:
-    bool fill_strip();
+    bool fill_strip(int done);
     bool skip_strip();
     void convert_strip();
     void send_lines(int done);
@@ -145,6 +165,7 @@ private:
     // Run-length pixels are converted as they are decoded, in one pass.
     PixelConversion convert_while_decoding_ = nullptr;
     std::size_t lines_per_strip_ = 0;  // N
+    std::string missing_;
 
     SeekableReader& file_;
     Buffer strip_;
@@ -164,10 +185,19 @@ int Transfer::prepare_colours() {
         std::memset(table_.data(), 0, table_.size());
     }
     if (h.cmap_type == 1 && h.cmap_length != 0) {
-        if (l.colours == ColourPath::none)
+        // Where the map begins: just behind the header and image ID.
+        const std::uint64_t map_start = tga_header_size + h.id_length;
+        std::uint64_t got = 0;
+        if (l.colours == ColourPath::none) {
             file_.skip(l.map_bytes);
-        else
-            file_.read(table_.bytes().subspan(std::size_t{h.cmap_first} * static_cast<std::size_t>(l.map_size), l.map_bytes));
+            got = file_.size() > map_start ? std::min(l.map_bytes, file_.size() - map_start) : 0;
+        } else {
+            got = file_.read(table_.bytes().subspan(std::size_t{h.cmap_first} * static_cast<std::size_t>(l.map_size), l.map_bytes));
+        }
+        if (got < l.map_bytes) {
+            const auto entry = static_cast<std::uint64_t>(std::max(l.map_size, 1));
+            note_missing(missing_part(h.cmap_length - got / entry, h.cmap_length, "colour map entries"));
+        }
     }
 
     int result = picture_shown;
@@ -213,13 +243,33 @@ int Transfer::get_strip_buffer() {
         if (!strip_) return picture_out_of_memory;
     }
     lines_per_strip_ = strip_.size() / line;
+    // Uncompressed lines have their place in the file: whether they are all
+    // there shows in its size, also for lines that are never read because
+    // they land nowhere.
+    if (!layout_.run_length && header_.height > 0) {
+        const std::uint64_t start = tga_header_size + header_.id_length +
+                                    (header_.cmap_type == 1 && header_.cmap_length != 0 ? layout_.map_bytes : 0);
+        const std::uint64_t file_line = std::uint64_t{header_.width} * static_cast<std::uint64_t>(layout_.file_size);
+        const std::uint64_t size = file_.size();
+        if (size < start + file_line * static_cast<std::uint64_t>(header_.height)) {
+            const std::uint64_t whole_lines = size > start ? (size - start) / file_line : 0;
+            note_missing(missing_lines(static_cast<int>(whole_lines) + 1, header_.height));
+        }
+    }
     return picture_shown;
+}
+
+void Transfer::note_missing(const std::string& what) {
+    if (!missing_.empty()) return;
+    const sys::Error error = file_.read_error();
+    missing_ = (error.code() != 0 ? "read failed (" + error.text() + "): " : std::string("ends early: ")) + what;
 }
 
 // Only the bytes the file supplies are used: the rest of a strip is zero,
 // never what the buffer held before. True when nothing of the strip came
 // from the file: the data have run out, and every later strip is zeros too.
-bool Transfer::fill_strip() {
+// The strip begins with image line `done`.
+bool Transfer::fill_strip(int done) {
     std::size_t pixels = lines_per_strip_ * header_.width;
     if (layout_.run_length) {
         bool beyond_data = rle_.rle_at_end();
@@ -227,11 +277,16 @@ bool Transfer::fill_strip() {
             rle_.rle_read_converted(strip_.data(), pixels, convert_while_decoding_, layout_.board_size);
         else
             rle_.rle_read(strip_.data(), pixels);
+        if (rle_.rle_ran_out()) note_missing(missing_lines(done + 1, header_.height));
         return beyond_data;
     }
     std::size_t want = pixels * static_cast<std::size_t>(layout_.file_size);
     std::size_t got = file_.read(strip_.bytes().first(want));
     std::memset(strip_.data() + got, 0, want - got);
+    // The last strip may ask for more lines than the image has left.
+    const std::size_t file_line = std::size_t{header_.width} * static_cast<std::size_t>(layout_.file_size);
+    const auto lines = std::min(lines_per_strip_, static_cast<std::size_t>(header_.height - done));
+    if (got < lines * file_line) note_missing(missing_lines(done + static_cast<int>(got / file_line) + 1, header_.height));
     return got == 0;
 }
 
@@ -287,10 +342,10 @@ void Transfer::send_strips() {
             send_lines(done);
         } else if (done + lines <= l.first_line) {
             if (skip_strip()) continue;
-            beyond_data = fill_strip();
+            beyond_data = fill_strip(done);
             if (beyond_data) convert_strip();
         } else {
-            beyond_data = fill_strip();
+            beyond_data = fill_strip(done);
             convert_strip();
             send_lines(done);
         }
@@ -334,23 +389,50 @@ void Transfer::send_lines(int done) {
     for (int i = from; i < to; ++i) board_.board_write(line(i));
 }
 
-// Everything after the header has been read and the image is positioned
-// where its colour map (or its data) begins.
-int show_image(Board& board, const BoardInfo& info, SeekableReader& image, const TgaHeader& header,
-               bool use_position, std::int16_t x, std::int16_t y, Allocator& allocator) {
-    if (tga_check_header(header) != 0) return picture_rejected;
+constexpr std::string_view not_shown_kind = "not a Targa file of a kind picload shows";
 
+// Everything after the header has been read and the image is positioned
+// where its colour map (or its data) begins. `header_bytes`: how many of
+// the header's and image ID's bytes the file held.
+PictureOutcome show_image(Board& board, const BoardInfo& info, SeekableReader& image, const TgaHeader& header,
+                          std::size_t header_bytes, bool use_position, std::int16_t x, std::int16_t y,
+                          Allocator& allocator) {
+    // A header cut short is judged on what was read, and shown as far as it
+    // goes (picture_incomplete) or refused as any other; the user learns
+    // that the file ends early either way.
+    std::string cut_header;
+    const std::size_t header_size = tga_header_size + header.id_length;
+    if (header_bytes < header_size) {
+        const sys::Error error = image.read_error();
+        if (error.code() != 0)
+            cut_header = "read failed (" + error.text() + "): ";
+        else if (image.size() == 0)
+            return {picture_rejected, "is empty"};
+        else
+            cut_header = "ends early: ";
+        cut_header += missing_part(header_size - header_bytes, header_size, "header bytes");
+    }
+    auto outcome = [&](int result, std::string_view cause) -> PictureOutcome {
+        if (!cut_header.empty()) return {result < 0 ? result : picture_incomplete, cut_header};
+        if (result >= 0) return {result, {}};
+        return {result, std::string(cause)};
+    };
+
+    if (tga_check_header(header) != 0) return outcome(picture_rejected, not_shown_kind);
     Layout layout = work_out_layout(header, info, use_position, x, y);
-    if (!showable(header, layout)) return picture_rejected;
-    if (header.width == 0) return picture_shown;
-    if (layout.line_bytes > largest_line) return picture_out_of_memory;
+    if (!showable(header, layout)) return outcome(picture_rejected, not_shown_kind);
+    if (header.width == 0) return outcome(picture_shown, {});
+    const bool too_long = layout.line_bytes > largest_line || (!layout.run_length && layout.line_bytes > largest_strip);
+    if (too_long) return outcome(picture_out_of_memory, "its lines are too long for picload");
 
     Transfer transfer(board, allocator, image, header, layout);
+    if (!cut_header.empty()) transfer.missing_already(cut_header);
     int result = transfer.prepare_colours();
-    if (result < 0) return result;
-    if (int strip = transfer.get_strip_buffer(); strip < 0) return strip;
+    if (result < 0) return outcome(result, "not enough memory");
+    if (int strip = transfer.get_strip_buffer(); strip < 0) return outcome(strip, "not enough memory");
     transfer.send_strips();
-    return result;
+    if (!transfer.missing().empty()) return {picture_incomplete, transfer.missing()};
+    return {result, {}};
 }
 
 }  // namespace
@@ -361,20 +443,31 @@ std::string complete_file_name(std::string_view name) {
     return completed;
 }
 
+PictureOutcome show_picture(Board& board, const BoardInfo& info, std::string_view file_name,
+                            bool use_position, std::int16_t x, std::int16_t y, Allocator& allocator) {
+    std::string name = complete_file_name(file_name);
+    ImageOpening opened = ImageFile::open_explained(name);
+    if (!opened.file) return {picture_not_opened, std::move(opened.failure)};
+    TgaHeader header{};
+    const std::size_t header_bytes = tga_read_header(*opened.file, header);
+    return show_image(board, info, *opened.file, header, header_bytes, use_position, x, y, allocator);
+}
+
+PictureOutcome show_picture(Board& board, const BoardInfo& info, SeekableReader& image,
+                            bool use_position, std::int16_t x, std::int16_t y, Allocator& allocator) {
+    TgaHeader header{};
+    const std::size_t header_bytes = tga_read_header(image, header);
+    return show_image(board, info, image, header, header_bytes, use_position, x, y, allocator);
+}
+
 int load_picture(Board& board, const BoardInfo& info, std::string_view file_name,
                  bool use_position, std::int16_t x, std::int16_t y, Allocator& allocator) {
-    std::string name = complete_file_name(file_name);
-    TgaHeader header{};
-    std::optional<ImageFile> file = tga_open_header(name, header);
-    if (!file) return picture_not_opened;
-    return show_image(board, info, *file, header, use_position, x, y, allocator);
+    return show_picture(board, info, file_name, use_position, x, y, allocator).result;
 }
 
 int load_picture(Board& board, const BoardInfo& info, SeekableReader& image,
                  bool use_position, std::int16_t x, std::int16_t y, Allocator& allocator) {
-    TgaHeader header{};
-    tga_read_header(image, header);
-    return show_image(board, info, image, header, use_position, x, y, allocator);
+    return show_picture(board, info, image, use_position, x, y, allocator).result;
 }
 
 }  // namespace seq

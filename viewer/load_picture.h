@@ -34,7 +34,27 @@ inline constexpr int picture_shown_with_colours = 1;  // after loading the board
 inline constexpr int picture_not_opened = -1;         // no such file, or not readable
 inline constexpr int picture_rejected = -2;           // a header the viewer cannot show
 inline constexpr int picture_out_of_memory = -3;      // buffers cannot be had, or a line too long
+// The file ends (or its read fails) before the picture does: what it held
+// was drawn, with zero pixels for the rest. (A header cut short that is
+// refused gives -2 or -3, its cause saying that the file ends early.)
+inline constexpr int picture_incomplete = -4;
 
+// A picture's result, and for a negative one what was wrong, in a few
+// words for the user ("no such file", "ends early: lines 5 to 8 of 8 are
+// missing").
+struct PictureOutcome {
+    int result = picture_shown;
+    std::string cause;
+};
+
+PictureOutcome show_picture(Board& board, const BoardInfo& info, std::string_view file_name,
+                            bool use_position, std::int16_t x, std::int16_t y,
+                            Allocator& allocator = heap_allocator());
+PictureOutcome show_picture(Board& board, const BoardInfo& info, SeekableReader& image,
+                            bool use_position, std::int16_t x, std::int16_t y,
+                            Allocator& allocator = heap_allocator());
+
+// The same, the result alone.
 int load_picture(Board& board, const BoardInfo& info, std::string_view file_name,
                  bool use_position, std::int16_t x, std::int16_t y,
                  Allocator& allocator = heap_allocator());

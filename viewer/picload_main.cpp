@@ -52,8 +52,10 @@ Environment:
 
 Exit codes:
   0    the image was shown (or, without FILE, the board answered)
-  1    "Error Reading File": the file is missing, unreadable or not a
-       Targa image the viewer takes
+  1    "Error Reading File": the file is missing, unreadable, not a
+       Targa image the viewer takes, or it ends before its picture does
+       (what it holds is shown, zeros for the rest); one line on standard
+       error names the file and the cause
   255  "TARGA driver not available": no board, a board of another user,
        a board that said nothing for 5 seconds, or one that ended the
        connection before the image was shown (with one line on standard
@@ -72,7 +74,7 @@ int main(int argc, char** argv) {
     }
     auto transport = make_socket_transport();
     const PicloadOutcome outcome = run_picload(*transport, argc, argv);
-    if (!outcome.reason.empty()) std::fprintf(stderr, "picload: %s\n", outcome.reason.c_str());
     if (!outcome.message.empty()) show_message(outcome.message);
+    if (!outcome.reason.empty()) std::fprintf(stderr, "picload: %s\n", outcome.reason.c_str());
     return outcome.exit_code;
 }

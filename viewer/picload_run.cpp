@@ -30,16 +30,20 @@ PicloadOutcome run_picload(BoardTransport& transport, int argc, char** argv) {
         return driver_not_available(transport);
     const BoardInfo info = board_info_from(state);
 
-    int result = 0;
+    PictureOutcome picture;
+    std::string file_name;
     if (argc >= 2) {
         PicloadArguments args = parse_picload_arguments(argc, argv);
-        result = load_picture(board, info, args.file_name, args.use_position, args.x, args.y);
+        file_name = complete_file_name(args.file_name);
+        picture = show_picture(board, info, args.file_name, args.use_position, args.x, args.y);
     }
     board.board_close(state);
     // A board that fell silent or went away on the way is as good as none:
     // the picture is not on it.
     if (!transport.unavailable_reason().empty()) return driver_not_available(transport);
-    if (result < 0) return {exit_read_error, std::string(read_error_message), {}};
+    // What was drawn of a picture that ends early stays on the board; the
+    // user learns which file it was and what was wrong with it.
+    if (picture.result < 0) return {exit_read_error, std::string(read_error_message), file_name + ": " + picture.cause};
     return {exit_shown, {}, {}};
 }
 

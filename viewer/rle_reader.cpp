@@ -41,6 +41,7 @@ int RleReader::rle_open(SeekableReader& file, int pixel_bytes, Allocator& alloca
     packet_is_run_ = false;
     data_end_ = 0;
     file_ended_ = false;
+    ran_out_ = false;
     return 0;
 }
 
@@ -50,6 +51,7 @@ void RleReader::rle_close() {
 }
 
 void RleReader::refill() {
+    if (file_ended_ && cursor_ > data_end_) ran_out_ = true;
     std::size_t got = file_->read(buffer_.bytes());
     std::memset(buffer_.data() + got, 0, buffer_.size() - got);
     cursor_ = 0;
@@ -129,6 +131,7 @@ void RleReader::decode(std::uint8_t* out, std::size_t count, PixelConversion con
         // Past the end of the file the zeros decode one zero pixel at a
         // time; a tiny file that claims a huge image must not cost that.
         if (rle_at_end()) {
+            ran_out_ = true;
             if (!convert) {
                 std::memset(out, 0, count * out_size);
                 return;

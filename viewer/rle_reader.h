@@ -60,6 +60,9 @@ public:
     // True once the file has ended and every packet that it held has been
     // handed out: every later pixel is zero.
     bool rle_at_end() const { return file_ended_ && packet_left_ == 0 && cursor_ >= data_end_; }
+    // True once a pixel handed out (or a packet header or run value taken)
+    // lay beyond what the file supplied: the stream was cut short.
+    bool rle_ran_out() const { return ran_out_ || (file_ended_ && cursor_ > data_end_); }
 
 private:
     void refill();
@@ -78,6 +81,7 @@ private:
     std::size_t cursor_ = 0;  // next byte to decode; buffer_size() when used up
     std::size_t data_end_ = 0;  // bytes of the last load that came from the file
     bool file_ended_ = false;   // the last load came up short
+    bool ran_out_ = false;      // bytes beyond the data were decoded (before the last load)
     std::size_t packet_left_ = 0;  // 0: the next byte is a packet header
     bool packet_is_run_ = false;
     std::array<std::uint8_t, largest_pixel> run_value_{};

@@ -16,9 +16,9 @@ std::uint32_t dword_at(const std::uint8_t* p) {
 // The header is read in one go into a zeroed block: a field that a short
 // file cuts off keeps its zero bytes, exactly as field-by-field reads that
 // come up short would leave it.
-void read_fields(SeekableReader& file, TgaHeader& header) {
+std::size_t read_fields(SeekableReader& file, TgaHeader& header) {
     std::array<std::uint8_t, tga_header_size> raw{};
-    file.read(raw);
+    const std::size_t got = file.read(raw);
     header.id_length = raw[0];
     header.cmap_type = raw[1];
     header.image_type = raw[2];
@@ -31,13 +31,14 @@ void read_fields(SeekableReader& file, TgaHeader& header) {
     header.height = static_cast<std::int16_t>(word_at(&raw[14]));
     header.pixel_bits = raw[16];
     header.descriptor = raw[17];
+    return got;
 }
 
-void read_image_id(SeekableReader& file, TgaHeader& header) {
+std::size_t read_image_id(SeekableReader& file, TgaHeader& header) {
     header.image_id.fill(0);
-    if (header.id_length == 0) return;
+    if (header.id_length == 0) return 0;
     auto* into = reinterpret_cast<std::uint8_t*>(header.image_id.data());
-    file.read({into, header.id_length});
+    return file.read({into, header.id_length});
 }
 
 // The signature is read as a line of at most 17 characters: reading stops
@@ -64,11 +65,12 @@ void read_footer(SeekableReader& file, TgaHeader& header) {
 
 }  // namespace
 
-void tga_read_header(SeekableReader& file, TgaHeader& header) {
-    read_fields(file, header);
-    read_image_id(file, header);
+std::size_t tga_read_header(SeekableReader& file, TgaHeader& header) {
+    std::size_t got = read_fields(file, header);
+    if (got == tga_header_size) got += read_image_id(file, header);
     read_footer(file, header);
     file.seek(tga_header_size + header.id_length);
+    return got;
 }
 
 std::optional<ImageFile> tga_open_header(std::string_view file_name, TgaHeader& header) {

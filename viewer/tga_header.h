@@ -80,8 +80,9 @@ inline constexpr bool is_colour_mapped(const TgaHeader& header) {
 std::optional<ImageFile> tga_open_header(std::string_view file_name, TgaHeader& header);
 
 // The same on an image already open (a file, or bytes in memory), from its
-// start.
-void tga_read_header(SeekableReader& file, TgaHeader& header);
+// start. How many of the 18 + id_length bytes of header and image ID the
+// file supplied: fewer when it ends (or its read fails) within them.
+std::size_t tga_read_header(SeekableReader& file, TgaHeader& header);
 
 // 0 when the viewer can show the image described, -1 when not: a colour map
 // type other than 0 or 1, an image type other than 1, 2, 3, 9, 10, 11, or a

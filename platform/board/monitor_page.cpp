@@ -23,23 +23,29 @@ constexpr std::string_view page_template = R"(<!doctype html>
            padding: 0.6em 1em; background: #282a2e; border-bottom: 1px solid #373b41; }
   h1 { font-size: 1em; font-weight: 600; margin: 0; color: #fff; }
   .fact { white-space: nowrap; }
+  #showing { white-space: normal; overflow-wrap: anywhere; }
+  #client.alert { white-space: normal; color: #1d1f21; background: #f0c674; padding: 0 0.4em; border-radius: 0.2em; }
   .value { color: #fff; font-variant-numeric: tabular-nums; }
   #name { font-family: ui-monospace, monospace; }
   #pointer { margin: 0; padding: 0.35em 1em; min-height: 1.4em; font-variant-numeric: tabular-nums;
              color: #969896; }
   #pointer.on { color: #fff; }
   #view { padding: 0 1em 1em; }
-  #view.fit { overflow: hidden; }
+  /* Fitted, the page is exactly the window: the picture gets what the header
+     and everything else leave of it, and is laid out again whenever that changes. */
+  body[data-view="fit"] { display: flex; flex-direction: column; height: 100vh; height: 100dvh; }
+  body[data-view="fit"] > * { flex: none; }
+  body[data-view="fit"] > #view { flex: 1 1 0; min-height: 0; overflow: hidden; }
   #screen { display: block; background: #000; outline: 1px solid #373b41; image-rendering: pixelated;
             cursor: zoom-in; max-width: 100%; height: auto; }
   #view.actual #screen { max-width: none; cursor: zoom-out; }
 </style>
 </head>
-<body data-screens="0" data-view="fit">
+<body data-screens="0" data-view="fit" data-board="live">
 <header>
   <h1>targplus monitor</h1>
   <span class="fact">Board <span id="mode" class="value">{{MODE}}</span></span>
-  <span class="fact">Showing <span id="name" class="value">nothing yet</span></span>
+  <span class="fact" id="showing">Showing <span id="name" class="value">nothing yet</span></span>
   <span class="fact">Frames <span id="frames" class="value">0</span></span>
   <span class="fact"><span id="fps" class="value">0.0</span> frames per second
     (<span id="fps-limit" class="value">no limit</span>)</span>
@@ -70,6 +76,8 @@ function text(id, value) {
   if (element.textContent !== value) element.textContent = value;
 }
 
+// Fitted, the view is the room left below the header (see the style): the
+// picture takes the most of it that keeps its shape.
 function layout() {
   if (!fit) {
     screen.style.width = board.width + 'px';
@@ -78,7 +86,7 @@ function layout() {
   }
   const style = getComputedStyle(view);
   const across = view.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-  const down = window.innerHeight - view.getBoundingClientRect().top - parseFloat(style.paddingBottom);
+  const down = view.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
   const scale = Math.max(0.01, Math.min(across / board.width, down / board.height));
   screen.style.width = Math.max(1, Math.floor(board.width * scale)) + 'px';
   screen.style.height = Math.max(1, Math.floor(board.height * scale)) + 'px';
@@ -90,6 +98,9 @@ screen.addEventListener('click', () => {
   document.body.dataset.view = fit ? 'fit' : 'actual';
   layout();
 });
+// The view changes size with the window and whenever the header's height
+// changes (a status that wraps it, a long file name, a message).
+if (typeof ResizeObserver === 'function') new ResizeObserver(layout).observe(view);
 window.addEventListener('resize', layout);
 layout();
 
@@ -132,17 +143,34 @@ function showPointer() {
     }, () => { asking = false; });
 }
 
-screen.addEventListener('mousemove', (event) => {
+// The board pixel the browser shows under a point of the page, found the way
+// the browser draws the picture: it snaps the picture's box to whole CSS
+// pixels and fills each device pixel with the board pixel under that device
+// pixel's centre (`image-rendering: pixelated`), the lower one where the
+// centre falls exactly on a border between two.
+function boardPixelAt(clientX, clientY) {
   const box = screen.getBoundingClientRect();
-  const column = Math.floor((event.clientX - box.left) * board.width / box.width);
-  const top = Math.floor((event.clientY - box.top) * board.height / box.height);
-  point = {
-    column: Math.min(board.width - 1, Math.max(0, column)),
-    row: board.height - 1 - Math.min(board.height - 1, Math.max(0, top)),
+  const ratio = window.devicePixelRatio || 1;
+  const along = (at, start, end, count) => {
+    const from = Math.round(start) * ratio;
+    const size = (Math.round(end) - Math.round(start)) * ratio;
+    const centre = Math.floor(at * ratio) + 0.5;
+    const index = Math.ceil((centre - from) * count / size) - 1;
+    return Math.min(count - 1, Math.max(0, index));
   };
+  return {
+    column: along(clientX, box.left, box.right, board.width),
+    row: board.height - 1 - along(clientY, box.top, box.bottom, board.height),
+  };
+}
+
+// Pointer events carry the pointer's position to a fraction of a CSS pixel,
+// which a device pixel is on a high-density screen.
+screen.addEventListener('pointermove', (event) => {
+  point = boardPixelAt(event.clientX, event.clientY);
   showPointer();
 });
-screen.addEventListener('mouseleave', () => { point = null; showPointer(); });
+screen.addEventListener('pointerleave', () => { point = null; showPointer(); });
 screen.addEventListener('load', () => { copy = null; if (point) showPointer(); }, { once: true });
 
 function showStatus(s) {
@@ -150,6 +178,7 @@ function showStatus(s) {
   text('frames', String(s.frames));
   text('fps', s.fps.toFixed(1));
   text('fps-limit', s.fps_limit > 0 ? 'limit ' + s.fps_limit : 'no limit');
+  if (document.body.dataset.board !== 'live') showBoardState('live');
   text('client', s.connected ? 'a client is drawing' : 'no client');
   text('name', s.name !== '' ? s.name : s.frames > 0 ? '(name unknown)' : 'nothing yet');
   if (board.width !== s.width || board.height !== s.height) {
@@ -180,9 +209,42 @@ function showPicture(url, ownUrl) {
   }, () => { if (ownUrl) URL.revokeObjectURL(url); });
 }
 
+// What the page knows of its board: `live` (its stream runs), `lost` (it
+// answers, but its stream has ended or is refused), `stopped` (nothing
+// answers at this address) or `replaced` (a board answers on this port but
+// refuses this page's token: one started anew, with a token of its own).
+const boardStates = {
+  live: '',
+  lost: 'monitor connection lost, retrying',
+  stopped: 'the board has stopped: this is the last picture it showed',
+  replaced: 'the board has stopped; a new board answers on this port: ' +
+    'open the new address it printed (with its own token) to watch it',
+};
+
+function showBoardState(state) {
+  document.body.dataset.board = state;
+  const client = document.getElementById('client');
+  client.className = state === 'live' ? 'fact' : 'fact alert';
+  if (state === 'live') return;
+  text('client', boardStates[state]);
+  if (state !== 'lost') text('fps', '0.0');
+}
+
+// Asks the board whether it is still there: a page whose board has stopped
+// keeps its last picture and says so, and listens again if it answers.
 function lost() {
-  text('client', 'monitor connection lost, retrying');
-  setTimeout(listen, 1000);
+  fetch('/status?token=' + token, { cache: 'no-store' }).then((response) => {
+    if (response.ok) {
+      showBoardState('lost');
+      setTimeout(listen, 1000);
+      return;
+    }
+    showBoardState(response.status === 403 ? 'replaced' : 'lost');
+    setTimeout(lost, 2000);
+  }, () => {
+    showBoardState('stopped');
+    setTimeout(lost, 1000);
+  });
 }
 
 // Records of one byte kind, four bytes length (big-endian), payload.
@@ -217,7 +279,7 @@ function listenText() {
   const events = new EventSource('/events?token=' + token);
   events.addEventListener('status', (event) => showStatus(JSON.parse(event.data)));
   events.addEventListener('screen', (event) => showPicture('data:image/png;base64,' + event.data, false));
-  events.onerror = () => { text('client', 'monitor connection lost, retrying'); };
+  events.onerror = () => { events.close(); lost(); };
 }
 
 function listen() {

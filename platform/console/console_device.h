@@ -62,6 +62,9 @@ public:
     // Output, buffered until flush() or the next read.
     virtual void write(std::string_view bytes) = 0;
     virtual void flush() = 0;
+    // Once some output could not be written (a full disk, a closed
+    // terminal): the system's reason, for the tool to report at its end.
+    virtual std::optional<std::string> lost_output() const = 0;
 
     // Interactive only: the next key, blocking.
     virtual KeyEvent read_key() = 0;

@@ -65,10 +65,14 @@ public:
 
     void flush() override {
         // An output that is gone cannot show what is left, so a failure
-        // only drops it.
-        (void)sys::write_all(output_fd, out_);
+        // drops it; the run goes on, and its end says that it was lost.
+        if (out_.empty()) return;
+        const auto written = sys::write_all(output_fd, out_);
+        if (!written && !lost_output_) lost_output_ = written.error().text();
         out_.clear();
     }
+
+    std::optional<std::string> lost_output() const override { return lost_output_; }
 
     KeyEvent read_key() override {
         flush();
@@ -222,6 +226,7 @@ private:
     int columns_ = 80;
     int rows_ = 25;
     std::string out_;
+    std::optional<std::string> lost_output_;
     std::string pending_;          // input read, not yet taken
     std::size_t pending_begin_ = 0;
     bool after_carriage_return_ = false;  // the last line read ended in CR

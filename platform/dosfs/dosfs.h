@@ -129,6 +129,13 @@ private:
     std::string name_;
 };
 
+// The names of the ordinary files in `folder` (a path looked up ignoring
+// case, part by part; empty for the current folder), in the folder's own
+// order: hidden (dot) files, directories and anything not a regular file
+// left out, a link counted as what it points to. One read of the folder
+// and one status call a name. A folder that is not there is path_not_found.
+DosError ordinary_file_names(std::string_view folder, std::vector<std::string>& names);
+
 // Erases every ordinary file matching the pattern: find first, erase, find
 // next, ... No match: file_not_found. A file without its owner's write
 // permission counts as read-only and is refused (path_file_access_error),

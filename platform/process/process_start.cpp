@@ -9,7 +9,7 @@
 
 #include "platform/sys/files.h"
 #include "platform/sys/processes.h"
-#include <csignal>
+#include "platform/sys/signals.h"
 
 extern char** environ;
 
@@ -73,6 +73,8 @@ private:
 
 }  // namespace
 
+void take_default_child_signal() { (void)sys::default_signal(SIGCHLD); }
+
 bool can_start(const std::string& path) { return check_startable(path) == 0; }
 
 SpawnResult spawn_and_wait(const std::vector<std::string>& argv, char* const* envp) {
@@ -93,11 +95,14 @@ SpawnResult spawn_and_wait(const std::vector<std::string>& argv, char* const* en
         return result;
     }
 
-    // A failed wait (SIGCHLD ignored, so the child was reaped for us) still
-    // means the child ran and ended.
+    // A failed wait (SIGCHLD ignored after all, so the child was reaped
+    // unseen) tells nothing of how it ended, least of all that it worked.
     const auto waited = sys::wait_for_child(child);
+    if (!waited) {
+        result.outcome = SpawnResult::Outcome::end_unknown;
+        return result;
+    }
     result.outcome = SpawnResult::Outcome::ran;
-    if (!waited) return result;
     const int status = *waited;
     if (WIFEXITED(status))
         result.exit_code = WEXITSTATUS(status);

@@ -30,6 +30,7 @@
 #include "platform/seqcmd/commands.h"
 #include "platform/seqcmd/console_io.h"
 #include "platform/options/program_options.h"
+#include "platform/process/process_start.h"
 
 namespace {
 
@@ -93,6 +94,9 @@ Exit codes:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The program it starts in its place inherits the setting, and a
+    // SIGCHLD ignored by whoever started seqcmd must not reach it.
+    seq::take_default_child_signal();
     const seq::ProgramInfo program = {SEQ_PROGRAM_NAME, "/C COMMAND-LINE", seqcmd_help};
     if (argc < 2) {
         complain("seqcmd: a command line is wanted: seqcmd /C COMMAND-LINE (see 'seqcmd --help')");

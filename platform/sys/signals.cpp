@@ -14,6 +14,14 @@ Result<void> ignore_signal(int signal) {
     return {};
 }
 
+Result<void> default_signal(int signal) {
+    struct sigaction action{};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    if (calls().sigaction(signal, &action, nullptr) != 0) return last_error();
+    return {};
+}
+
 Result<void> block_signals(const sigset_t& signals) {
     if (const int error = calls().pthread_sigmask(SIG_BLOCK, &signals, nullptr); error != 0) return Error(error);
     return {};

@@ -13,6 +13,10 @@ namespace seq::sys {
 // as EPIPE instead).
 Result<void> ignore_signal(int signal);
 
+// The signal gets its default action from now on, whatever the process
+// inherited.
+Result<void> default_signal(int signal);
+
 // Blocks `signals` in the calling thread and in the threads it starts
 // later.
 Result<void> block_signals(const sigset_t& signals);

@@ -11,7 +11,10 @@
 //   end-4  2  x, end-2  2  y (signed, used when the position is given)
 //
 // Invariants, beyond no crash: the result is one of the documented ones
-// (-1 cannot happen, the image is open); no line of 0-bit pixels, which
+// (-1 cannot happen, the image is open), -4 (drawn, but the file ends
+// early) exactly for an uncompressed image whose file is shorter than its
+// header, map and lines, and for any image whose header or map is cut, and
+// else drawn like 0 or 1; no line of 0-bit pixels, which
 // would carry stale memory; every block is released, and released once;
 // at most one colour load, only on an 8-bit board, inside the 256
 // entries, before any line: the image's own map only with result 1 (or a
@@ -198,6 +201,11 @@ struct Expectation {
     bool mirrored = false;     // lines stored right to left, sent turned round
     bool board_table = false;  // the image's map goes to an 8-bit board's table
     bool grey_ramp = false;    // grey bytes for an 8-bit board: the ramp goes first
+    bool run_length = false;
+    bool pixels_shown = false;     // width and height above 0
+    std::uint64_t data_start = 0;  // where the pixels begin: behind header, ID and map
+    std::uint64_t data_end = 0;    // where uncompressed pixels end
+    std::size_t file_size = 0;
     std::optional<ReferenceLines> lines;
 };
 
@@ -335,6 +343,14 @@ Expectation expect(const std::uint8_t* file, std::size_t size, const Options& o)
     // Grey with alpha is converted even where the sizes agree.
     const bool grey_alpha = (image_type == 3 || image_type == 11) && file_size == 2;
     const bool run_length = image_type > 8;
+    e.run_length = run_length;
+    e.pixels_shown = width > 0 && e.height > 0;
+    e.data_start = 18 + id_length;
+    if (cmap_type == 1 && cmap_length != 0) e.data_start += std::uint64_t{(entry_bits + 7) / 8} * cmap_length;
+    e.data_end = e.data_start + (e.height > 0 ? std::uint64_t{width} * static_cast<std::uint64_t>(file_size) *
+                                                    static_cast<std::uint64_t>(e.height)
+                                              : 0);
+    e.file_size = size;
     e.check_lines = !looked_up && !grey_alpha && file_size == e.board_size && file_size <= 4 &&
                     e.landing_width > 0 && e.landing_lines > 0 && width > 0;
     if (e.check_lines) {
@@ -371,8 +387,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(allocator.held() == 0, "%zu blocks still held after load_picture", allocator.held());
     }
     FUZZ_CHECK(result == picture_shown || result == picture_shown_with_colours ||
-                   result == picture_rejected || result == picture_out_of_memory,
+                   result == picture_rejected || result == picture_out_of_memory || result == picture_incomplete,
                "result %d", result);
+    const bool drawn = result >= 0 || result == picture_incomplete;
+    if (drawn && e.pixels_shown) {
+        if (!e.run_length)
+            FUZZ_CHECK((result == picture_incomplete) == (e.file_size < e.data_end),
+                       "result %d for %zu bytes of an uncompressed file that needs %llu", result, e.file_size,
+                       static_cast<unsigned long long>(e.data_end));
+        else if (e.file_size < e.data_start)
+            FUZZ_CHECK(result == picture_incomplete, "result %d for a run-length file cut before its data", result);
+    }
+    if (e.board_table && result == picture_incomplete)
+        FUZZ_CHECK(transport.colour_loads == 1, "%d colour loads for a mapped image drawn", transport.colour_loads);
     // The colour table goes to the board before the strip buffer is
     // allocated, so a -3 may follow a colour load; nothing else may.
     FUZZ_CHECK(transport.colour_loads <= 1, "%d colour loads", transport.colour_loads);
@@ -380,11 +407,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK((result == picture_shown_with_colours) == (transport.colour_loads == 1),
                    "result %d after %d colour loads", result, transport.colour_loads);
     if (!e.board_table) FUZZ_CHECK(result != picture_shown_with_colours, "result 1 without the image's colours");
-    if (e.grey_ramp && result < 0) FUZZ_CHECK(transport.colour_loads == 0, "grey ramp loaded for a refused image");
-    if (result < 0) FUZZ_CHECK(transport.lines_written == 0, "lines sent although the result is %d", result);
+    if (e.grey_ramp && !drawn) FUZZ_CHECK(transport.colour_loads == 0, "grey ramp loaded for a refused image");
+    if (!drawn) FUZZ_CHECK(transport.lines_written == 0, "lines sent although the result is %d", result);
     // Pixels of 0 bits bring no data: lines of them would be stale memory.
     if (e.file_pixel_bytes == 0) FUZZ_CHECK(transport.lines_written == 0, "lines sent for 0-bit pixels");
-    if (result >= 0) {
+    if (drawn) {
         const int landing = e.landing_width > 0 ? e.landing_lines : 0;
         FUZZ_CHECK(transport.lines_written == landing, "%d of the %d lines that land sent", transport.lines_written,
                    landing);

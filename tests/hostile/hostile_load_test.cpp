@@ -1,6 +1,7 @@
 // Every hostile Targa file through load_picture, on every board depth, into
 // a transport that keeps what the board is sent: the documented result,
-// every block released, and zeros wherever the file has no data.
+// every block released, and zeros wherever the file has no data (also
+// when it then says that the file ends early).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -88,7 +89,10 @@ TEST_P(HostileLoad, EveryFileGivesItsDocumentedResult) {
             EXPECT_EQ(transport.sent, "") << "lines sent for a refused file";
             continue;
         }
-        EXPECT_GE(result, 0);
+        if (outcome_on(c, bits) == Outcome::cut)
+            EXPECT_EQ(result, picture_incomplete);
+        else
+            EXPECT_GE(result, 0);
         if (c.zero_picture) {
             EXPECT_EQ(transport.sent.find_first_not_of('\0'), std::string::npos) << "non-zero bytes sent";
         }

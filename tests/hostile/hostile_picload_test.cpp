@@ -1,9 +1,10 @@
 // Every hostile Targa file shown by the real picload on the real board
-// server, on every board depth: "Error Reading File" and exit code 1, or
-// no message and exit code 0; each run ends in bounded time; the server
+// server, on every board depth: "Error Reading File", a line naming the
+// file and the cause, and exit code 1, or no message and exit code 0; each run ends in bounded time; the server
 // keeps serving and drops no client.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -44,8 +45,15 @@ TEST_P(HostilePicload, EveryFileEndsWithItsMessageAndTheBoardServesOn) {
             args.push_back(std::to_string(c.position->second));
         }
         const PipedRun run = run_picload(dir, board, args);
-        if (outcome_on(c, bits) == Outcome::error) {
-            EXPECT_EQ(run.output, "Error Reading File\n");
+        if (outcome_on(c, bits) != Outcome::shown) {
+            // The message, then one line on standard error with the file's
+            // name and the cause.
+            const std::string named = "Error Reading File\npicload: " + c.name + ": ";
+            EXPECT_EQ(run.output.substr(0, named.size()), named) << run.output;
+            EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 2) << run.output;
+            if (outcome_on(c, bits) == Outcome::cut) {
+                EXPECT_NE(run.output.find(": ends early: "), std::string::npos) << run.output;
+            }
             EXPECT_EQ(run.exit_code, 1);
         } else {
             EXPECT_EQ(run.output, "");

@@ -8,6 +8,7 @@ namespace {
 
 constexpr Outcome E = Outcome::error;
 constexpr Outcome S = Outcome::shown;
+constexpr Outcome C = Outcome::cut;
 
 std::array<Outcome, 4> all(Outcome o) { return {o, o, o, o}; }
 
@@ -85,17 +86,17 @@ std::vector<HostileTarga> make_cases() {
     // Cut after height: pixel_bits (byte 16) is missing, so 0: no pixels.
     add("HDR16.TGA", "a header cut after the height", header(grey(4, 2)).substr(0, 16), all(E));
     // Cut after pixel_bits: a 4 x 2 image with no data at all.
-    add("HDR17.TGA", "a header cut before the descriptor", header(grey(4, 2)).substr(0, 17), all(S))
+    add("HDR17.TGA", "a header cut before the descriptor", header(grey(4, 2)).substr(0, 17), all(C))
         ->zero_picture = true;
     // 20 bytes, shorter than a footer: 2 of the 4 pixels are there.
-    add("SHORT20.TGA", "a file shorter than the footer", header(grey(2, 2)) + bytes({0x10, 0x20}), all(S))
+    add("SHORT20.TGA", "a file shorter than the footer", header(grey(2, 2)) + bytes({0x10, 0x20}), all(C))
         ->sent_on_8bit = bytes({0x10, 0x20, 0, 0});
     {
         // id_length 255 (byte 0), but only 10 ID bytes follow: the data
         // would start past the end of the file.
         Header h = grey(3, 1);
         h.id_length = 255;
-        add("IDLONG.TGA", "an image ID longer than the file", header(h) + repeat('I', 10), all(S))
+        add("IDLONG.TGA", "an image ID longer than the file", header(h) + repeat('I', 10), all(C))
             ->zero_picture = true;
     }
 
@@ -156,10 +157,11 @@ std::vector<HostileTarga> make_cases() {
     add("WFFFF.TGA", "width 0xFFFF", header(grey(0xFFFF, 1)) + repeat(0x55, 10), all(E));
     {
         // The same run-length encoded: one line of 65,535 bytes fits its
-        // 16-bit line size on an 8-bit board only.
+        // 16-bit line size on an 8-bit board only, where the packets the
+        // header promises are missing.
         Header h = grey(0xFFFF, 2);
         h.image_type = 11;
-        add("WFFFFRLE.TGA", "width 0xFFFF, run-length", header(h), {S, E, E, E})->zero_picture = true;
+        add("WFFFFRLE.TGA", "width 0xFFFF, run-length", header(h), {C, E, E, E})->zero_picture = true;
     }
     {
         // 65,535 x 32,767 pixels of 4 bytes: over 2^33 bytes.
@@ -174,15 +176,18 @@ std::vector<HostileTarga> make_cases() {
     {
         // The largest images that are accepted, claimed by 18 bytes:
         // 8,191 x 32,767 x 4 bytes uncompressed (one 32,764-byte line per
-        // strip), 16,383 x 32,767 x 4 bytes run-length. Nothing but zeros.
+        // strip), 16,383 x 32,767 x 4 bytes run-length. Nothing but zeros,
+        // and the file ends early.
         Header h = grey(8191, 32767);
         h.image_type = 2;
         h.pixel_bits = 32;
-        add("BIGU.TGA", "a huge uncompressed image in 18 bytes", header(h), all(S))->zero_picture = true;
+        add("BIGU.TGA", "a huge uncompressed image in 18 bytes", header(h), all(C))->zero_picture = true;
         h.image_type = 10;
         h.width = 16383;
-        add("BIGRLE.TGA", "a huge run-length image in 18 bytes", header(h), all(S))->zero_picture = true;
-        // The same far left of the board: no line lands, so nothing is sent.
+        add("BIGRLE.TGA", "a huge run-length image in 18 bytes", header(h), all(C))->zero_picture = true;
+        // The same far left of the board: no line lands, so nothing is sent
+        // and no packet decoded (which a run-length stream would take to
+        // tell that it ends early).
         h.x = -32768;
         add("BIGRLEL.TGA", "a huge run-length image left of the board", header(h), all(S))->zero_picture = true;
         h.x = 0;
@@ -221,10 +226,10 @@ std::vector<HostileTarga> make_cases() {
         add("RAWIMAGE.TGA", "raw pixels past the end of the image", header(h) + raw, all(S))
             ->sent_on_8bit = bytes({0, 1, 2, 3, 4, 5});
         // 0x05: 6 raw pixels, but the file ends after 2.
-        add("RAWEOF.TGA", "raw pixels past the end of the file", header(h) + bytes({0x05, 1, 2}), all(S))
+        add("RAWEOF.TGA", "raw pixels past the end of the file", header(h) + bytes({0x05, 1, 2}), all(C))
             ->sent_on_8bit = bytes({1, 2, 0, 0, 0, 0});
         // 0x85: a run of 6 whose value byte is not in the file.
-        add("HDRLAST.TGA", "a packet header as the last byte", header(h) + bytes({0x85}), all(S))
+        add("HDRLAST.TGA", "a packet header as the last byte", header(h) + bytes({0x85}), all(C))
             ->zero_picture = true;
         // Raw pixels, then a run header whose 3-byte value is cut to 1 byte
         // (image type 10, 24 bits).
@@ -232,7 +237,7 @@ std::vector<HostileTarga> make_cases() {
         t.image_type = 10;
         t.pixel_bits = 24;
         add("RUNEOF.TGA", "a run value cut by the end of the file", header(t) + bytes({0x80, 1, 2, 3, 0x84, 0x44}),
-            all(S));
+            all(C));
     }
 
     // ---- The 2.0 footer.

@@ -12,9 +12,11 @@
 
 namespace seq::test {
 
-// What the viewer must do with a file: refuse it with "Error Reading File",
-// or show it (a picture, possibly empty, with zeros where data is missing).
-enum class Outcome { error, shown };
+// What the viewer must do with a file: refuse it with "Error Reading File"
+// and draw nothing; show it (a picture, possibly empty); or, for a file
+// that ends before its picture does, draw what it holds with zeros for the
+// rest and then say "Error Reading File".
+enum class Outcome { error, shown, cut };
 
 inline constexpr std::array<int, 4> board_depths = {8, 16, 24, 32};
 

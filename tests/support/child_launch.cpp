@@ -44,7 +44,7 @@ void set_var(std::vector<std::string>& env, const std::string& key, const std::s
 
 ChildLaunch::ChildLaunch(const std::filesystem::path& program, const LaunchOptions& options,
                          const std::vector<std::pair<std::string, std::string>>& extra_env)
-    : path_(resolve(program)), cwd_(options.cwd.string()) {
+    : path_(resolve(program)), cwd_(options.cwd.string()), ignored_signals_(options.ignored_signals) {
     args_.push_back(program.string());
     args_.insert(args_.end(), options.args.begin(), options.args.end());
     for (char** e = environ; e && *e; ++e) env_.emplace_back(*e);
@@ -69,6 +69,7 @@ void ChildLaunch::exec_in_child(int report_fd) const {
     for (int sig = 1; sig < NSIG; ++sig) {
         if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
     }
+    for (int sig : ignored_signals_) signal(sig, SIG_IGN);
     if (cwd_.empty() || chdir(cwd_.c_str()) == 0) execve(path_.c_str(), argv_.data(), envp_.data());
     int error = errno;
     ssize_t ignored = write(report_fd, &error, sizeof error);

@@ -32,6 +32,7 @@ private:
     std::vector<std::string> env_;
     std::vector<char*> argv_;
     std::vector<char*> envp_;
+    std::vector<int> ignored_signals_;
 };
 
 // In the parent, after fork: waits until the child has exec'd or failed.

@@ -27,6 +27,7 @@ struct LaunchOptions {
     std::filesystem::path cwd;                       // current directory of the child
     std::map<std::string, std::string> env;          // set (added to or replacing the test's environment)
     std::vector<std::string> unset_env;              // removed from the environment
+    std::vector<int> ignored_signals;                // SIG_IGN in the child, as a parent may leave them
     int rows = 25;
     int columns = 80;
 };

@@ -51,6 +51,11 @@ inline void expect_break_stop_and_end(PtySession& s) {
     s.type("x");
     ASSERT_TRUE(s.wait_for_exit()) << s.screen_text();
     EXPECT_EQ(s.exit_code(), 130);
+    // A break is no failure to explain: nothing follows on standard error.
+    std::string last_row;
+    for (const std::string& row : s.screen_rows())
+        if (!row.empty()) last_row = row;
+    EXPECT_EQ(last_row, "Hit any key to return to system") << s.screen_text();
 }
 
 }  // namespace seq::test

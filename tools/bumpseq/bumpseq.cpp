@@ -32,13 +32,15 @@ public:
 
     // Onto its own frames the copy runs last frame first, so that every
     // frame is copied before a shifted one replaces it.
-    DosError prepare(Console& console) override {
-        if (DosError error = check_two_prefixes(answers_); failed(error)) return error;
+    StepResult prepare(Console& console) override {
+        if (StepResult checked = check_two_prefixes(answers_); failed(checked.error)) return checked;
         const ShiftOrder order =
             decide_shift_order(answers_.old_prefix, answers_.new_prefix, answers_.range, shift_,
                                [&] { return !console.check_break(); });
         backwards_ = order.backwards;
-        return order.error;
+        if (!failed(order.error)) return DosError::none;
+        // No copy of the range can run: named by the first of them.
+        return {order.error, frame(console, answers_.range.first).command_line.value_or("")};
     }
 
     bool runs_backwards() const override { return backwards_; }
@@ -49,7 +51,7 @@ public:
                             frame_name(answers_.new_prefix, shifted(n, shift_)));
     }
 
-    DosError summary(Console& console) override {
+    StepResult summary(Console& console) override {
         console.show_line("");
         console.show_line("");
         console.show_items({"       FILE ", answers_.old_prefix, " FRAME SHIFTED BY ", shift_, "TO FILE ",

@@ -29,14 +29,14 @@ public:
         return range_;
     }
 
-    DosError prepare(Console&) override { return check_command_name(prefix_); }
+    StepResult prepare(Console&) override { return check_command_prefix(prefix_); }
 
     // No drive or directory: the template of the current directory.
     FrameStep frame(Console&, Number n) override {
         return file_command("COPY ", template_base_name_ + ".TGA", frame_name(prefix_, n));
     }
 
-    DosError summary(Console& console) override {
+    StepResult summary(Console& console) override {
         console.show_line("");
         console.show_line("");
         console.show_items({"              DUMMY FILE SEQUENCE ", prefix_, " CREATED "});

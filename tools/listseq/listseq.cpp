@@ -4,6 +4,7 @@
 
 #include "platform/dosfs/dosfs.h"
 #include "shared/frame_files.h"
+#include "shared/scan_report.h"
 #include "shared/sequence_tool.h"
 #include "shared/tool_help.h"
 
@@ -32,16 +33,19 @@ public:
 
     // The list is created (or emptied) before the first frame, so a range
     // without passes still leaves a file of 0 bytes.
-    DosError prepare(Console&) override { return create_list(list_name_ + ".IFL", list_); }
+    StepResult prepare(Console&) override {
+        list_file_ = list_name_ + ".IFL";
+        return {create_list(list_file_, list_), list_file_};
+    }
 
     FrameStep frame(Console&, Number n) override {
-        return list_.write(frame_name(prefix_, n) + "\r\n");
+        return {list_.write(frame_name(prefix_, n) + "\r\n"), list_file_};
     }
 
     bool clears_after_frame() const override { return false; }
 
-    DosError summary(Console& console) override {
-        if (DosError error = list_.close(); failed(error)) return error;
+    StepResult summary(Console& console) override {
+        if (DosError error = list_.close(); failed(error)) return {error, list_file_};
         console.show_line("");
         console.show_items({"                   FILE: ", list_name_, ".IFL CREATED "});
         return DosError::none;
@@ -52,6 +56,7 @@ public:
 private:
     std::string list_name_;
     std::string prefix_;
+    std::string list_file_;  // the list's name as typed, with ".IFL"
     dosfs::OutputFile list_;
 };
 
@@ -72,9 +77,19 @@ the screen, shows its title and asks, in this order:
   4. "Enter Image Ending #"       the last frame number
 It then writes the list and shows "FILE: ANIM.IFL CREATED".
 
+With --scan it asks nothing and writes nothing: it prints one line for
+each frame sequence in the folder (the current one unless named), with its
+first and last frame, how many frames it has and the whole frames missing
+between them, as ranges. A padded and an unpadded name of one frame
+(ABCD0007.TGA, ABCD7.TGA), or two names that differ only in case, count
+once, and the line says which frames have more than one file.
+
 Examples, with the answers as arguments and from a pipe:
   listseq ANIM ABCD 1 120
   printf 'ANIM\nABCD\n1\n120\n' | listseq
+  listseq --scan renders
+which prints, for example:
+  ABCD: 1 to 240, 230 frames, missing 5, 17 to 19, 100
 )help";
 
 // Its questions as its command line takes the answers.
@@ -89,6 +104,17 @@ constexpr seq::QuestionArgument listseq_questions[] = {
 
 int main(int argc, char** argv) {
     Listseq tool;
+    const seq::ToolOption options[] = {{
+        .name = "--scan",
+        .help = "  --scan [FOLDER]\n"
+                "                 lists the frame sequences of the folder and their gaps,\n"
+                "                 without a dialog\n",
+        .take = {},
+        .run_instead = [](std::span<const std::string_view> arguments) {
+            return seq::print_folder_scan(SEQ_PROGRAM_NAME, arguments);
+        },
+    }};
     return seq::run_tool_program(
-        argc, argv, {SEQ_PROGRAM_NAME, listseq_help, seq::ToolKind::own_file_work, listseq_questions}, tool);
+        argc, argv, {SEQ_PROGRAM_NAME, listseq_help, seq::ToolKind::own_file_work, listseq_questions, options},
+        tool);
 }

@@ -29,14 +29,14 @@ public:
         return {first_, last_, step};
     }
 
-    DosError prepare(Console&) override { return check_command_name(prefix_); }
+    StepResult prepare(Console&) override { return check_command_prefix(prefix_); }
 
     // No extension: the viewer adds ".tga" to a name without a dot.
     FrameStep frame(Console&, Number n) override {
         return FrameStep::command("PICLOAD " + frame_base_name(prefix_, n));
     }
 
-    DosError summary(Console& console) override {
+    StepResult summary(Console& console) override {
         console.show_line("");
         console.show_line("");
         console.show_items({" VIEWING OF ", prefix_, " FRAMES ", first_, " TO ", last_, " COMPLETED."});

@@ -36,9 +36,12 @@ public:
     }
 
     // The name is a search pattern: a wildcard passes the check for an erase.
-    FrameStep frame(Console&, Number n) override { return erase_frame(frame_name(prefix_, n)); }
+    FrameStep frame(Console&, Number n) override {
+        std::string name = frame_name(prefix_, n);
+        return {erase_frame(name), std::move(name)};
+    }
 
-    DosError summary(Console& console) override {
+    StepResult summary(Console& console) override {
         console.show_line("");
         console.show_items({"   DELETION OF ", prefix_, " IMAGE FILES  ", range_.first, " TO ", range_.last,
                             " COMPLETED."});

@@ -62,7 +62,8 @@ TEST(CopyToolsPiped, LastFrameBelowFirstRunsNoCommandAndShowsTheSummary) {
 
 // The stops of the bridge: an interpreter that cannot start, and a command
 // line over 124 characters (60-letter prefixes), which is refused before
-// anything runs. No summary follows, and each report names its tool.
+// anything runs. No summary follows, each report names its tool, and the
+// line left on standard error at the end names the command line.
 TEST(CopyToolsPiped, BridgeFailuresStopTheToolAtItsFirstFrame) {
     const std::string long_prefix(60, 'A');
     struct Case {
@@ -70,17 +71,23 @@ TEST(CopyToolsPiped, BridgeFailuresStopTheToolAtItsFirstFrame) {
         std::string answers;
         bool interpreter_missing;
         std::string report;
+        std::string last_line;
     } cases[] = {
         {"dupeseq", "ABCD\nWXYZ\n1\n3\n", true,
-         "Illegal function call in line No line number in module DUPESEQ  at address "},
+         "Illegal function call in line No line number in module DUPESEQ  at address ",
+         "dupeseq: COPY ABCD0001.TGA WXYZ0001.TGA: Illegal function call"},
         {"nameseq", "ABCD\nWXYZ\n1\n3\n", true,
-         "Illegal function call in line No line number in module NAMESEQ  at address "},
+         "Illegal function call in line No line number in module NAMESEQ  at address ",
+         "nameseq: REN ABCD0001.TGA WXYZ0001.TGA: Illegal function call"},
         {"bumpseq", "ABCD\nWXYZ\n1\n3\n10\n", true,
-         "Illegal function call in line No line number in module BUMPSEQ  at address "},
+         "Illegal function call in line No line number in module BUMPSEQ  at address ",
+         "bumpseq: COPY ABCD0001.TGA WXYZ0011.TGA: Illegal function call"},
         {"dummyseq", "ABCD\n1\n3\n", true,
-         "Illegal function call in line No line number in module DUMMY    at address "},
+         "Illegal function call in line No line number in module DUMMY    at address ",
+         "dummyseq: COPY BLACK.TGA ABCD0001.TGA: Illegal function call"},
         {"dupeseq", long_prefix + "\n" + long_prefix + "\n1\n3\n", false,
-         "Illegal function call in line No line number in module DUPESEQ  at address "},
+         "Illegal function call in line No line number in module DUPESEQ  at address ",
+         "dupeseq: COPY " + long_prefix + "0001.TGA " + long_prefix + "0001.TGA: Illegal function call"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool + " " + c.answers.substr(0, 10));
@@ -93,6 +100,7 @@ TEST(CopyToolsPiped, BridgeFailuresStopTheToolAtItsFirstFrame) {
         PipedRun run = run_piped(program(c.tool), in_folder(dir, env), c.answers);
         EXPECT_EQ(run.exit_code, 5) << run.output;
         EXPECT_NE(run.output.find(c.report), std::string::npos) << run.output;
+        EXPECT_TRUE(run.output.ends_with("\n" + c.last_line + "\n")) << run.output;
         EXPECT_EQ(run.output.find("FRAMES"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("SHIFTED"), std::string::npos) << run.output;
         EXPECT_EQ(folder_contents(dir.path()), before);

@@ -60,7 +60,9 @@ std::string with_prefix(std::string answers, const std::string& prefix) {
 
 // A blank, a tab or a double quote would split the name into other words
 // (a prefix "/Y ABCD" would smuggle in the leave to replace), a control
-// byte could cut the line: no command runs, the tool stops at once.
+// byte could cut the line: no command runs, the tool stops at once. The
+// line it leaves on standard error names the prefix with its control bytes
+// written out, so that none reaches the terminal.
 TEST(CopyToolsSoundness, PrefixesNoCommandLineCanCarryAreBadFileNames) {
     const ToolAnswers tools[] = {
         {"dupeseq", "PREFIX\nWXYZ\n1\n2\n"}, {"dupeseq", "ABCD\nPREFIX\n1\n2\n"},
@@ -68,10 +70,13 @@ TEST(CopyToolsSoundness, PrefixesNoCommandLineCanCarryAreBadFileNames) {
         {"bumpseq", "PREFIX\nWXYZ\n1\n2\n5\n"}, {"bumpseq", "ABCD\nPREFIX\n1\n2\n5\n"},
         {"dummyseq", "PREFIX\n1\n2\n"},         {"playseq", "PREFIX\n1\n2\n1\n"},
     };
-    const std::string prefixes[] = {"/Y ABCD", "AB\tCD", "AB\"CD", std::string("WX\0YZ", 5),
-                                    "AB\x01" "CD", "AB\x7f" "CD", "AB\x1b" "CD"};
+    const std::pair<std::string, std::string> prefixes[] = {
+        {"/Y ABCD", "/Y ABCD"},          {"AB\tCD", "AB\\x09CD"},
+        {"AB\"CD", "AB\"CD"},            {std::string("WX\0YZ", 5), "WX\\x00YZ"},
+        {"AB\x01" "CD", "AB\\x01CD"},    {"AB\x7f" "CD", "AB\\x7fCD"},
+        {"AB\x1b" "CD", "AB\\x1bCD"}};
     for (const ToolAnswers& t : tools) {
-        for (const std::string& prefix : prefixes) {
+        for (const auto& [prefix, named] : prefixes) {
             SCOPED_TRACE(t.tool + " " + t.answers.substr(0, t.answers.find('\n')) + " with a " +
                          std::to_string(static_cast<unsigned char>(prefix[2])));
             TempDir dir;
@@ -86,6 +91,7 @@ TEST(CopyToolsSoundness, PrefixesNoCommandLineCanCarryAreBadFileNames) {
                 with_prefix(t.answers, prefix));
             EXPECT_EQ(run.exit_code, 64) << run.output;
             EXPECT_NE(run.output.find("Bad file name in line"), std::string::npos) << run.output;
+            EXPECT_TRUE(run.output.ends_with("\n" + t.tool + ": " + named + ": Bad file name\n")) << run.output;
             EXPECT_FALSE(std::filesystem::exists(log));
             FolderContents after = folder_contents(dir.path());
             after.erase("interpreter");
@@ -171,6 +177,24 @@ TEST(CopyToolsSoundness, RunsWhoseEveryCommandFailedEndWithExitCodeOne) {
         EXPECT_EQ(run.exit_code, 1) << run.output;
         EXPECT_TRUE(run.output.ends_with(c.last_line + "\n")) << run.output;
     }
+}
+
+// Started by a parent that ignores SIGCHLD (a `trap '' CHLD` in bash, some
+// Python programs), the tool still learns how each command ended: a missing
+// frame is a failed command, not a success.
+TEST(CopyToolsSoundness, AFailedCommandCountsWhenTheParentIgnoresSigchld) {
+    TempDir dir;
+    put_frames(dir.path(), "ABCD", 1, 1);
+    put_frames(dir.path(), "ABCD", 3, 3);
+    LaunchOptions options = in_folder(dir.path(), {});
+    options.ignored_signals = {SIGCHLD};
+    const PipedRun run = run_piped(program("dupeseq"), options, "ABCD\nWXYZ\n1\n3\n");
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_TRUE(run.output.ends_with(
+        "              FRAMES  1 TO  3 \n"
+        "1 of 3 frame commands failed; the first: COPY ABCD0002.TGA WXYZ0002.TGA\n"))
+        << run.output;
+    EXPECT_TRUE(std::filesystem::exists(dir / "WXYZ0003.TGA"));
 }
 
 // DUMMY's main use: placeholders around the frames already rendered. On a

@@ -105,6 +105,13 @@ TEST_F(ListseqTest, UnusableListNameStopsWithBadFileName) {
     ASSERT_TRUE(s->wait_for_exit());
     EXPECT_EQ(s->exit_code(), 64);
     EXPECT_TRUE(list_dir(dir.path()).empty());
+    // Below the closing prompt, once the terminal has its scroll region and
+    // its mode back, the stop names the file on standard error.
+    const std::string line = "listseq: ANIMATION1.IFL: Bad file name";
+    EXPECT_EQ(s->screen_rows()[23], line);
+    const std::string& raw = s->raw_output();
+    EXPECT_TRUE(raw.ends_with(line + "\r\n"));
+    EXPECT_LT(raw.rfind("\033[r"), raw.rfind(line));
 }
 
 // Piped answers: the answers are echoed, each screen clearing is a form
@@ -130,6 +137,8 @@ TEST_F(ListseqTest, PipedRunsEchoAnswersAndReportByExitCode) {
         EXPECT_NE(bad.output.find("Bad file name in line No line number in module LISTSEQ  at address "),
                   std::string::npos);
         EXPECT_EQ(bad.output.find("Hit any key"), std::string::npos);
+        EXPECT_TRUE(bad.output.ends_with("\nlistseq: " + std::string(name) + ".IFL: Bad file name\n"))
+            << bad.output;
     }
     EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"ANIM.IFL"});
 
@@ -137,6 +146,43 @@ TEST_F(ListseqTest, PipedRunsEchoAnswersAndReportByExitCode) {
     EXPECT_EQ(cut.exit_code, 62);
     EXPECT_NE(cut.output.find("Input past end of file in line No line number in module LISTSEQ  at address "),
               std::string::npos);
+    EXPECT_TRUE(cut.output.ends_with("\nlistseq: standard input: Input past end of file\n")) << cut.output;
+}
+
+// Standard output on a full disk: the run's file work is done as asked,
+// and the end says on standard error that the output was lost, with exit
+// code 57 ("Device I/O error") unless an error stop's own code applies.
+TEST_F(ListseqTest, OutputThatCannotBeWrittenIsAFailure) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    struct Case {
+        std::string answers;
+        int exit_code;
+        std::string output;  // standard error alone
+        std::string list;    // what ANIM.IFL holds afterwards ("": not made)
+    } cases[] = {
+        {"ANIM\nABCD\n1\n2\n", 57,
+         "listseq: standard output could not be written: No space left on device\n",
+         "ABCD0001.TGA\r\nABCD0002.TGA\r\n"},
+        {"ANIM\nABCD\n", 62,
+         "listseq: standard input: Input past end of file\n"
+         "listseq: standard output could not be written: No space left on device\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers);
+        TempDir folder;
+        LaunchOptions options;
+        options.cwd = folder.path();
+        options.args = {"-c", "exec \"$0\" > /dev/full", program("listseq").string()};
+        const PipedRun run = run_piped("/bin/sh", options, c.answers);
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        EXPECT_EQ(run.output, c.output);
+        if (c.list.empty()) {
+            EXPECT_TRUE(list_dir(folder.path()).empty());
+        } else {
+            EXPECT_EQ(read_file(folder / "ANIM.IFL"), c.list);
+        }
+    }
 }
 
 // Frame names as they stand: fractions, negative numbers and a prefix kept

@@ -13,15 +13,13 @@
 // playwright-core is installed into DEPS_DIR (inside the build folder) on
 // first use. Exit code 0 passed, 1 failed, 77 skipped (no Chromium, or the
 // driver library cannot be had).
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { createRequire } from 'node:module';
+import { chromiumOrSkip, fail, get, launchChromium, startBoard, stopBoard } from './chromium_support.mjs';
 
 const [targplusPath, drawPath, picloadPath, framegenPath, depsDir, screenshotPath] = process.argv.slice(2);
-const SKIP = 77;
 const WIDTH = 512;
 const HEIGHT = 384;
 const RED = [255, 0, 0];
@@ -29,78 +27,8 @@ const GREEN = [0, 255, 0];
 const BLUE = [0, 0, 255];
 const BLACK = [0, 0, 0];
 
-function fail(message) {
-  console.error('FAILED: ' + message);
-  process.exitCode = 1;
-}
-
-function loadPlaywright() {
-  const require = createRequire(path.join(depsDir, 'package.json'));
-  try {
-    return require('playwright-core');
-  } catch {
-    // not installed yet
-  }
-  fs.mkdirSync(depsDir, { recursive: true });
-  const manifest = path.join(depsDir, 'package.json');
-  if (!fs.existsSync(manifest)) fs.writeFileSync(manifest, '{ "private": true }\n');
-  try {
-    execFileSync('npm', ['install', '--no-audit', '--no-fund', '--loglevel=error', 'playwright-core@1.66.1'],
-      { cwd: depsDir, stdio: 'inherit', timeout: 120000 });
-    return require('playwright-core');
-  } catch (error) {
-    console.error('SKIPPED: cannot install playwright-core: ' + error.message);
-    process.exit(SKIP);
-  }
-}
-
-function findChromium() {
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch {
-        // try the next one
-      }
-    }
-  }
-  return null;
-}
-
-// Starts targplus and resolves with the monitor's address from its log.
-function startBoard(env) {
-  const child = spawn(targplusPath, ['--width', String(WIDTH), '--height', String(HEIGHT), '--bits', '16',
-    '--fps', '25', '--http', '127.0.0.1:0'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
-  let log = '';
-  const address = new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('targplus did not come up: ' + log)), 10000);
-    child.stderr.on('data', (chunk) => {
-      log += chunk;
-      const match = /monitor at (http:\/\/\S+)/.exec(log);
-      if (match) {
-        clearTimeout(timer);
-        resolve(match[1]);
-      }
-    });
-    child.on('exit', (code) => reject(new Error('targplus ended with ' + code + ': ' + log)));
-  });
-  return { child, address };
-}
-
 function draw(env, x, y, width, height, pixel) {
   execFileSync(drawPath, [x, y, width, height, pixel].map(String), { env, timeout: 10000 });
-}
-
-function get(url) {
-  return new Promise((resolve, reject) => {
-    http.get(url, (response) => {
-      let body = '';
-      response.on('data', (chunk) => { body += chunk; });
-      response.on('end', () => resolve({ status: response.statusCode, body }));
-    }).on('error', reject);
-  });
 }
 
 // The colour the shown picture has at board column x, row y (row 0 at the
@@ -161,15 +89,11 @@ function checkAddresses(what, seen, token) {
 }
 
 async function main() {
-  const chromiumPath = findChromium();
-  if (!chromiumPath) {
-    console.error('SKIPPED: no chromium on PATH');
-    process.exit(SKIP);
-  }
-  const { chromium } = loadPlaywright();
+  const browser = chromiumOrSkip(depsDir);
   const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'monitor-test-'));
   const env = { ...process.env, TARGPLUS: path.join(temp, 'socket') };
-  const board = startBoard(env);
+  const board = startBoard(targplusPath, ['--width', String(WIDTH), '--height', String(HEIGHT), '--bits', '16',
+    '--fps', '25', '--http', '127.0.0.1:0'], env);
   let context;
   try {
     const url = await board.address;
@@ -185,11 +109,7 @@ async function main() {
       }
     }
 
-    const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'];
-    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-    context = await chromium.launchPersistentContext(path.join(temp, 'profile'),
-      { executablePath: chromiumPath, headless: true, args, viewport: { width: 1024, height: 700 } });
+    context = await launchChromium(browser, path.join(temp, 'profile'), { viewport: { width: 1024, height: 700 } });
 
     // Red (0x7C00) over columns 8 to 23, rows 4 to 13, before any page is open.
     draw(env, 8, 4, 16, 10, '7C00');
@@ -310,11 +230,7 @@ async function main() {
     fail(error.stack || String(error));
   } finally {
     if (context) await context.close().catch(() => {});
-    board.child.kill('SIGTERM');
-    await new Promise((resolve) => {
-      if (board.child.exitCode !== null) resolve();
-      else board.child.on('exit', resolve);
-    });
+    await stopBoard(board);
     fs.rmSync(temp, { recursive: true, force: true });
   }
 }

@@ -454,9 +454,36 @@ TEST_F(PicloadCommandLine, ReadOnlyFrameIsShown) {
 }
 
 TEST_F(PicloadCommandLine, MissingOrUnreadableFileIsReported) {
-    shown_by({"NOFILE"}, "Error Reading File\n", 1);
+    shown_by({"NOFILE"}, "Error Reading File\npicload: NOFILE.tga: no such file\n", 1);
     write_file(dir_ / "BAD.TGA", std::string(18, '\0'));  // image type 0
-    shown_by({"BAD"}, "Error Reading File\n", 1);
+    shown_by({"BAD"}, "Error Reading File\npicload: BAD.tga: not a Targa file of a kind picload shows\n", 1);
+}
+
+// A file cut after its first lines: those lines are on the board, the rest
+// of the picture is black, and the user is told which file ended early.
+TEST_F(PicloadCommandLine, FileThatEndsEarlyIsDrawnAsFarAsItGoesAndReported) {
+    // 40 x 30 pixels of 3 bytes after the header and image ID: 10 whole
+    // lines and part of the 11th.
+    const std::string whole = read_file(dir_ / "ABCD0007.TGA");
+    const std::size_t start = 18 + static_cast<unsigned char>(whole[0]);
+    write_file(dir_ / "CUT.TGA", whole.substr(0, start + 10 * image_width * 3 + 7));
+    const RgbPicture screen =
+        shown_by({"CUT", "0", "0"}, "Error Reading File\npicload: CUT.tga: ends early: lines 11 to 30 of 30 are missing\n", 1);
+    ASSERT_EQ(screen.width, board_width);
+    // The file's lines go bottom to top or top to bottom as the encoder
+    // stored them: the first 10 lines in the file are the ones shown.
+    const bool top_down = (static_cast<unsigned char>(whole[17]) & 0x20) != 0;
+    int wrong = 0;
+    for (int line = 0; line < image_height; ++line) {
+        const int row = top_down ? image_height - 1 - line : line;  // board row of file line `line`
+        const int top = image_height - 1 - row;                      // the same in the reference
+        for (int col = 0; col < image_width; ++col) {
+            const Rgb want = line < 10 ? reference_.at(col, top) : Rgb{};
+            const Rgb got = line == 10 ? want : screen.board(col, row);  // the cut line: partly drawn
+            if (got != want && wrong++ < 3) ADD_FAILURE() << "file line " << line << ", column " << col;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(PicloadWithoutBoard, ReportsTheMissingDriver) {

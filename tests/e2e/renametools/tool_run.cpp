@@ -104,7 +104,10 @@ ToolRun run_tool(const ToolTexts& tool, const fs::path& folder, const Answers& a
         ADD_FAILURE() << "the tool did not end\n" << session->screen_text();
         return run;
     }
-    if (run.screen.empty()) run.screen = session->screen_rows();
+    const std::vector<std::string> final_rows = session->screen_rows();
+    for (auto row = final_rows.rbegin(); row != final_rows.rend() && run.last_line.empty(); ++row)
+        run.last_line = *row;
+    if (run.screen.empty()) run.screen = final_rows;
     blank_out_address(run.screen);
     run.exit_code = session->exit_code();
     return run;

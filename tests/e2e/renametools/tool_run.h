@@ -50,6 +50,9 @@ std::vector<std::string> error_stop_rows(const ToolTexts& tool, const ErrorStop&
 struct ToolRun {
     std::vector<std::string> screen;  // the address of a report line as ####:####
     int exit_code = -1;
+    // The last row with text once the tool has ended: after an error stop,
+    // the line it leaves on standard error below its closing prompt.
+    std::string last_line;
 };
 
 // A tool run to its end. An error stop's screen is taken at its closing

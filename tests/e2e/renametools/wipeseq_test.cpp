@@ -86,42 +86,50 @@ struct StopCase {
     Answers answers;
     Entries left;
     ErrorStop stop;
+    std::string report;  // what it leaves on standard error at its end
 };
 
 // The first erase that fails stops the run: the frames before it are gone,
-// it and the later ones are still there.
+// it and the later ones are still there; at the end it names the frame it
+// stopped at.
 TEST(WipeseqTest, FirstFailingEraseStopsTheRun) {
     const StopCase cases[] = {
         {"a missing frame in the middle",
          {"ABCD0001.TGA", "ABCD0002.TGA", "ABCD0004.TGA"}, {}, {},
          {"ABCD", "1", "4"},
          unchanged({"ABCD0004.TGA"}),
-         {"File not found", 53, false}},
+         {"File not found", 53, false},
+         "wipeseq: ABCD0003.TGA: File not found"},
         {"a read-only frame survives, even for root",
          {"ABCD0001.TGA", "ABCD0003.TGA"}, {"ABCD0002.TGA"}, {},
          {"ABCD", "1", "3"},
          unchanged({"ABCD0002.TGA", "ABCD0003.TGA"}),
-         {"Path/File access error", 75, false}},
+         {"Path/File access error", 75, false},
+         "wipeseq: ABCD0002.TGA: Path/File access error"},
         {"a folder with a frame's name is no frame",
          {"ABCD0001.TGA"}, {}, {"ABCD0002.TGA"},
          {"ABCD", "1", "2"},
          {{"ABCD0002.TGA", "<dir>"}},
-         {"File not found", 53, false}},
+         {"File not found", 53, false},
+         "wipeseq: ABCD0002.TGA: File not found"},
         {"a prefix of five letters",
          {"ABCDE0001.TGA"}, {}, {},
          {"ABCDE", "1", "1"},
          unchanged({"ABCDE0001.TGA"}),
-         {"Bad file name", 64, true}},
+         {"Bad file name", 64, true},
+         "wipeseq: ABCDE0001.TGA: Bad file name"},
         {"a folder in the prefix that does not exist",
          {"ABCD0001.TGA"}, {}, {},
          {"NOSUCH\\ABCD", "1", "1"},
          unchanged({"ABCD0001.TGA"}),
-         {"File not found", 53, true}},
+         {"File not found", 53, true},
+         "wipeseq: NOSUCH\\ABCD0001.TGA: File not found"},
         {"another drive",
          {"ABCD0001.TGA"}, {}, {},
          {"D:ABCD", "1", "1"},
          unchanged({"ABCD0001.TGA"}),
-         {"Device unavailable", 68, true}},
+         {"Device unavailable", 68, true},
+         "wipeseq: D:ABCD0001.TGA: Device unavailable"},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,6 +143,7 @@ TEST(WipeseqTest, FirstFailingEraseStopsTheRun) {
         EXPECT_EQ(run.screen,
                   error_stop_rows(kWipeseq, c.stop, c.answers));
         EXPECT_EQ(folder_entries(dir.path()), c.left);
+        EXPECT_EQ(run.last_line, c.report);
     }
 }
 

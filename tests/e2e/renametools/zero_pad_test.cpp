@@ -35,6 +35,7 @@ struct StopCase {
     Answers answers;
     Entries after;
     ErrorStop stop;
+    std::string report;  // what it leaves on standard error at its end
 };
 
 struct ZeroPad {
@@ -92,7 +93,8 @@ const ZeroPad kPadseq = {
          {"ABCD0001.TGA", "ABCD0002.TGA"},
          {"ABCD", "1", "2"},
          unchanged({"ABCD0001.TGA", "ABCD0002.TGA"}),
-         {"File not found", 53, true}},
+         {"File not found", 53, true},
+         "padseq: ABCD1.TGA -> ABCD0001.TGA: File not found"},
     },
 };
 
@@ -127,17 +129,20 @@ const ZeroPad kUnpadseq = {
          {"ABCD0001.TGA", "abcd1.tga"},
          {"ABCD", "1", "1"},
          unchanged({"ABCD0001.TGA", "abcd1.tga"}),
-         {"File already exists", 58, true}},
+         {"File already exists", 58, true},
+         "unpadseq: ABCD0001.TGA -> ABCD1.TGA: File already exists"},
         {"a folder in the prefix that does not exist",
          {"ABCD0001.TGA"},
          {"NOSUCH\\ABCD", "1", "1"},
          unchanged({"ABCD0001.TGA"}),
-         {"Path not found", 76, true}},
+         {"Path not found", 76, true},
+         "unpadseq: NOSUCH\\ABCD0001.TGA -> NOSUCH\\ABCD1.TGA: Path not found"},
         {"another drive",
          {"ABCD0001.TGA"},
          {"D:ABCD", "1", "1"},
          unchanged({"ABCD0001.TGA"}),
-         {"Device unavailable", 68, true}},
+         {"Device unavailable", 68, true},
+         "unpadseq: D:ABCD0001.TGA -> D:ABCD1.TGA: Device unavailable"},
     },
 };
 
@@ -172,29 +177,37 @@ std::vector<EndCase> end_cases(const ZeroPad& t) {
 
 // The first rename that fails stops the run: the frames before it keep
 // their new names, it and the later ones their old ones, and no file is
-// ever replaced.
+// ever replaced. At its end the tool names the rename it stopped at.
 std::vector<StopCase> stop_cases(const ZeroPad& t) {
+    const auto report = [&](int n, const std::string& prefix, const std::string& message) {
+        return t.texts.program + ": " + t.old_name(n, prefix) + " -> " + t.new_name(n, prefix) + ": " +
+               message;
+    };
     std::vector<StopCase> cases = {
         {"a missing frame in the middle",
          {t.old_name(1), t.old_name(2), t.old_name(4)},
          {"ABCD", "1", "4"},
          {t.renamed(1), t.renamed(2), kept(t.old_name(4))},
-         {"File not found", 53, false}},
+         {"File not found", 53, false},
+         report(3, "ABCD", "File not found")},
         {"the new name is taken",
          {t.old_name(1), t.new_name(1)},
          {"ABCD", "1", "1"},
          unchanged({t.old_name(1), t.new_name(1)}),
-         {"File already exists", 58, true}},
+         {"File already exists", 58, true},
+         report(1, "ABCD", "File already exists")},
         {"the new name is taken after a frame was renamed",
          {t.old_name(1), t.old_name(2), t.new_name(2)},
          {"ABCD", "1", "2"},
          {t.renamed(1), kept(t.old_name(2)), kept(t.new_name(2))},
-         {"File already exists", 58, false}},
+         {"File already exists", 58, false},
+         report(2, "ABCD", "File already exists")},
         {"a prefix of five letters",
          {"ABCDE0001.TGA", "ABCDE1.TGA"},
          {"ABCDE", "1", "2"},
          unchanged({"ABCDE0001.TGA", "ABCDE1.TGA"}),
-         {"Bad file name", 64, true}},
+         {"Bad file name", 64, true},
+         report(1, "ABCDE", "Bad file name")},
     };
     cases.insert(cases.end(), t.own_stops.begin(), t.own_stops.end());
     return cases;
@@ -202,8 +215,8 @@ std::vector<StopCase> stop_cases(const ZeroPad& t) {
 
 // Runs the tool over a folder of those files and checks all it leaves:
 // its exit code, its whole final screen and every file with what it holds.
-void expect_run(const ZeroPad& tool, const std::vector<std::string>& files, const Answers& answers,
-                int exit_code, const std::vector<std::string>& screen, Entries after) {
+ToolRun expect_run(const ZeroPad& tool, const std::vector<std::string>& files, const Answers& answers,
+                   int exit_code, const std::vector<std::string>& screen, Entries after) {
     TempDir dir;
     make_frames(dir.path(), files);
     const ToolRun run = run_tool(tool.texts, dir.path(), answers);
@@ -211,6 +224,7 @@ void expect_run(const ZeroPad& tool, const std::vector<std::string>& files, cons
     EXPECT_EQ(run.screen, screen);
     std::sort(after.begin(), after.end());
     EXPECT_EQ(folder_entries(dir.path()), after);
+    return run;
 }
 
 class ZeroPadTest : public ::testing::TestWithParam<const ZeroPad*> {};
@@ -230,8 +244,9 @@ TEST_P(ZeroPadTest, FirstFailingRenameStopsTheRun) {
     const ZeroPad& tool = *GetParam();
     for (const StopCase& c : stop_cases(tool)) {
         SCOPED_TRACE(c.what);
-        expect_run(tool, c.files, c.answers, c.stop.exit_code,
-                   error_stop_rows(tool.texts, c.stop, c.answers), c.after);
+        const ToolRun run = expect_run(tool, c.files, c.answers, c.stop.exit_code,
+                                       error_stop_rows(tool.texts, c.stop, c.answers), c.after);
+        EXPECT_EQ(run.last_line, c.report);
     }
 }
 

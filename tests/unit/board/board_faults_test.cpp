@@ -179,6 +179,20 @@ ssize_t write_failing_part_way(int fd, const void* buffer, size_t count) {
     return n;
 }
 
+// Files other than the standard three give bytes_left bytes, then fail
+// with `error`, as a bad sector does (sockets are read with recv).
+ssize_t read_failing_part_way(int fd, void* buffer, size_t count) {
+    if (fd <= STDERR_FILENO) return real_calls().read(fd, buffer, count);
+    const long left = Injected::bytes_left.load();
+    if (left <= 0) {
+        errno = Injected::error.load();
+        return -1;
+    }
+    const ssize_t n = real_calls().read(fd, buffer, std::min<size_t>(count, static_cast<size_t>(left)));
+    if (n > 0) Injected::bytes_left -= n;
+    return n;
+}
+
 ssize_t write_seven_bytes_at_most(int fd, const void* buffer, size_t count) {
     if (fd <= STDERR_FILENO) return write_capturing_log(fd, buffer, count);
     return real_calls().write(fd, buffer, std::min<size_t>(count, 7));
@@ -287,6 +301,44 @@ TEST_P(PicloadFaultTest, TellsTheUserWhatBecameOfThePictureAndTheBoardGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, PicloadFaultTest, testing::ValuesIn(client_faults),
                          [](const testing::TestParamInfo<ClientFault>& test_info) { return test_info.param.name; });
+
+// The picture's read fails part way: what was read is on the board, the
+// rest black, and the user hears of it.
+TEST(PicloadReadFault, WhatWasReadIsShownAndTheFailureReported) {
+    TempDir dir;
+    BoardServer board(dir.path(), {.width = width, .height = height, .bits = 32});
+    ASSERT_TRUE(board.ready());
+    write_file(dir / "PICT.TGA", solid_targa(width, height, picture_colour));
+    std::string file = (dir / "PICT.TGA").string();
+    char program[] = "picload";
+    char* argv[] = {program, file.data(), nullptr};
+
+    Injected::reset();
+    PicloadOutcome outcome;
+    {
+        // The header, the footer's place (the last 26 bytes), then 3 lines
+        // of 16 pixels of 3 bytes.
+        const Calls table = table_with([](Calls& c) {
+            c.read = read_failing_part_way;
+            Injected::bytes_left = 18 + 26 + 3 * width * 3;
+            Injected::error = EIO;
+        });
+        sys::ScopedCalls faults(table);
+        auto transport = make_socket_transport();
+        outcome = run_picload(*transport, 2, argv);
+    }
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.message, "Error Reading File");
+    EXPECT_EQ(outcome.reason, file + ": read failed (Input/output error): lines 4 to 8 of 8 are missing");
+    const auto snapshot = board.wait_for_snapshot([](const RgbPicture&) { return true; });
+    ASSERT_TRUE(snapshot.has_value());
+    int wrong = 0;
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+            if (snapshot->board(col, row) != (row < 3 ? picture_colour : Rgb{})) ++wrong;
+    EXPECT_EQ(wrong, 0) << describe(*snapshot);
+    EXPECT_EQ(board.log_count("client dropped"), 0) << board.log();
+}
 
 // --- the board's side: its service loop in this process, its calls faulty ---
 

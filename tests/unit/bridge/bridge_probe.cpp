@@ -1,4 +1,5 @@
 // Shows "before", hands argv[1] to the command interpreter, shows "after"
+// (or "after a failed command")
 // and ends as a tool ends: 0, or the error number of a stop.
 #include <iostream>
 #include <iterator>
@@ -17,6 +18,6 @@ int main(int argc, char** argv) {
     if (line == "--stdin") line.assign(std::istreambuf_iterator<char>(std::cin), {});
     const seq::CommandRun run = seq::run_command_line(console, line);
     if (failed(run.error)) console.error_stop(run.error);
-    console.show_line("after");
+    console.show_line(run.end == seq::CommandEnd::failed ? "after a failed command" : "after");
     return console.finish();
 }

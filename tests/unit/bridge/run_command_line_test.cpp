@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -85,7 +86,22 @@ TEST_F(RunCommandLineTest, AFailingCommandDoesNotStopTheTool) {
     const PipedRun r = run_probe("COPY ABCD0007.TGA WXYZ0007.TGA", with_seqcmd());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_THAT(r.output, HasSubstr("File not found - ABCD0007.TGA"));
-    EXPECT_THAT(r.output, HasSubstr("after"));
+    EXPECT_THAT(r.output, HasSubstr("after a failed command"));
+}
+
+// With SIGCHLD ignored by whoever started the tool (the probe does not take
+// the default back, as the tools do) the wait fails: a copy that worked is
+// still no command known to have worked.
+TEST_F(RunCommandLineTest, ACommandWhoseEndIsNotSeenCountsAsFailed) {
+    write_file(dir / "A.TGA", "a");
+    LaunchOptions o;
+    o.cwd = dir.path();
+    o.args = {"COPY A.TGA B.TGA"};
+    o.env = with_seqcmd();
+    o.ignored_signals = {SIGCHLD};
+    const PipedRun r = run_piped(BRIDGE_PROBE, o, "");
+    EXPECT_THAT(r.output, HasSubstr("after a failed command")) << r.output;
+    EXPECT_EQ(read_file(dir / "B.TGA"), "a");
 }
 
 // Without COMSPEC (a lower-case comspec does not count) the tool starts the

@@ -67,6 +67,23 @@ TEST(SpawnAndWait, TheChildGetsInterruptWithItsDefaultAction) {
     EXPECT_EQ(quit.exit_code, 128 + SIGQUIT);
 }
 
+// A parent may leave SIGCHLD ignored; the child is then reaped unseen and
+// its end is unknown, which must never read as a success. Taking the
+// default back lets the wait see the end again.
+TEST(SpawnAndWait, AnEndThatCannotBeSeenIsNoSuccess) {
+    struct sigaction ignore {}, saved{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGCHLD, &ignore, &saved);
+    const SpawnResult unseen = spawn_and_wait({"/bin/sh", "-c", "exit 0"});
+    take_default_child_signal();
+    const SpawnResult seen = spawn_and_wait({"/bin/sh", "-c", "exit 7"});
+    ::sigaction(SIGCHLD, &saved, nullptr);
+    EXPECT_EQ(unseen.outcome, Outcome::end_unknown);
+    EXPECT_EQ(seen.outcome, Outcome::ran);
+    EXPECT_EQ(seen.exit_code, 7);
+}
+
 TEST(OwnExecutableDirectory, IsWhereThisTestProgramLives) {
     EXPECT_EQ(own_executable_directory(), std::filesystem::canonical(TESTS_BIN_DIR).string());
 }

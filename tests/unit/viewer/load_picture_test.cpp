@@ -69,6 +69,7 @@ Lines joined(std::initializer_list<Lines> parts) {
 // recording board; checks that nothing is left held or open afterwards.
 struct Shown {
     int result = 0;
+    std::string cause;
     test::RecordingTransport transport;
     Lines lines() const { return transport.lines(); }
     Bytes written() const { return transport.written(); }
@@ -88,7 +89,9 @@ protected:
         std::size_t descriptors = open_descriptors();
         Shown run;
         Board board(run.transport);
-        run.result = load_picture(board, info, name, use_position, x, y, alloc);
+        PictureOutcome outcome = show_picture(board, info, name, use_position, x, y, alloc);
+        run.result = outcome.result;
+        run.cause = outcome.cause;
         EXPECT_EQ(alloc.held(), 0u) << "memory still held";
         EXPECT_EQ(open_descriptors(), descriptors) << "file left open";
         return run;
@@ -458,14 +461,78 @@ TEST_F(LoadPicture, EmptyImagesShowNothing) {
     }
 }
 
-// What a cut file does not supply goes to the board as zero pixels.
-TEST_F(LoadPicture, ShortFileSendsZerosForWhatIsMissing) {
-    TgaFields f = grey(4, 2);
-    Shown raw = show(test::tga_header_bytes(f) + "\x01\x02\x03", board_of(8));
-    EXPECT_EQ(raw.written(), (Bytes{1, 2, 3, 0, 0, 0, 0, 0}));
-    f.image_type = 11;
-    Shown rle = show(test::tga_header_bytes(f) + "\x82\x09", board_of(8));
-    EXPECT_EQ(rle.written(), (Bytes{9, 9, 9, 0, 0, 0, 0, 0}));
+// What a cut file does not supply goes to the board as zero pixels; the
+// result then says that the file ends early, and the cause what is missing.
+TEST_F(LoadPicture, FileThatEndsEarlyIsDrawnWithZerosAndSaysWhatIsMissing) {
+    const TgaFields raw = grey(4, 2);
+    TgaFields rle = raw;
+    rle.image_type = 11;
+    TgaFields with_id = raw;
+    with_id.image_id = "0123456789";
+    struct Case {
+        const char* what;
+        std::string file;
+        BoardInfo board;
+        Bytes written;
+        std::string cause;
+        std::int16_t y = 0;
+    };
+    const Case cases[] = {
+        {"half the pixels", test::tga_header_bytes(raw) + "\x01\x02\x03\x04", board_of(8), {1, 2, 3, 4, 0, 0, 0, 0},
+         "ends early: line 2 of 2 is missing"},
+        {"part of a line", test::tga_header_bytes(raw) + "\x01\x02\x03", board_of(8), {1, 2, 3, 0, 0, 0, 0, 0},
+         "ends early: lines 1 to 2 of 2 are missing"},
+        {"a header only", test::tga_header_bytes(raw), board_of(8), Bytes(8, 0),
+         "ends early: lines 1 to 2 of 2 are missing"},
+        {"a run-length stream cut in a run", test::tga_header_bytes(rle) + "\x82\x09", board_of(8),
+         {9, 9, 9, 0, 0, 0, 0, 0}, "ends early: lines 1 to 2 of 2 are missing"},
+        {"a run-length stream cut at a line's end", test::tga_header_bytes(rle) + "\x83\x09", board_of(8),
+         {9, 9, 9, 9, 0, 0, 0, 0}, "ends early: line 2 of 2 is missing"},
+        // Entry 0 is whole, entry 1 has 1 byte of 3, entry 2 none; every
+        // index is missing too, so 0.
+        {"a colour map that reaches past the end", test::tga_header_bytes(mapped(2, 1, 3)) + "\x09\x08\x07\x06",
+         board_of(32), {9, 8, 7, 0, 9, 8, 7, 0}, "ends early: 2 of the 3 colour map entries are missing"},
+        {"a header cut before its last byte", test::tga_header_bytes(raw).substr(0, 17), board_of(8), Bytes(8, 0),
+         "ends early: 1 of the 18 header bytes are missing"},
+        {"an image ID cut short", test::tga_header_bytes(with_id).substr(0, 22), board_of(8), Bytes(8, 0),
+         "ends early: 6 of the 28 header bytes are missing"},
+        // Below the board nothing is read, but the size tells.
+        {"lines that land nowhere", test::tga_header_bytes(grey(4, 3)) + "abcdefgh", board_of(8), {},
+         "ends early: line 3 of 3 is missing", -3},
+    };
+    for (const Case& c : cases) {
+        Shown run = show(c.file, c.board, true, 0, c.y);
+        EXPECT_EQ(run.result, picture_incomplete) << c.what;
+        EXPECT_EQ(run.cause, c.cause) << c.what;
+        EXPECT_EQ(run.written(), c.written) << c.what;
+    }
+    // Whole files are no error, however their packets or strips fall.
+    Shown whole = show(test::tga_header_bytes(rle) + "\x83\x09\x03\x01\x02\x03\x04", board_of(8));
+    EXPECT_EQ(whole.result, picture_shown);
+    EXPECT_EQ(whole.cause, "");
+    EXPECT_EQ(whole.written(), (Bytes{9, 9, 9, 9, 1, 2, 3, 4}));
+}
+
+TEST_F(LoadPicture, CausesOfTheOtherFailuresAreWordedForTheUser) {
+    EXPECT_EQ(show_name((dir_ / "NOFILE").string(), board_of(32)).cause, "no such file");
+    // A header cut so short that it is refused: -2, and the cause says why.
+    Shown empty = show("", board_of(8));
+    EXPECT_EQ(empty.result, picture_rejected);
+    EXPECT_EQ(empty.cause, "is empty");
+    Shown three = show(std::string("\0\0\x03", 3), board_of(8));
+    EXPECT_EQ(three.result, picture_rejected);
+    EXPECT_EQ(three.cause, "ends early: 15 of the 18 header bytes are missing");
+    std::filesystem::create_directory(dir_ / "FOLDER.TGA");
+    EXPECT_EQ(show_name((dir_ / "FOLDER.TGA").string(), board_of(32)).cause, "not an ordinary file");
+    TgaFields no_type = true_colour(2, 2);
+    no_type.image_type = 0;
+    EXPECT_EQ(show(test::tga_header_bytes(no_type) + pixel_data(12), board_of(32)).cause,
+              "not a Targa file of a kind picload shows");
+    EXPECT_EQ(show(test::tga_header_bytes(true_colour(8192, 1, 32)), board_of(32)).cause,
+              "its lines are too long for picload");
+    TestAllocator memory(larger_than(100));
+    EXPECT_EQ(show(test::tga_header_bytes(true_colour(40, 2)) + pixel_data(240), board_of(32), false, 0, 0, &memory).cause,
+              "not enough memory");
 }
 
 // Strips past the end of the data are zero indexes: they show colour 0.
@@ -476,7 +543,7 @@ TEST_F(LoadPicture, StripsPastTheDataShowTheFirstColour) {
     int requests = 0;
     TestAllocator memory([&requests](std::size_t size) { return requests++ > 0 && size > 8; });
     Shown run = show(test::tga_header_bytes(f) + map + "\x01\x02", board_of(32), false, 0, 0, &memory);
-    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.result, picture_incomplete);
     EXPECT_EQ(run.lines(), (Lines{"rect 0 0 1 0", "write 8", "rect 0 1 1 1", "write 8", "rect 0 2 1 2", "write 8"}));
     EXPECT_EQ(run.written(), (Bytes{1, 2, 3, 0, 4, 5, 6, 0, 9, 8, 7, 0, 9, 8, 7, 0, 9, 8, 7, 0, 9, 8, 7, 0}));
 }
@@ -672,9 +739,9 @@ struct ImageFaults {
 
 // What the user gets when the file system fails under the viewer: an
 // interrupted or short read changes nothing; a read error shows what was
-// read before it and zero pixels for the rest, like a file cut there; a
-// file that cannot be opened, or whose header cannot be read, is "Error
-// Reading File" (a negative result).
+// read before it and zero pixels for the rest, like a file cut there, and
+// says so; a file that cannot be opened, or whose header cannot be read,
+// is "Error Reading File" (a negative result) and shows nothing.
 TEST_F(LoadPicture, FileSystemFaultsGiveZerosForWhatWasNotReadOrNoPicture) {
     TgaFields grey_rle = grey(4, 3);
     grey_rle.image_type = 11;
@@ -689,19 +756,24 @@ TEST_F(LoadPicture, FileSystemFaultsGiveZerosForWhatWasNotReadOrNoPicture) {
         void (*fault)();
         int result;
         std::string written;
+        std::string cause = "";
     };
+    const std::string error = "read failed (Input/output error): ";
     const Case cases[] = {
         {"interrupted reads", raw, [] { ImageFaults::interrupted = true; }, 0, "abcdefghijkl"},
         {"interrupted reads, run-length", rle, [] { ImageFaults::interrupted = true; }, 0, "abcccfghijkl"},
         {"reads of one byte", raw, [] { ImageFaults::most = 1; }, 0, "abcdefghijkl"},
         {"reads of one byte, run-length", rle, [] { ImageFaults::most = 1; }, 0, "abcccfghijkl"},
         {"both at once", rle, [] { ImageFaults::interrupted = true; ImageFaults::most = 2; }, 0, "abcccfghijkl"},
-        {"read error in the pixels", raw, [] { ImageFaults::bad_from = 18 + 5; }, 0, "abcde" + zeros.substr(5)},
-        {"read error in the packets", rle, [] { ImageFaults::bad_from = 18 + 5; }, 0, "abccc" + zeros.substr(5)},
-        {"read error from the first byte", raw, [] { ImageFaults::bad_from = 0; }, picture_rejected, ""},
-        {"open refused", raw, [] { ImageFaults::open_error = EACCES; }, picture_not_opened, ""},
-        {"open fails", raw, [] { ImageFaults::open_error = EIO; }, picture_not_opened, ""},
-        {"status fails", raw, [] { ImageFaults::status_error = EIO; }, picture_not_opened, ""},
+        {"read error in the pixels", raw, [] { ImageFaults::bad_from = 18 + 5; }, picture_incomplete,
+         "abcde" + zeros.substr(5), error + "lines 2 to 3 of 3 are missing"},
+        {"read error in the packets", rle, [] { ImageFaults::bad_from = 18 + 5; }, picture_incomplete,
+         "abccc" + zeros.substr(5), error + "lines 2 to 3 of 3 are missing"},
+        {"read error from the first byte", raw, [] { ImageFaults::bad_from = 0; }, picture_rejected, "",
+         error + "18 of the 18 header bytes are missing"},
+        {"open refused", raw, [] { ImageFaults::open_error = EACCES; }, picture_not_opened, "", "Permission denied"},
+        {"open fails", raw, [] { ImageFaults::open_error = EIO; }, picture_not_opened, "", "Input/output error"},
+        {"status fails", raw, [] { ImageFaults::status_error = EIO; }, picture_not_opened, "", "Input/output error"},
     };
     const std::string image = (dir_ / "PIC.TGA").string();
     for (const Case& c : cases) {
@@ -711,8 +783,9 @@ TEST_F(LoadPicture, FileSystemFaultsGiveZerosForWhatWasNotReadOrNoPicture) {
         sys::ScopedCalls faults(ImageFaults::calls());
         Shown run = show_name(image, board_of(8));
         EXPECT_EQ(run.result, c.result) << c.what;
+        EXPECT_EQ(run.cause, c.cause) << c.what;
         EXPECT_EQ(test::as_text(run.written()), c.written) << c.what;
-        if (c.result < 0) {
+        if (c.result < 0 && c.result != picture_incomplete) {
             EXPECT_EQ(run.lines(), Lines{}) << c.what;
         }
     }

@@ -1,0 +1,49 @@
+#include "shared/scan_report.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/options/program_options.h"
+#include "platform/sys/files.h"
+#include "shared/errors.h"
+#include "shared/frame_scan.h"
+
+namespace seq {
+
+namespace {
+
+void say_on_stderr(std::string_view program_name, const std::string& text) {
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program_name.size()), program_name.data(), text.c_str());
+}
+
+}  // namespace
+
+int print_folder_scan(std::string_view program_name, std::span<const std::string_view> arguments) {
+    if (arguments.size() > 1) {
+        const std::string name(program_name);
+        say_on_stderr(program_name, "--scan takes one folder at most, not '" + printable_argument(arguments[1]) +
+                                        "' too (see '" + name + " --help')");
+        return usage_exit_code;
+    }
+    const std::string_view folder = arguments.empty() ? std::string_view{} : arguments[0];
+    std::vector<FrameSequence> sequences;
+    if (DosError error = scan_folder(folder, sequences); failed(error)) {
+        say_on_stderr(program_name, printable_argument(folder) + ": " + std::string(error_message(error)));
+        return error_number(error);
+    }
+    std::string text;
+    for (const FrameSequence& sequence : sequences) {
+        text += sequence_line(sequence);
+        text += '\n';
+    }
+    if (!sys::write_all(STDOUT_FILENO, text)) {
+        say_on_stderr(program_name, "cannot write to standard output");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace seq
