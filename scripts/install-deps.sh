@@ -33,7 +33,8 @@ for package in "${wanted[@]}"; do
     nodejs) command -v node >/dev/null && continue ;;
     npm) command -v npm >/dev/null && continue ;;
   esac
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+  # Installed, also while its triggers wait to run (another install is busy).
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -qE "install ok (installed|triggers-pending|triggers-awaited)"; then
     missing+=("$package")
   fi
 done
