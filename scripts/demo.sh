@@ -5,7 +5,9 @@
 #   LISTSEQ writes a list of the frames, BUMPSEQ makes a renumbered copy of
 #   the sequence, PLAYSEQ plays the copy on the board.
 # It then prints the playback speed the board measured and leaves a
-# snapshot of the board's screen.
+# snapshot of the board's screen. On a terminal it ends with the board still
+# running, so that its monitor page can be opened even now, and stops it when
+# Enter is pressed; elsewhere (a log, CI) it stops the board at once.
 #
 # Usage: scripts/demo.sh [--keep] [--loops N] [--port PORT] [--frames N]
 #   --keep     leave the board and its monitor running at the end; a later
@@ -17,15 +19,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
+usage="usage: scripts/demo.sh [--keep] [--loops N] [--port PORT] [--frames N]"
+# An option's value must be there and be a whole number.
+number() {
+  case "${2-}" in
+    '' | *[!0-9]*) echo "demo: $1 needs a number" >&2; echo "$usage" >&2; exit 2 ;;
+  esac
+}
+
 keep=0 loops=8 port=8086 frames=120
 while [ $# -gt 0 ]; do
   case "$1" in
     --keep) keep=1 ;;
-    --loops) loops=$2; shift ;;
-    --port) port=$2; shift ;;
-    --frames) frames=$2; shift ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "demo: unknown option $1 (see --help)" >&2; exit 2 ;;
+    --loops) number "$1" "${2-}"; loops=$2; shift ;;
+    --port) number "$1" "${2-}"; port=$2; shift ;;
+    --frames) number "$1" "${2-}"; frames=$2; shift ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
+    *) echo "demo: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
   esac
   shift
 done
@@ -42,7 +52,7 @@ rm -rf "$work"; mkdir -p "$work"; cd "$work"
 # The board lives apart from the frames, so that a board left running by an
 # earlier --keep run keeps its socket: this run then plays on that board.
 board_dir=$root/out/demo-board
-# Its log holds the monitor's address with its token: for the user alone.
+# Its folder holds the file with the monitor's address and token: for the user alone.
 umask 077
 mkdir -p "$board_dir"
 echo "== generating $frames frames ANIM0001.TGA ... (512 x 384, 24 bits)"
@@ -76,11 +86,18 @@ else
   }
 fi
 trap stop_board EXIT
+# Interrupted or hung up (even while it waits for Enter), the demo still
+# stops the board it started: the board itself ignores the terminal's Ctrl+C.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
-# The monitor logs its address, token included, once it listens.
+# Once it listens, the monitor's log names the file (the user's alone) that
+# holds its address, token included.
 address=""
 for _ in $(seq 1 100); do
-  address=$(grep -o 'http://127\.0\.0\.1:[0-9]*/?token=[0-9a-f]*' "$log" | head -n 1 || true)
+  address_file=$(sed -n 's|.*the address with its token is in ||p' "$log" | head -n 1)
+  address=$([ -n "$address_file" ] && grep -o 'http://127\.0\.0\.1:[0-9]*/?token=[0-9a-f]*' "$address_file" 2>/dev/null | head -n 1 || true)
   [ -n "$address" ] && [ -S "$TARGPLUS" ] && break
   kill -0 "$board" 2>/dev/null || { cat "$log" >&2; exit 1; }
   sleep 0.1
@@ -156,4 +173,13 @@ elif [ "$keep" = 1 ]; then
   echo "   play again:  cd $work && TARGPLUS=$TARGPLUS $bin/playseq   (at 25 frames per second)"
   echo "   full speed:  TARGPLUS=$TARGPLUS $bin/targplus --set-fps 0"
   echo "   stop it:     kill $board"
+elif [ -t 0 ] && [ -t 1 ]; then
+  # The address was printed at the start, long before the user may open it:
+  # on a terminal the board waits for the user rather than vanish.
+  echo
+  echo "== the board keeps running at $address (process $board),"
+  echo "   so that its monitor page can still be opened there."
+  read -r -p "   Press Enter to stop it. " _ || true
+  stop_board
+  echo "== the board has stopped."
 fi

@@ -73,6 +73,11 @@ DosError check_command_name(std::string_view name) {
     return DosError::none;
 }
 
+DosError check_new_frame_prefix(std::string_view name) {
+    if (name.find_first_of("?*") != std::string_view::npos) return DosError::bad_file_name;
+    return check_command_name(name);
+}
+
 namespace {
 
 constexpr int kept_status = 3;

@@ -35,6 +35,11 @@ std::string default_interpreter();
 // for one file: "Bad file name", before anything runs.
 DosError check_command_name(std::string_view name);
 
+// A prefix that names new frames must, beyond that, hold no '?' or '*': a
+// file is never made with a wildcard in its name, where every later
+// pattern would take it for many. "Bad file name", before anything runs.
+DosError check_new_frame_prefix(std::string_view name);
+
 // How a command line ended, as far as the tool may tell from the
 // interpreter's exit status: seqcmd ends with 3 when COPY kept an existing
 // target it had no leave to replace, and with 4 when that target is

@@ -60,10 +60,11 @@ inline FrameStep file_command(std::string_view command_word, std::string_view so
     return FrameStep::command(file_command_line(command_word, source, target));
 }
 
-// Both prefixes must be able to stand in a command line as part of one name.
+// Both prefixes must be able to stand in a command line as part of one
+// name, and the new one names new frames.
 inline StepResult check_two_prefixes(const TwoPrefixAnswers& answers) {
     if (StepResult checked = check_command_prefix(answers.old_prefix); failed(checked.error)) return checked;
-    return check_command_prefix(answers.new_prefix);
+    return {check_new_frame_prefix(answers.new_prefix), answers.new_prefix};
 }
 
 }  // namespace seq

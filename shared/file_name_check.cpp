@@ -1,10 +1,11 @@
 #include "shared/file_name_check.h"
 
 #include "platform/dosfs/dos_case.h"
+#include "platform/dosfs/host_path.h"
+#include "platform/dosfs/typed_name.h"
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace seq {
 
@@ -15,8 +16,6 @@ constexpr std::size_t name_width = 8;
 constexpr std::size_t extension_width = 3;
 // What "C:\" adds in front of every full name.
 constexpr std::size_t drive_and_root = 3;
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 bool is_wildcard(char c) { return c == '*' || c == '?'; }
 
@@ -68,67 +67,42 @@ std::variant<ShortPart, DosError> short_part(std::string_view raw) {
 }  // namespace
 
 std::variant<CheckedName, DosError> check_file_name(std::string_view name, NameUse use) {
-    if (name.size() >= 2 && name[1] == ':') {
-        if (dosfs::dos_upper(name[0]) != 'C') return DosError::device_unavailable;
-        name.remove_prefix(2);
-    }
-    const bool absolute = !name.empty() && is_separator(name.front());
-    if (absolute) name.remove_prefix(1);
+    // Where the name lands is read as every program here reads it; the
+    // rules below are the ones a tool's own file work adds.
+    auto read = dosfs::read_typed_name(name);
+    if (auto* error = std::get_if<DosError>(&read)) return *error;
+    const dosfs::TypedName& typed = std::get<dosfs::TypedName>(read);
+    if (typed.drive) name.remove_prefix(2);
 
     for (char c : name)
         if (forbidden(c)) return DosError::bad_file_name;
-
-    // The name's own parts after "." and ".." are resolved. A ".." that
-    // finds no part of the name's own before it stays in a relative name,
-    // where it climbs above the current directory; at the root it stays
-    // at the root.
-    std::vector<std::string> parts;
-    std::size_t leading_ups = 0;
-    bool wildcard = false;
-    bool ends_in_directory = false;
-    while (true) {
-        const auto end = std::find_if(name.begin(), name.end(), is_separator);
-        const std::string_view raw(name.data(), static_cast<std::size_t>(end - name.begin()));
-        const bool last = end == name.end();
-        ends_in_directory = raw == "." || raw == "..";
-        if (raw == ".") {
-            // nothing: the same directory
-        } else if (raw == "..") {
-            if (parts.size() > leading_ups) {
-                parts.pop_back();
-            } else if (!absolute) {
-                parts.emplace_back("..");
-                ++leading_ups;
-            }
-        } else {
-            auto part = short_part(raw);
-            if (auto* error = std::get_if<DosError>(&part)) return *error;
-            auto& checked = std::get<ShortPart>(part);
-            // Wildcards belong to the file part; no directory is searched.
-            if (checked.wildcard && !last) return DosError::bad_file_name;
-            wildcard = wildcard || checked.wildcard;
-            parts.push_back(std::move(checked.text));
-        }
-        if (last) break;
-        name.remove_prefix(raw.size() + 1);
-    }
+    if (typed.empty_part) return DosError::bad_file_name;
+    // Wildcards belong to the file part; no folder is searched (nor one
+    // that a ".." takes back).
+    const auto last_separator = name.find_last_of("\\/");
+    if (last_separator != std::string_view::npos &&
+        std::any_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(last_separator), is_wildcard))
+        return DosError::bad_file_name;
     // A name must end in a file part: "FRAMES\", "." or "A\.." name none.
-    if (ends_in_directory || parts.size() == leading_ups) return DosError::bad_file_name;
-    if (wildcard && use != NameUse::erase) return DosError::bad_file_name;
+    if (typed.last.empty()) return DosError::bad_file_name;
+
+    // The 8.3 rules shape the file's own name only: a folder is the one
+    // typed, never a shortened one that may be another folder.
+    auto part = short_part(typed.last);
+    if (auto* error = std::get_if<DosError>(&part)) return *error;
+    auto& file = std::get<ShortPart>(part);
+    if (file.wildcard && use != NameUse::erase) return DosError::bad_file_name;
+    // A '*' fills the rest of its half of the name, so in a frame name it
+    // would swallow the frame number and reach every frame: an erase takes
+    // '?' (one character each, the number stays in place) and no '*'.
+    if (typed.last.find('*') != std::string::npos) return DosError::bad_file_name;
 
     CheckedName result;
-    if (absolute) result.path = "/";
-    std::size_t own_length = drive_and_root;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            result.path += '/';
-            ++own_length;
-        }
-        result.path += parts[i];
-        own_length += parts[i].size();
-    }
+    result.path = dosfs::join_path(typed.folder_path(), file.text);
+    // "C:\" plus the name's own parts.
+    const std::size_t own_length = drive_and_root + result.path.size() - (typed.absolute ? 1 : 0);
     if (own_length > longest_full_name) return DosError::bad_file_name;
-    result.wildcard = wildcard;
+    result.wildcard = file.wildcard;
     return result;
 }
 

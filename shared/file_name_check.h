@@ -1,24 +1,25 @@
 // The file name check that a tool's own create, rename and erase apply to a
 // name before the file system sees it.
 //
-// 1. A second character ':' names the drive given by the first (upper-cased);
-//    only C: exists, and C:\ is the host root. Other drives: "Device
-//    unavailable".
-// 2. A name not starting with '\' or '/' lies in the current directory,
-//    which is taken as it stands (its own parts are not upper-cased or held
-//    to 8.3 rules).
-// 3. Letters a-z are upper-cased; '\' and '/' end a part; "." and ".." are
-//    resolved.
-// 4. A character below 32, '"' or one of +,:;<=>[]| (the colon only right
-//    after the drive letter) is "Bad file name".
-// 5. Within a part, a ninth character before any dot gets a dot put in
-//    front of it (it starts the extension); a second dot is "Bad file name";
-//    extension characters beyond the third are dropped.
-// 6. '*' or '?' mark a wildcard name: "Bad file name" for create and rename,
-//    a search pattern for erase.
-// 7. More than 129 characters in the full name is "Bad file name"; the
+// 1. Drive, separators, "." and "..": read as every program reads a typed
+//    name (platform/dosfs/typed_name.h). Another drive: "Device
+//    unavailable". A name not starting with '\' or '/' lies in the current
+//    directory, taken as it stands.
+// 2. A character below 32, '"' or one of +,:;<=>[]| (the colon only as the
+//    drive's) anywhere is "Bad file name"; so are two separators in a row
+//    and a name that ends in a folder.
+// 3. The file's own name (the last part) takes the 8.3 form: letters a-z
+//    upper-cased, a ninth character before any dot starting the extension,
+//    a second dot "Bad file name", extension characters beyond the third
+//    dropped, a name opening with a dot refused. Folder parts stay as
+//    typed, so the folder is found as every other program finds it.
+// 4. '*' or '?' in the file's own name mark a wildcard name: "Bad file
+//    name" for create and rename; for erase a search pattern, where '?'
+//    stands for one character and '*', which would swallow the frame
+//    number, is "Bad file name". In a folder part: "Bad file name".
+// 5. More than 129 characters in the full name is "Bad file name"; the
 //    count covers what the name itself contributes (drive, "\", its own
-//    directory parts and file part), not the host's current directory.
+//    folder parts and file part), not the host's current directory.
 #pragma once
 
 #include <string>
@@ -33,9 +34,9 @@ enum class NameUse { create, rename, erase };
 
 struct CheckedName {
     // Path for the file services: relative to the current directory, or
-    // absolute from the host root, parts separated by '/', each part of the
-    // name's own upper-cased and in 8.3 form ("ANIM.IFL", "../X.TGA",
-    // "/FRAMES/ABCD0007.TGA").
+    // absolute from the host root, parts separated by '/', the folder parts
+    // as typed and the last in upper-case 8.3 form ("ANIM.IFL", "../X.TGA",
+    // "/frames/ABCD0007.TGA").
     std::string path;
     bool wildcard = false;
 };

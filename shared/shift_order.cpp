@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dosfs/dos_case.h"
-#include "shared/name_landing.h"
+#include "platform/dosfs/typed_name.h"
 
 namespace seq {
 
@@ -26,6 +26,14 @@ bool within_exact_names(double x) { return x >= -exact_limit && x <= exact_limit
 // (".TGA" is the same on both sides).
 std::string number_part(Number n) { return frame_base_name("", n); }
 
+// The typed name as the interpreter writes it, folder text included, for
+// names whose folder cannot be found.
+std::string written_form(std::string_view prefix) {
+    const auto read = dosfs::read_typed_name(prefix);
+    if (const auto* typed = std::get_if<dosfs::TypedName>(&read)) return dosfs::dos_upper(typed->host_path());
+    return dosfs::dos_upper(prefix);
+}
+
 struct Compared {
     std::uint64_t hash;
     std::uint32_t pass;
@@ -43,18 +51,32 @@ ShiftOrder decide_shift_order(std::string_view old_prefix, std::string_view new_
                               const FrameRange& range, Number shift,
                               const std::function<bool()>& alive) {
     ShiftOrder order;
-    const auto from = landing_of(old_prefix);
-    const auto to = landing_of(new_prefix);
-    // Names in different folders never meet; a folder that cannot be
-    // reached takes no copy at all.
-    if (!from || !to || from->folder != to->folder) return order;
+    // Where both prefixes land, as the interpreter will find them: names in
+    // different folders never meet. Where that cannot be told (another
+    // drive, a folder missing now), both are taken to be in one folder and
+    // their names compared as they will be written, so that a copy is never
+    // run forwards on the guess that two names are apart.
+    const auto from = dosfs::landing_of(old_prefix);
+    const auto to = dosfs::landing_of(new_prefix);
+    const auto* from_landing = std::get_if<dosfs::Landing>(&from);
+    const auto* to_landing = std::get_if<dosfs::Landing>(&to);
+    std::string from_start;
+    std::string to_start;
+    if (from_landing && to_landing) {
+        if (from_landing->folder_id != to_landing->folder_id) return order;
+        from_start = dosfs::dos_upper(from_landing->name);
+        to_start = dosfs::dos_upper(to_landing->name);
+    } else {
+        from_start = written_form(old_prefix);
+        to_start = written_form(new_prefix);
+    }
 
     // With one name start, a name stands for an interval of frame numbers
     // that grows with the number, and so do the sums: a shift that is not
     // positive only writes onto frames already copied (or onto the frame
     // itself, which the interpreter refuses), and for a positive one last
     // frame first is always safe. Only whether it is needed is in question.
-    const bool same_start = from->name_start == to->name_start;
+    const bool same_start = from_start == to_start;
     if (same_start) {
         if (!(shift > 0)) return order;
         if (is_whole(shift) && is_whole(range.first) && range.step == 1) {
@@ -84,9 +106,9 @@ ShiftOrder decide_shift_order(std::string_view old_prefix, std::string_view new_
 
     // Names compared one by one: every source name's hash with its pass,
     // sorted; each target looked up and confirmed by its full name.
-    const auto source_name = [&](Number n) { return from->name_start + dosfs::dos_upper(number_part(n)); };
+    const auto source_name = [&](Number n) { return from_start + dosfs::dos_upper(number_part(n)); };
     const auto target_name = [&](Number n) {
-        return to->name_start + dosfs::dos_upper(number_part(shifted(n, shift)));
+        return to_start + dosfs::dos_upper(number_part(shifted(n, shift)));
     };
     const std::hash<std::string> hash;
     std::vector<Compared> sources;

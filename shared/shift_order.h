@@ -4,8 +4,10 @@
 // Copying first frame first is safe unless some pass writes a name that a
 // later pass still has to read; then last frame first is, unless some pass
 // also writes a name an earlier one reads. What counts is where the names
-// land (folder identity and case-blind file name), not how they are
-// spelled, and for any two prefixes: from 10000 on the pad vanishes, so
+// land (folder identity and case-blind file name, read as the interpreter
+// reads them), not how they are spelled; where a folder cannot be found the
+// names count as in one folder, compared as they will be written. And for
+// any two prefixes: from 10000 on the pad vanishes, so
 // frame 10001 of A and frame 1 of A1 are both A10001.TGA.
 //
 // The usual case (both prefixes land in one folder with the same name

@@ -1,10 +1,12 @@
 #include "platform/board/snapshot_writer.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/board/log_line.h"
 #include "platform/board/png_image.h"
+#include "platform/sys/files.h"
 
 namespace seq {
 
@@ -54,12 +56,24 @@ void SnapshotWriter::run() {
         // The viewer waits for this picture at its last call: the fast
         // encoding (about a quarter of the time, a larger file) keeps a
         // player's frames coming.
-        if (!encode_png_rgb(picture.mode.width, picture.mode.height, rgb, true, png)) {
-            log_line("snapshot: the PNG encoder refused the picture");
-            continue;
-        }
-        if (auto error = write_file_atomically(path_, png)) log_line("snapshot: " + *error);
+        std::optional<std::string> failed;
+        if (!encode_png_rgb(picture.mode.width, picture.mode.height, rgb, true, png))
+            failed = "the PNG encoder refused the picture";
+        else
+            failed = write_file_atomically(path_, png);
+        if (failed) log_line("snapshot: " + *failed + remove_older_picture());
     }
+}
+
+// A snapshot that could not be written must not leave an older picture in
+// its place, where a script that copies it after the viewer has ended
+// would take the wrong frame: the older one goes. What became of it, for
+// the log line.
+std::string SnapshotWriter::remove_older_picture() const {
+    const auto removed = sys::unlink(path_);
+    if (removed) return "; the older picture there is removed";
+    if (removed.error().is(ENOENT)) return {};
+    return "; the older picture there cannot be removed either: " + removed.error().text();
 }
 
 }  // namespace seq

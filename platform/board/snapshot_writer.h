@@ -3,7 +3,9 @@
 // The client's thread only copies the screen (take); a thread of its own
 // renders, encodes and writes, so the next client is not kept waiting. When
 // clients come and go faster than pictures can be written, only the newest
-// screen is written: it is the one a reader wants.
+// screen is written: it is the one a reader wants. A picture that cannot
+// be written takes the older one away with it (one log line says both), so
+// that the file never shows a screen older than the last one taken.
 #pragma once
 
 #include <chrono>
@@ -31,6 +33,7 @@ public:
 
 private:
     void run();
+    std::string remove_older_picture() const;
 
     std::string path_;
     std::mutex mutex_;

@@ -31,6 +31,7 @@
 #include "platform/board/board_wire.h"
 #include "platform/board/peer_credentials.h"
 #include "platform/board/unix_socket.h"
+#include "platform/sys/files.h"
 #include "platform/sys/sockets.h"
 
 namespace seq {
@@ -49,14 +50,18 @@ public:
     bool open() override {
         if (fd_) return false;
         const BoardSocketPath where = board_socket_path();
+        unavailable_.clear();
         if (!where.private_dir.empty() && !private_dir_is_safe(where.private_dir)) {
-            unavailable_ = where.private_dir + " is not a folder of this user's alone; not using it";
+            // No folder at all: no board was ever started there.
+            unavailable_ = sys::lstat(where.private_dir).ok()
+                               ? where.private_dir + " is not a folder of this user's alone; not using it"
+                               : no_board_at(where.path);
             return false;
         }
         auto connected = sys::connect_unix(where.path);
         fd_ = connected ? std::move(*connected) : sys::Fd{};
         broken_ = false;
-        unavailable_.clear();
+        if (!connected) unavailable_ = cannot_connect(where.path, connected.error());
         if (fd_ && !board_is_ours(where.path)) fd_.reset();
         if (fd_) (void)set_socket_timeouts(fd_.get(), board_reply_deadline_ms);
         path_ = where.path;
@@ -140,6 +145,16 @@ public:
     }
 
 private:
+    static std::string no_board_at(const std::string& path) {
+        return "no board is running at " + path + " (start one first: targplus &)";
+    }
+
+    static std::string cannot_connect(const std::string& path, sys::Error error) {
+        // Nothing there, or a socket nobody listens at any more.
+        if (error.is(ENOENT) || error.is(ECONNREFUSED) || error.is(ENOTDIR)) return no_board_at(path);
+        return "cannot connect to the board at " + path + ": " + error.text();
+    }
+
     // The user's own board, or root's; another user's is refused.
     bool board_is_ours(const std::string& path) {
         const auto cred = peer_credentials(fd_.get());
@@ -291,10 +306,7 @@ std::optional<std::string> set_board_fps(double fps) {
     if (!(fps == 0 || (fps >= 0.1 && fps <= wire::max_fps_thousandths / 1000.0)))
         return "the frame rate must be 0 (none) or 0.1 to 1000";
     SocketTransport board;
-    if (!board.open()) {
-        const std::string why = board.unavailable_reason();
-        return why.empty() ? "no board is running at " + board_socket_path().path : why;
-    }
+    if (!board.open()) return board.unavailable_reason();
     const bool ok = board.set_fps(static_cast<std::uint32_t>(fps * 1000 + 0.5));
     const std::string why = board.unavailable_reason();
     board.close();

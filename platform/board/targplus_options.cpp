@@ -22,15 +22,18 @@ Options take their value as --width=640 or as --width 640.
   --http=[HOST:]PORT     serve the live monitor page at http://HOST:PORT/
                          (HOST 127.0.0.1 when left out; PORT 0 picks a free
                          one); also GET /status as JSON and /screen.png.
-                         The address, printed in the log, carries a random
-                         token: a request without it gets 403. The monitor
+                         The address carries a random token (a request
+                         without it gets 403): printed on a terminal, else
+                         written to a file of this user's alone that the
+                         log names (targplus-monitor-PORT). The monitor
                          answers only to loopback host names and, when HOST
                          is another address, to that address; a port that
                          is taken is refused
   --snapshot=FILE.png    after every client, write the screen to FILE.png
                          (replaced at once, never half written): before the
                          board answers the viewer's last call, so it is in
-                         place once the viewer has ended
+                         place once the viewer has ended; one that cannot
+                         be written removes the older picture
   --fps=N                hold the board's clients to N frames a second
                          (0.1 to 1000; 0, the default: as fast as they
                          draw): each drawing session waits for its frame's

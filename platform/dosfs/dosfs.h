@@ -1,11 +1,13 @@
 // DOS-style file services over POSIX.
 //
-// Paths come from the file name check (upper-cased 8.3 parts separated by
-// '/', relative to the current directory or absolute from the host root) or,
-// for the interpreter and the viewer, straight from a user. Lookup is
-// case-insensitive part by part: a part that exists exactly as written is
-// used as it stands; otherwise the directory entry that matches it ignoring
-// case; among several that differ only in case, the first in byte order.
+// Paths come from a typed name as typed_name.h reads it (the tools' file
+// name check adds its rules first), parts separated by '/', relative to the
+// current directory or absolute from the host root, or for the viewer
+// straight from a user. Lookup is case-insensitive part by part: a part
+// that exists exactly as written is used as it stands; otherwise the
+// directory entry that matches it ignoring case. A folder part must find
+// one such entry (two or more: not found); for the last part, among
+// several that differ only in case, the first in byte order.
 // The host's current directory itself is never looked up or changed.
 //
 // Every failure is a DosError, made from the error number that the
@@ -44,7 +46,9 @@ struct NewName {
 std::optional<NewName> resolve_new(std::string_view path, DosError* error = nullptr);
 
 // A file created (or cut to length 0) for writing, written through a buffer
-// of 512 bytes. Default error of create: too_many_files.
+// of 512 bytes. An existing one that is a link, no ordinary file, read-only
+// or has more than one name (a hard link) is path_file_access_error and is
+// kept as it is. Default error of create: too_many_files.
 class OutputFile {
 public:
     OutputFile() = default;

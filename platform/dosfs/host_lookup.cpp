@@ -143,6 +143,28 @@ std::optional<std::string> find_entry(const std::string& directory, std::string_
     return join_path(directory, *best);
 }
 
+std::optional<std::string> find_folder(const std::string& directory, std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    std::string exact = join_path(directory, name);
+    if (name == "." || name == ".." || exists_as_written(exact)) return exact;
+
+    const sys::Fd dir = open_directory(directory);
+    if (!dir) return std::nullopt;
+    const TwinSearch search = choose_search(dir.get(), name);
+    if (search == TwinSearch::none_needed) return std::nullopt;
+    // Two twins and no exact spelling: which one the user meant is not
+    // known, and a guess could send a run into a folder they did not name.
+    std::optional<std::string> only;
+    bool several = false;
+    for_each_twin(dir.get(), search, name, [&](std::string_view candidate) {
+        several = only.has_value();
+        only = std::string(candidate);
+        return !several;
+    });
+    if (!only || several) return std::nullopt;
+    return join_path(directory, *only);
+}
+
 bool no_twin_but(const std::string& directory, std::string_view name, std::string_view itself) {
     const sys::Fd dir = open_directory(directory);
     if (!dir) return false;
@@ -174,7 +196,7 @@ std::optional<std::string> resolve_directory(std::string_view directory_path, Do
         const std::string_view part = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
         if (part.empty()) continue;
-        auto found = find_entry(current, part);
+        auto found = find_folder(current, part);
         if (!found || !is_directory(*found)) {
             if (error) *error = DosError::path_not_found;
             return std::nullopt;

@@ -42,12 +42,17 @@ TwinSearch twin_search(const std::string& directory, std::string_view name);
 // ignoring case. Gives the full host path.
 std::optional<std::string> find_entry(const std::string& directory, std::string_view name);
 
+// The folder entry of `directory` that a typed folder part `name` denotes:
+// the name itself when it exists as written, else the one entry equal to it
+// ignoring case; nothing when there is none or more than one.
+std::optional<std::string> find_folder(const std::string& directory, std::string_view name);
+
 // True when no entry of `directory` other than `itself` (a name in it)
 // equals `name` ignoring case.
 bool no_twin_but(const std::string& directory, std::string_view name, std::string_view itself);
 
-// Every part of `directory_path` looked up in turn; each must be a
-// directory. The host directory, or path_not_found.
+// Every part of `directory_path` looked up in turn (find_folder); each must
+// be a directory. The host directory, or path_not_found.
 std::optional<std::string> resolve_directory(std::string_view directory_path, DosError* error);
 
 }  // namespace seq::dosfs::detail

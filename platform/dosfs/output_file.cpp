@@ -50,12 +50,14 @@ DosError OutputFile::create(std::string_view path) {
         if (file.error().is(ELOOP) || file.error().is(ENXIO)) return DosError::path_file_access_error;
         return dos_error_from(file.error(), create_default);
     }
-    // Only an ordinary file is a list, and one without its owner's write
-    // permission is read-only for root as well. Both are looked at before
-    // anything is cut.
+    // Only an ordinary file is a list, one without its owner's write
+    // permission is read-only for root as well, and one with a second name
+    // (a hard link) is another file too, a frame perhaps, that the list
+    // would overwrite. All are looked at before anything is cut.
     const auto st = sys::fstat(file->get());
     if (!st) return dos_error_from(st.error(), create_default);
-    if (!S_ISREG(st->st_mode) || (st->st_mode & S_IWUSR) == 0) return DosError::path_file_access_error;
+    if (!S_ISREG(st->st_mode) || (st->st_mode & S_IWUSR) == 0 || st->st_nlink > 1)
+        return DosError::path_file_access_error;
     if (const auto cut = sys::truncate(file->get(), 0); !cut) return dos_error_from(cut.error(), create_default);
     fd_ = std::move(*file);
     buffer_.clear();

@@ -16,6 +16,8 @@ namespace seq::seqcmd {
 
 namespace {
 
+bool has_wildcard(std::string_view name) { return name.find_first_of("?*") != std::string_view::npos; }
+
 constexpr std::string_view none_copied = "        0 file(s) copied";
 constexpr std::string_view one_copied = "        1 file(s) copied";
 
@@ -114,6 +116,22 @@ std::optional<dosfs::NewName> resolve_target(std::string_view source_path, std::
     return resolve_new_form(target_path, error);
 }
 
+// The one file a source names: as typed (case aside), or the one ordinary
+// file its wildcards match. Two or more matches are refused: they would all
+// be copied onto one target, each replacing the one before.
+struct Source {
+    std::optional<std::string> path;
+    bool several = false;
+};
+Source find_source(const std::string& source_path) {
+    if (!has_wildcard(dosfs::split_last(source_path).last)) return {dosfs::resolve(source_path)};
+    dosfs::FileSearch search;
+    if (failed(search.first(source_path))) return {};
+    Source source{search.host_path()};
+    source.several = !failed(search.next());
+    return source;
+}
+
 }  // namespace
 
 int copy_command(const Words& args) {
@@ -154,17 +172,21 @@ int copy_command(const Words& args) {
     const auto source_path = host_form(source_typed);
     auto target_path = host_form(target_typed);
     if (!source_path || !target_path) return not_copied("Invalid drive");
+    if (has_wildcard(target_typed)) return not_copied("A target cannot hold a wildcard", target_typed);
 
-    const auto source = dosfs::resolve(*source_path);
-    if (!source) return not_copied("File not found", source_typed);
+    const auto source = find_source(*source_path);
+    if (source.several) return not_copied("The wildcard matches more than one file", source_typed);
+    if (!source.path) return not_copied("File not found", source_typed);
     // Only an ordinary file is copied: a directory, a FIFO (whose open
     // would wait for a writer) or a device is refused here, before
     // anything is held.
-    if (dosfs::entry_kind(*source) != dosfs::EntryKind::ordinary_file)
+    if (dosfs::entry_kind(*source.path) != dosfs::EntryKind::ordinary_file)
         return not_copied("Access denied", source_typed);
 
     DosError error = DosError::none;
-    const auto target = resolve_target(*source_path, *target_path, error);
+    // Into a folder the copy takes the name of the file found, not a pattern.
+    const std::string& source_name = has_wildcard(*source_path) ? *source.path : *source_path;
+    const auto target = resolve_target(source_name, *target_path, error);
     if (!target) return not_copied(error_text(error), target_typed);
 
     // An existing target keeps its own entry (and the case of its name).
@@ -175,7 +197,7 @@ int copy_command(const Words& args) {
         // under the source's name inside the target directory) is no frame.
         if (kind == dosfs::EntryKind::directory || kind == dosfs::EntryKind::link_to_directory)
             return not_copied("Access denied", target_typed);
-        if (dosfs::same_file(*source, *target->existing))
+        if (dosfs::same_file(*source.path, *target->existing))
             return not_copied("File cannot be copied onto itself");
         if (leave == Leave::keep) return kept("File already exists", target_typed, target_kept);
         if (!replace) {
@@ -204,7 +226,7 @@ int copy_command(const Words& args) {
     dosfs::CopyResult result;
     {
         SignalsHeld held;
-        result = dosfs::copy_file(*source, target_host, {replace, &ending_signal_pending});
+        result = dosfs::copy_file(*source.path, target_host, {replace, &ending_signal_pending});
     }
     // Still here after a stop: the signal was one whose action is not to
     // end the process.

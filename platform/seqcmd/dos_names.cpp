@@ -1,6 +1,7 @@
 #include "platform/seqcmd/dos_names.h"
 
 #include "platform/dosfs/dos_case.h"
+#include "platform/dosfs/typed_name.h"
 
 namespace seq::seqcmd {
 
@@ -31,15 +32,9 @@ bool is_plain_dos_name(std::string_view name) {
 }  // namespace
 
 std::optional<std::string> host_form(std::string_view typed) {
-    std::string_view rest = typed;
-    if (rest.size() >= 2 && rest[1] == ':' && dosfs::is_dos_letter(rest[0])) {
-        if (dosfs::dos_upper(rest[0]) != 'C') return std::nullopt;
-        rest.remove_prefix(2);
-    }
-    std::string path(rest);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
+    auto read = dosfs::read_typed_name(typed);
+    if (std::holds_alternative<DosError>(read)) return std::nullopt;
+    return std::get<dosfs::TypedName>(read).host_path();
 }
 
 std::string new_name_form(std::string_view last) {

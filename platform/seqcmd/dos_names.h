@@ -8,8 +8,8 @@
 
 namespace seq::seqcmd {
 
-// '\' separates parts as '/' does; a leading "C:" names the current drive
-// ("C:\" its root, the host root). Nothing for another drive.
+// The host path of a typed name, read as every program here reads one
+// (platform/dosfs/typed_name.h). Nothing for another drive.
 std::optional<std::string> host_form(std::string_view typed);
 
 // The name a new file gets: a plain DOS 8.3 name takes its upper-case form;

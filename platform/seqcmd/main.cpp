@@ -59,9 +59,20 @@ Commands:
                      own) or COPYCMD=/Y replaces, but never a read-only
                      file (no owner write bit, for root too) and never a
                      folder; /-Y asks even when COPYCMD says /Y; /K keeps
-                     an existing DST without asking. An interrupted copy
-                     leaves DST whole or absent and no temporary file.
+                     an existing DST without asking. A failed or
+                     interrupted copy (Ctrl+C, a signal) leaves DST as it
+                     was or whole, and no temporary file. A kill no
+                     program can catch (SIGKILL, a crash) while a copy
+                     replaces DST, or during any copy on a file system
+                     without unnamed files, can leave a hidden
+                     .seqcmd-copy-N.tmp (N 0 to 7) beside DST; the next
+                     COPY into that folder removes it. With more than
+                     eight copies into one folder at once the name is
+                     .seqcmd-copy-PID-N.tmp, which stays until removed.
+                     A wildcard in SRC must match exactly one file, and
+                     DST holds none.
   REN OLD NEW        renames one file; never replaces an existing one.
+                     NEW holds no wildcard.
   PROGRAM ARGS...    starts a program found in seqcmd's own folder, then
                      along PATH (never in the current folder), with the
                      words of the line (double quotes group) as arguments.

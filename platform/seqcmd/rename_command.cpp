@@ -38,6 +38,12 @@ int rename_command(const Words& args) {
         complain("Invalid drive");
         return 1;
     }
+    // A new name is one name: a wildcard in it would make a file that every
+    // later pattern takes for many.
+    if (args[1].find_first_of("?*") != std::string::npos) {
+        complain("A new name cannot hold a wildcard", args[1]);
+        return 1;
+    }
     const std::string_view new_last = dosfs::split_last(*new_path).last;
     if (new_last.empty()) {
         complain("Invalid file name", args[1]);

@@ -3,13 +3,16 @@
 // Input: byte 0 picks the use (value % 3), the rest is the name.
 //
 // Invariants: the only errors are "Bad file name" and "Device
-// unavailable", the latter exactly for a drive other than C:; a forbidden
-// character anywhere (the drive's colon aside) is refused; an accepted name
-// is a path of parts separated by '/', absolute exactly when the name was,
-// each part ".." (leading, in a relative name only) or an upper-case 8.3
-// name of allowed characters; wildcards only in the last part and only for
-// erase (a wildcard typed anywhere marks the name); at most 129 characters with "C:\" counted; the case of the letters
-// typed makes no difference; and a checked path checks to itself.
+// unavailable", the latter exactly for a letter other than C followed by a
+// colon; a forbidden character anywhere (the drive's colon aside) is
+// refused; an accepted name is a path of parts separated by '/', absolute
+// exactly when the name was, each folder part ".." (leading, in a relative
+// name only) or a non-empty part as typed, the last an upper-case 8.3 name
+// of allowed characters; wildcards only in the last part, '?' only and
+// only for erase (a wildcard typed anywhere marks the name); at most 129
+// characters with "C:\" counted; the case of the letters typed changes
+// acceptance in nothing and the path in case only; and a checked path
+// checks to itself.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -36,7 +39,16 @@ std::string upper_cased(std::string_view name) {
     return out;
 }
 
-void check_part(std::string_view part, bool last, bool wildcard_allowed) {
+bool letter(char c) { return lower_letter(c) || (c >= 'A' && c <= 'Z'); }
+
+void check_folder_part(std::string_view part) {
+    FUZZ_CHECK(!part.empty(), "empty folder part");
+    for (char c : part)
+        FUZZ_CHECK(!forbidden(c) && c != '\\' && c != '*' && c != '?', "character %d in a folder part",
+                   static_cast<unsigned char>(c));
+}
+
+void check_file_part(std::string_view part, bool wildcard_allowed) {
     FUZZ_CHECK(!part.empty(), "empty part");
     const std::size_t dot = part.find('.');
     const std::string_view name = part.substr(0, dot);
@@ -47,9 +59,9 @@ void check_part(std::string_view part, bool last, bool wildcard_allowed) {
         FUZZ_CHECK(extension.find('.') == std::string_view::npos, "a second dot");
     }
     for (char c : part) {
-        FUZZ_CHECK(!forbidden(c) && !lower_letter(c) && c != '/' && c != '\\', "character %d in a part",
-                   static_cast<unsigned char>(c));
-        if (c == '*' || c == '?') FUZZ_CHECK(last && wildcard_allowed, "a wildcard where none may be");
+        FUZZ_CHECK(!forbidden(c) && !lower_letter(c) && c != '/' && c != '\\' && c != '*',
+                   "character %d in a part", static_cast<unsigned char>(c));
+        if (c == '?') FUZZ_CHECK(wildcard_allowed, "a wildcard where none may be");
     }
 }
 
@@ -61,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view name(reinterpret_cast<const char*>(data + 1), size - 1);
     const auto result = check_file_name(name, use);
 
-    const bool other_drive = name.size() >= 2 && name[1] == ':' && name[0] != 'C' && name[0] != 'c';
-    std::string_view rest = name.size() >= 2 && name[1] == ':' ? name.substr(2) : name;
+    const bool drive = name.size() >= 2 && name[1] == ':' && letter(name[0]);
+    const bool other_drive = drive && name[0] != 'C' && name[0] != 'c';
+    std::string_view rest = drive ? name.substr(2) : name;
     bool has_forbidden = false;
     for (char c : rest) has_forbidden = has_forbidden || forbidden(c);
 
@@ -82,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!has_forbidden, "a forbidden character accepted");
 
     const CheckedName& checked = std::get<CheckedName>(result);
-    FUZZ_CHECK(std::get<CheckedName>(upper).path == checked.path, "upper-cased name checks to another path");
+    FUZZ_CHECK(upper_cased(std::get<CheckedName>(upper).path) == upper_cased(checked.path),
+               "upper-cased name checks to another path");
     const bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
     const std::string& path = checked.path;
     FUZZ_CHECK(!path.empty(), "empty path");
@@ -101,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(!last, "a path that ends in ..");
         } else {
             leading = false;
-            check_part(part, last, use == NameUse::erase);
+            if (last) check_file_part(part, use == NameUse::erase);
+            else check_folder_part(part);
             wildcard = wildcard || part.find_first_of("*?") != std::string_view::npos;
         }
         if (last) break;

@@ -1,6 +1,6 @@
 // WIPESEQ: erases the frame files of a range, with no confirmation once the
-// last frame has been typed. A prefix with wildcards erases, at each frame
-// number, every ordinary file that matches.
+// last frame has been typed. A prefix with '?' erases, at each frame
+// number, every ordinary file of that number that matches.
 #include <string>
 #include <variant>
 
@@ -35,11 +35,12 @@ public:
         return range_;
     }
 
-    // The name is a search pattern: a wildcard passes the check for an erase.
+    // The name is a search pattern: a '?' passes the check for an erase.
     FrameStep frame(Console&, Number n) override {
         std::string name = frame_name(prefix_, n);
         return {erase_frame(name), std::move(name)};
     }
+    FramePlan plan_frame(Console&, Number n) override { return FramePlan::erase(frame_name(prefix_, n)); }
 
     StepResult summary(Console& console) override {
         console.show_line("");
@@ -56,8 +57,10 @@ private:
 // What --help shows beside the usage line, before the part all tools share.
 constexpr std::string_view wipeseq_help = R"help(Erases the frame files of a range, with no confirmation once the last
 frame number is typed. A prefix with wildcards (AB??) erases, at each
-frame number, every ordinary file that matches. Read-only files, hidden
-files and folders are never erased.
+frame number, every ordinary file of that number that matches: each ?
+stands for one character. A prefix with a * stops it with "Bad file
+name" (64) before anything is erased. Read-only files, hidden files and
+folders are never erased.
 
 Start it in the folder that holds the frames. It clears
 the screen, shows its title and a warning, and asks, in this order:

@@ -486,12 +486,14 @@ TEST_F(PicloadCommandLine, FileThatEndsEarlyIsDrawnAsFarAsItGoesAndReported) {
     EXPECT_EQ(wrong, 0);
 }
 
-TEST(PicloadWithoutBoard, ReportsTheMissingDriver) {
+TEST(PicloadWithoutBoard, ReportsTheMissingDriverAndHowToStartOne) {
     TempDir dir;
     write_file(dir / "ABCD0007.TGA", std::string(18, '\0'));
+    const std::string socket = (dir / "no-board.sock").string();
     for (std::vector<std::string> args : {std::vector<std::string>{"ABCD0007"}, {"NOFILE"}, {}}) {
-        PicloadRun run = picload(dir.path(), dir / "no-board.sock", args);
-        EXPECT_EQ(run.output, "TARGA driver not available\n");
+        PicloadRun run = picload(dir.path(), socket, args);
+        EXPECT_EQ(run.output, "TARGA driver not available\npicload: no board is running at " + socket +
+                                  " (start one first: targplus &)\n");
         EXPECT_EQ(run.exit_code, 255);
     }
 }

@@ -1,14 +1,17 @@
 // Faults of the kernel, put in through the system-call table, and what
 // the user then sees: PICLOAD's message and exit code against a real
 // board; the board's one log line, and that it goes on serving, when its
-// own calls fail; and that a snapshot that cannot be written leaves the
-// last good picture and no temporary file. None of it needs root.
+// own calls fail; and that a snapshot that cannot be written leaves no
+// picture (an older one would pass for the new one) and no temporary file.
+// None of it needs root.
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -24,6 +27,7 @@
 #include "platform/board/snapshot_writer.h"
 #include "platform/sys/calls.h"
 #include "platform/sys/sockets.h"
+#include "tests/e2e/faults/fault_support.h"
 #include "tests/support/targplus_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -55,6 +59,7 @@ struct Injected {
     static inline std::atomic<Clock::rep> refuse_accepts_until{0};
     static inline std::atomic<int> accepts_refused{0};
     static inline std::atomic<int> new_file{-1};         // the last file made with O_EXCL
+    static inline std::atomic<bool> disk_full{false};    // writes to ordinary files fail
 
     static inline std::mutex log_mutex;
     static inline std::string log;  // what was written to standard error
@@ -69,6 +74,7 @@ struct Injected {
         refuse_accepts_until = 0;
         accepts_refused = 0;
         new_file = -1;
+        disk_full = false;
         std::lock_guard lock(log_mutex);
         log.clear();
     }
@@ -191,6 +197,17 @@ ssize_t read_failing_part_way(int fd, void* buffer, size_t count) {
     const ssize_t n = real_calls().read(fd, buffer, std::min<size_t>(count, static_cast<size_t>(left)));
     if (n > 0) Injected::bytes_left -= n;
     return n;
+}
+
+// While disk_full is set, writes to ordinary files fail as on a full disk.
+ssize_t write_on_a_disk_that_fills(int fd, const void* buffer, size_t count) {
+    if (fd <= STDERR_FILENO) return write_capturing_log(fd, buffer, count);
+    struct stat st{};
+    if (Injected::disk_full && real_calls().fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real_calls().write(fd, buffer, count);
 }
 
 ssize_t write_seven_bytes_at_most(int fd, const void* buffer, size_t count) {
@@ -340,6 +357,49 @@ TEST(PicloadReadFault, WhatWasReadIsShownAndTheFailureReported) {
     EXPECT_EQ(board.log_count("client dropped"), 0) << board.log();
 }
 
+// The default socket lies in a folder of the user's own, which does not
+// exist before the user's first board: then no board runs there, and the
+// user is told how to start one. A folder there that others may enter is
+// still distrusted. The user is one with no such folder on this machine.
+uid_t unlikely_user() { return 54321; }
+
+TEST(PicloadDefaultSocket, NoFolderYetIsNoBoardAndAnOpenFolderIsRefused) {
+    const std::string folder = "/tmp/TARGPLUS-54321";
+    if (fs::exists(folder)) GTEST_SKIP() << folder << " exists on this machine";
+    struct Environment {
+        std::string targplus = std::getenv("TARGPLUS") ? std::getenv("TARGPLUS") : "";
+        std::string runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+        Environment() {
+            unsetenv("TARGPLUS");
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+        ~Environment() {
+            if (!targplus.empty()) setenv("TARGPLUS", targplus.c_str(), 1);
+            if (!runtime.empty()) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
+    } environment;
+    char program[] = "picload";
+    char* argv[] = {program, nullptr};
+    auto run = [&] {
+        const Calls table = table_with([](Calls& c) { c.getuid = unlikely_user; });
+        sys::ScopedCalls faults(table);
+        auto transport = make_socket_transport();
+        return run_picload(*transport, 1, argv);
+    };
+
+    const PicloadOutcome none = run();
+    EXPECT_EQ(none.exit_code, 255);
+    EXPECT_EQ(none.message, "TARGA driver not available");
+    EXPECT_EQ(none.reason, "no board is running at " + folder + "/socket (start one first: targplus &)");
+
+    ASSERT_TRUE(fs::create_directory(folder));
+    fs::permissions(folder, fs::perms(0755));
+    const PicloadOutcome open_folder = run();
+    fs::remove(folder);
+    EXPECT_EQ(open_folder.exit_code, 255);
+    EXPECT_EQ(open_folder.reason, folder + " is not a folder of this user's alone; not using it");
+}
+
 // --- the board's side: its service loop in this process, its calls faulty ---
 
 class BoardInThisProcess {
@@ -470,7 +530,9 @@ void paint(BoardScreen& screen, Rgb colour) {
 struct SnapshotFault {
     const char* name;
     void (*arm)(Calls&);
-    const char* logged;  // after "targplus: snapshot: cannot write PATH: "; nullptr: written
+    // After "targplus: snapshot: cannot write PATH: ", before "; the older
+    // picture there is removed"; nullptr: written.
+    const char* logged;
 };
 
 const SnapshotFault snapshot_faults[] = {
@@ -502,7 +564,7 @@ void PrintTo(const SnapshotFault& c, std::ostream* out) { *out << c.name; }
 
 class SnapshotFaultTest : public testing::TestWithParam<SnapshotFault> {};
 
-TEST_P(SnapshotFaultTest, LeavesTheLastWholePictureAndNoTemporaryFile) {
+TEST_P(SnapshotFaultTest, LeavesTheNewPictureOrNoneAndNoTemporaryFile) {
     const SnapshotFault& c = GetParam();
     TempDir dir;
     const fs::path path = dir / "board.png";
@@ -520,16 +582,84 @@ TEST_P(SnapshotFaultTest, LeavesTheLastWholePictureAndNoTemporaryFile) {
         writer.take(screen);
         ASSERT_TRUE(writer.wait_written(10s));
     }
-    const auto picture = read_png(path);
-    ASSERT_TRUE(picture.has_value());
     if (c.logged != nullptr) {
+        EXPECT_EQ(Injected::logged(), "targplus: snapshot: cannot write " + path.string() + ": " + c.logged +
+                                          "; the older picture there is removed\n");
+        EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{});
+        // Failing again, with nothing left to remove, it says only that.
+        Injected::reset();
+        {
+            const Calls table = table_with(c.arm);
+            sys::ScopedCalls faults(table);
+            writer.take(screen);
+            ASSERT_TRUE(writer.wait_written(10s));
+        }
         EXPECT_EQ(Injected::logged(), "targplus: snapshot: cannot write " + path.string() + ": " + c.logged + "\n");
-        EXPECT_TRUE(all_of_colour(*picture, first_colour)) << describe(*picture);
+        EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{});
     } else {
         EXPECT_EQ(Injected::logged(), "");
+        const auto picture = read_png(path);
+        ASSERT_TRUE(picture.has_value());
         EXPECT_TRUE(all_of_colour(*picture, picture_colour)) << describe(*picture);
+        EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"board.png"});
     }
-    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"board.png"});
+}
+
+// `picload X && cp board.png shot.png` must not copy an older frame: by
+// the time the viewer has ended, a snapshot that could not be written has
+// taken the older picture away.
+TEST(SnapshotOnAFullDisk, TheOlderPictureIsGoneBeforeTheViewerEnds) {
+    TempDir dir;
+    write_file(dir / "FIRST.TGA", solid_targa(width, height, first_colour));
+    write_file(dir / "SECOND.TGA", solid_targa(width, height, picture_colour));
+    Injected::reset();
+    BoardInThisProcess board(dir.path(), table_with([](Calls& c) { c.write = write_on_a_disk_that_fills; }));
+
+    const PipedRun first = show_file(dir.path(), board.socket(), "FIRST.TGA");
+    EXPECT_EQ(first.exit_code, 0) << first.output << Injected::logged();
+    const auto shown = read_png(board.snapshot_path());
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_TRUE(all_of_colour(*shown, first_colour)) << describe(*shown);
+
+    Injected::disk_full = true;
+    const PipedRun second = show_file(dir.path(), board.socket(), "SECOND.TGA");
+    EXPECT_EQ(second.exit_code, 0) << second.output << Injected::logged();
+    EXPECT_FALSE(fs::exists(board.snapshot_path()));
+    EXPECT_EQ(Injected::logged(), "targplus: snapshot: cannot write " + board.snapshot_path().string() +
+                                      ": No space left on device; the older picture there is removed\n");
+}
+
+// The same on a real full disk (a small tmpfs, which needs root): the
+// board, a program of its own, with its snapshot there.
+TEST(SnapshotOnAFullDisk, OnASmallFileSystemTheOlderPictureIsGoneToo) {
+    TempDir dir;
+    SmallFileSystem disk(dir / "disk", "64k");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    const fs::path snapshot = dir / "disk" / "board.png";
+    BoardServer board(dir.path(), {.width = 64,
+                                   .height = 48,
+                                   .bits = 32,
+                                   .snapshot = false,
+                                   .extra_args = {"--snapshot", snapshot.string()}});
+    ASSERT_TRUE(board.ready()) << board.log();
+    write_file(dir / "FIRST.TGA", solid_targa(64, 48, first_colour));
+    // Noise does not compress: its picture needs some 9 KB.
+    std::string noise = solid_targa(64, 48, picture_colour);
+    for (std::size_t i = 18; i < 18 + 64 * 48 * 3; ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    write_file(dir / "NOISE.TGA", noise);
+
+    const PipedRun first = show_file(dir.path(), board.socket_path(), "FIRST.TGA");
+    EXPECT_EQ(first.exit_code, 0) << first.output << board.log();
+    ASSERT_TRUE(fs::exists(snapshot)) << board.log();
+    disk.fill_leaving(1000);
+
+    const PipedRun second = show_file(dir.path(), board.socket_path(), "NOISE.TGA");
+    EXPECT_EQ(second.exit_code, 0) << second.output << board.log();
+    EXPECT_FALSE(fs::exists(snapshot));
+    EXPECT_EQ(board.log_count("snapshot: cannot write " + snapshot.string() +
+                              ": No space left on device; the older picture there is removed"),
+              1)
+        << board.log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SnapshotFaultTest, testing::ValuesIn(snapshot_faults),

@@ -57,8 +57,9 @@ TEST_F(OutputFileTest, FailuresOfCreate) {
 
 // A list is an ordinary file that may be written: a read-only list (no
 // owner write bit, root included: CI runs these tests as root), a link at
-// its name (planted to have the list written elsewhere), a FIFO (whose
-// open would wait) or a device is refused before anything is cut.
+// its name (planted to have the list written elsewhere), a second name of
+// another file (a hard link), a FIFO (whose open would wait) or a device is
+// refused before anything is cut.
 TEST_F(OutputFileTest, RefusesWhatIsNoWritableOrdinaryFile) {
     make_file("LOCKED.IFL", "a list kept");
     ::chmod(at("LOCKED.IFL").c_str(), 0444);
@@ -66,8 +67,11 @@ TEST_F(OutputFileTest, RefusesWhatIsNoWritableOrdinaryFile) {
     ASSERT_EQ(::symlink(at("outside.txt").c_str(), at("LINKED.IFL").c_str()), 0);
     ASSERT_EQ(::symlink(at("nothing.txt").c_str(), at("DANGLING.IFL").c_str()), 0);
     ASSERT_EQ(::mkfifo(at("FIFO.IFL").c_str(), 0644), 0);
+    // A second name of a frame: writing the list would overwrite the frame.
+    make_file("ABCD0002.TGA", "a frame");
+    ASSERT_EQ(::link(at("ABCD0002.TGA").c_str(), at("HARD.IFL").c_str()), 0);
 
-    for (const char* name : {"LOCKED.IFL", "LINKED.IFL", "DANGLING.IFL", "FIFO.IFL", "/dev/null"}) {
+    for (const char* name : {"LOCKED.IFL", "LINKED.IFL", "DANGLING.IFL", "FIFO.IFL", "HARD.IFL", "/dev/null"}) {
         SCOPED_TRACE(name);
         OutputFile file;
         EXPECT_EQ(file.create(name[0] == '/' ? name : at(name)), DosError::path_file_access_error);
@@ -76,8 +80,9 @@ TEST_F(OutputFileTest, RefusesWhatIsNoWritableOrdinaryFile) {
     EXPECT_EQ(contents("LOCKED.IFL"), "a list kept");
     EXPECT_EQ(contents("outside.txt"), "not the list's");
     EXPECT_FALSE(exists("nothing.txt"));
-    EXPECT_EQ(listing(), (std::set<std::string>{"DANGLING.IFL", "FIFO.IFL", "LINKED.IFL", "LOCKED.IFL",
-                                                "outside.txt"}));
+    EXPECT_EQ(contents("ABCD0002.TGA"), "a frame");
+    EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0002.TGA", "DANGLING.IFL", "FIFO.IFL", "HARD.IFL",
+                                                "LINKED.IFL", "LOCKED.IFL", "outside.txt"}));
 }
 
 }  // namespace

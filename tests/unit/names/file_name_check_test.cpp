@@ -18,15 +18,15 @@ TEST(FileNameCheck, AcceptedNamesAndTheirPaths) {
     const Accepted cases[] = {
         {"abcd0007.tga", NameUse::rename, "ABCD0007.TGA", false},
         {"anim.IFL", NameUse::create, "ANIM.IFL", false},
-        {"c:\\frames\\abcd0007.tga", NameUse::rename, "/FRAMES/ABCD0007.TGA", false},
-        {"C:/frames/x.tga", NameUse::rename, "/FRAMES/X.TGA", false},
+        {"c:\\frames\\abcd0007.tga", NameUse::rename, "/frames/ABCD0007.TGA", false},  // folders as typed
+        {"C:/frames/x.tga", NameUse::rename, "/frames/X.TGA", false},
         {"\\x.tga", NameUse::create, "/X.TGA", false},
         {"c:anim.ifl", NameUse::create, "ANIM.IFL", false},        // C: without "\": current directory
-        {"frames/sub\\a.tga", NameUse::create, "FRAMES/SUB/A.TGA", false},
+        {"frames/sub\\a.tga", NameUse::create, "frames/sub/A.TGA", false},
         {"..\\x.tga", NameUse::rename, "../X.TGA", false},           // above the current directory
         {"a\\..\\..\\x.tga", NameUse::rename, "../X.TGA", false},
         {"..\\..\\a\\..\\x.tga", NameUse::rename, "../../X.TGA", false},
-        {".\\a\\.\\b\\..\\x.tga", NameUse::rename, "A/X.TGA", false},
+        {".\\a\\.\\b\\..\\x.tga", NameUse::rename, "a/X.TGA", false},
         {"\\..\\x.tga", NameUse::rename, "/X.TGA", false},           // the root has no parent
         {"ABCDEFGHIJ", NameUse::create, "ABCDEFGH.IJ", false},       // a ninth character starts the extension
         {"abcdefghijklmn", NameUse::create, "ABCDEFGH.IJK", false},
@@ -36,8 +36,12 @@ TEST(FileNameCheck, AcceptedNamesAndTheirPaths) {
         {"\xe9t\xe9.tga", NameUse::create, "\xe9T\xe9.TGA", false},  // only a-z change case
         {"A B.TGA", NameUse::create, "A B.TGA", false},
         {"AB??0001.TGA", NameUse::erase, "AB??0001.TGA", true},
-        {"frames\\*.tga", NameUse::erase, "FRAMES/*.TGA", true},
-        {"ANIM.IF*", NameUse::erase, "ANIM.IF*", true},
+        {"frames\\ab??.tga", NameUse::erase, "frames/AB??.TGA", true},
+        // The 8.3 rules shape the file's own name only: no folder is shortened.
+        {"longfoldername/abcd0001.tga", NameUse::erase, "longfoldername/ABCD0001.TGA", false},
+        {"LongFolderName\\anim.ifl", NameUse::create, "LongFolderName/ANIM.IFL", false},
+        {"my.frames.v2/.hidden/x.tga", NameUse::rename, "my.frames.v2/.hidden/X.TGA", false},
+        {"ANIM.IF?", NameUse::erase, "ANIM.IF?", true},
     };
     for (const auto& c : cases) {
         auto result = check_file_name(c.name, c.use);
@@ -81,7 +85,15 @@ TEST(FileNameCheck, RefusedNamesAndTheirErrors) {
         {"D:ABCD.TGA", NameUse::rename, DosError::device_unavailable},
         {"d:\\frames\\abcd.tga", NameUse::erase, DosError::device_unavailable},
         {"A:", NameUse::create, DosError::device_unavailable},
-        {"1:X.TGA", NameUse::create, DosError::device_unavailable},
+        {"1:X.TGA", NameUse::create, DosError::bad_file_name},        // no drive: a colon in the name
+        {"_:AB0001.TGA", NameUse::erase, DosError::bad_file_name},
+        {"Z:AB0001.TGA", NameUse::erase, DosError::device_unavailable},
+        // A '*' fills the rest of its half, frame number and all.
+        {"*0001.TGA", NameUse::erase, DosError::bad_file_name},
+        {"AB*0007.TGA", NameUse::erase, DosError::bad_file_name},
+        {"*BCD0001.TGA", NameUse::erase, DosError::bad_file_name},
+        {"frames\\*.tga", NameUse::erase, DosError::bad_file_name},
+        {"A?\\..\\ABCD.TGA", NameUse::erase, DosError::bad_file_name},  // not even one taken back
     };
     for (const auto& c : cases) {
         auto result = check_file_name(c.name, c.use);

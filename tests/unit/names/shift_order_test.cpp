@@ -51,8 +51,24 @@ TEST_F(ShiftOrderTest, OneFolderSpelledAnyWayRunsLastFirstWhenTargetsOvertake) {
 
 TEST_F(ShiftOrderTest, OtherFoldersAndDrivesNeverMeet) {
     EXPECT_FALSE(decide("ABCD", "../other/ABCD", 1, 4, 1).backwards);
-    EXPECT_FALSE(decide("ABCD", "D:ABCD", 1, 4, 1).backwards);
     EXPECT_FALSE(decide("ABCD", "WXYZ", 1, 4, 1).backwards);
+}
+
+// A name with a colon but no drive lands in the current folder, as the
+// interpreter writes it; and where a folder cannot be found (another drive,
+// a missing one, two twins and neither as typed) the names count as in one
+// folder, compared as written, never as two folders.
+TEST_F(ShiftOrderTest, NamesWhoseFolderCannotBeFoundAreComparedAsWritten) {
+    std::filesystem::create_directory(dir / "f1" / "Twin");
+    std::filesystem::create_directory(dir / "f1" / "twin");
+    for (const char* prefix : {"1:AB", "_:AB", "D:AB", "missing/AB", "TWIN/AB"}) {
+        SCOPED_TRACE(prefix);
+        EXPECT_TRUE(decide(prefix, prefix, 1, 3, 1).backwards);
+        EXPECT_FALSE(decide(prefix, prefix, 1, 3, -1).backwards);
+    }
+    EXPECT_TRUE(decide("1:AB", "1:ab", 1, 3, 1).backwards);
+    EXPECT_TRUE(decide("missing/AB", "./missing\\ab", 1, 3, 1).backwards);
+    EXPECT_FALSE(decide("ABCD", "missing/ABCD", 1, 4, 1).backwards);
 }
 
 // A fraction the sum rounds away behaves as the whole shift it becomes.

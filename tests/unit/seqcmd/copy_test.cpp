@@ -341,6 +341,36 @@ TEST_F(CopyTest, WrongParameters) {
     }
 }
 
+// A wildcard source must name one file: two or more matches would each be
+// copied onto the one target. A target never holds a wildcard.
+TEST_F(CopyTest, WildcardsNameOneSourceAndNoTarget) {
+    put("ABCD0001.TGA", "abcd");
+    put("ABXY0001.TGA", "abxy");
+    put("ABCD0002.TGA", "two");
+    struct Case {
+        std::string line;
+        int exit_code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"COPY AB??0001.TGA NEW.TGA", 1, "The wildcard matches more than one file - AB??0001.TGA"},
+        {"COPY *.TGA NEW.TGA", 1, "The wildcard matches more than one file - *.TGA"},
+        {"COPY ABCD0001.TGA NEW?.TGA", 1, "A target cannot hold a wildcard - NEW?.TGA"},
+        {"COPY ABCD0001.TGA *.BAK", 1, "A target cannot hold a wildcard - *.BAK"},
+        {"COPY QQ??0001.TGA NEW.TGA", 1, "File not found - QQ??0001.TGA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const PipedRun r = run(c.line);
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        EXPECT_THAT(r.output, HasSubstr(c.message));
+        EXPECT_EQ(files(), sorted({"ABCD0001.TGA", "ABCD0002.TGA", "ABXY0001.TGA"}));
+    }
+    const PipedRun one = run("COPY ABX?0001.TGA NEW.TGA");
+    EXPECT_EQ(one.exit_code, 0) << one.output;
+    EXPECT_EQ(get("NEW.TGA"), "abxy");
+}
+
 TEST_F(CopyTest, DosPathsWithBackslashAndDrive) {
     std::filesystem::create_directory(dir / "sub");
     put("sub/abcd0001.tga", "in sub");

@@ -49,6 +49,17 @@ TEST_F(RenameTest, ANameWithAShellCharacterIsJustAName) {
     EXPECT_EQ(files(), std::vector<std::string>{"C|D0001.TGA"});
 }
 
+TEST_F(RenameTest, ANewNameHoldsNoWildcard) {
+    put("ABCD0001.TGA", "x");
+    for (const char* line : {"REN ABCD0001.TGA AB??0001.TGA", "REN ABCD0001.TGA ab*"}) {
+        SCOPED_TRACE(line);
+        const PipedRun r = run(line);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_THAT(r.output, HasSubstr("A new name cannot hold a wildcard"));
+        EXPECT_EQ(files(), std::vector<std::string>{"ABCD0001.TGA"});
+    }
+}
+
 TEST_F(RenameTest, StaysInTheFilesOwnDirectory) {
     std::filesystem::create_directory(dir / "sub");
     put("sub/A.TGA", "a");
