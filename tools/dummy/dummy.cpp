@@ -50,6 +50,11 @@ public:
         return file_command("COPY ", source, frame_name(prefix_, n));
     }
 
+    FramePlan plan_frame(Console& console, Number n) override {
+        if (hold_ && has_frame(held_, n)) return FramePlan::nothing(frame_name(prefix_, n) + " is there: no COPY");
+        return SequenceTool::plan_frame(console, n);
+    }
+
     StepResult summary(Console& console) override {
         console.show_line("");
         console.show_line("");
