@@ -334,7 +334,8 @@ round_row "PLAYSEQ with its programs among 2000 others vs in a folder of their o
 
 echo "== the monitor: PLAYSEQ on a board with a page listening"
 port=$(sed -n 's|.*monitor at http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/watched.log")
-token=$(sed -n 's|.*monitor at http://[^ ]*?token=\([0-9a-f]*\).*|\1|p' "$work/watched.log")
+# The log is no terminal: it names the file that holds the address with its token.
+token=$(sed -n 's|.*?token=\([0-9a-f]*\).*|\1|p' "$(sed -n 's|.*the address with its token is in ||p' "$work/watched.log")")
 # A listening page, as a browser holds it: the event stream of the monitor.
 exec 3<>"/dev/tcp/127.0.0.1/$port"
 printf 'GET /events?token=%s HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n' "$token" >&3

@@ -52,7 +52,7 @@ rm -rf "$work"; mkdir -p "$work"; cd "$work"
 # The board lives apart from the frames, so that a board left running by an
 # earlier --keep run keeps its socket: this run then plays on that board.
 board_dir=$root/out/demo-board
-# Its log holds the monitor's address with its token: for the user alone.
+# Its folder holds the file with the monitor's address and token: for the user alone.
 umask 077
 mkdir -p "$board_dir"
 echo "== generating $frames frames ANIM0001.TGA ... (512 x 384, 24 bits)"
@@ -92,10 +92,12 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-# The monitor logs its address, token included, once it listens.
+# Once it listens, the monitor's log names the file (the user's alone) that
+# holds its address, token included.
 address=""
 for _ in $(seq 1 100); do
-  address=$(grep -o 'http://127\.0\.0\.1:[0-9]*/?token=[0-9a-f]*' "$log" | head -n 1 || true)
+  address_file=$(sed -n 's|.*the address with its token is in ||p' "$log" | head -n 1)
+  address=$([ -n "$address_file" ] && grep -o 'http://127\.0\.0\.1:[0-9]*/?token=[0-9a-f]*' "$address_file" 2>/dev/null | head -n 1 || true)
   [ -n "$address" ] && [ -S "$TARGPLUS" ] && break
   kill -0 "$board" 2>/dev/null || { cat "$log" >&2; exit 1; }
   sleep 0.1

@@ -194,6 +194,12 @@ WebAnswer BoardMonitor::Impl::answer(const WebRequest& request) {
     if (!is_allowed_host(request.header("Host").value_or(""), bound_address)) return forbidden();
     const auto given = request.query("token");
     if (!given || !tokens_equal(*given, token)) return forbidden();
+    if (request.method() != "GET" && request.method() != "HEAD") {
+        WebAnswer answer = plain(405, "This monitor only shows; it takes GET requests.\n");
+        answer.headers.emplace_back("Allow", "GET, HEAD");
+        answer.close = true;
+        return answer;
+    }
 
     const std::string& path = request.path();
     if (path == "/") {

@@ -4,14 +4,16 @@
 //
 // Every request must carry the monitor's token (?token=..., made at start
 // and logged with the address) and a Host header that is a loopback name or
-// address; any other gets 403 and nothing else.
+// address; any other gets 403 and nothing else, whatever its method. With
+// both, a method other than GET or HEAD gets 405.
 //
 //   GET /            the page (monitor_page.h)
 //   GET /screen.png  the current screen, as a PNG
 //   GET /events      the page's push stream (event_stream.h): Server-Sent
 //                    Events, or binary records when the request accepts
 //                    application/octet-stream; at most EventHub::max_listeners
-//                    at once, 503 beyond
+//                    at once, 503 beyond; one whose page takes none of its
+//                    bytes for WebLimits::stream_stall is dropped
 //   GET /status      the status alone, as JSON:
 //                    {"width":512,"height":482,"bits":16,"pixel_size":2,
 //                     "frames":3,"fps":1.5,"connected":false,"fps_limit":0,

@@ -1,12 +1,7 @@
 #include "platform/board/monitor_token.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 
-#include "platform/sys/files.h"
-#include "platform/sys/processes.h"
 #include "platform/sys/random.h"
 
 namespace seq {
@@ -30,15 +25,6 @@ bool tokens_equal(std::string_view given, std::string_view token) {
     for (std::size_t i = 0; i < token.size(); ++i)
         difference |= static_cast<unsigned>(static_cast<unsigned char>(given[i]) ^ static_cast<unsigned char>(token[i]));
     return difference == 0;
-}
-
-std::optional<std::string> keep_log_private() {
-    const auto st = sys::fstat(STDERR_FILENO);
-    if (!st || !S_ISREG(st->st_mode) || (st->st_mode & 077) == 0) return std::nullopt;
-    if (st->st_uid != sys::effective_user_id()) return "this log can be read by other users: it is not ours to change";
-    const auto changed = sys::chmod(STDERR_FILENO, st->st_mode & 07700);
-    if (changed) return std::nullopt;
-    return "this log can be read by other users: " + changed.error().text();
 }
 
 }  // namespace seq

@@ -1,7 +1,8 @@
 // The monitor's access token: made at start from the kernel's random
 // source and carried in the monitor's address, so that only whoever was
 // shown the address (the board's owner, on its terminal or in its private
-// log) can read the screen; loopback TCP is open to every local user.
+// address file, monitor_address_file.h) can read the screen; loopback TCP
+// is open to every local user.
 #pragma once
 
 #include <optional>
@@ -16,10 +17,5 @@ std::optional<std::string> make_monitor_token();
 // Compares in time that depends on the lengths only, so that answer times
 // tell nothing of how much of a guess was right.
 bool tokens_equal(std::string_view given, std::string_view token);
-
-// When standard error is a file of ours that others may read, takes their
-// access away before the token is written to it. The text to log when it
-// is such a file and cannot be made private.
-std::optional<std::string> keep_log_private();
 
 }  // namespace seq

@@ -1,4 +1,6 @@
 // targplus: the display board and its driver in one process.
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,11 +13,12 @@
 #include "platform/board/board_socket_path.h"
 #include "platform/board/board_transport.h"
 #include "platform/board/log_line.h"
-#include "platform/board/monitor_token.h"
+#include "platform/board/monitor_address_file.h"
 #include "platform/board/server_socket.h"
 #include "platform/board/snapshot_writer.h"
 #include "platform/board/targplus_options.h"
 #include "platform/options/program_options.h"
+#include "platform/sys/files.h"
 
 using namespace seq;
 
@@ -79,15 +82,22 @@ int run(const TargplusOptions& options) {
     const BoardMode& mode = options.mode;
     log_line("board " + std::to_string(mode.width) + " x " + std::to_string(mode.height) + " at " +
              std::to_string(mode.bits) + " bits, listening at " + where.path);
+    std::string address_file;
     if (monitor) {
-        // The address carries the token: a log file others can read must
-        // not be given it.
-        const std::string address =
-            "monitor at http://" + url_host(options.http_host) + ":" + std::to_string(monitor->port());
-        if (auto problem = keep_log_private())
-            log_line(address + "/ (its token is left out: " + *problem + ")");
-        else
-            log_line(address + monitor->page_path());
+        const std::string origin = "http://" + url_host(options.http_host) + ":" + std::to_string(monitor->port());
+        const std::string address = origin + monitor->page_path();
+        // The address carries the token: a terminal is the user's own, a
+        // log file may not be (see monitor_address_file.h).
+        if (sys::is_terminal(STDERR_FILENO)) {
+            log_line("monitor at " + address);
+        } else {
+            const MonitorAddressFile file = write_monitor_address(where.path, monitor->port(), address);
+            address_file = file.path;
+            if (file.path.empty())
+                log_line("monitor at " + origin + "/ (its token is left out of this log: " + file.error + ")");
+            else
+                log_line("monitor at " + origin + "/; the address with its token is in " + file.path);
+        }
         if (!monitor->loopback_only()) log_line("the monitor can be reached from other machines");
     }
 
@@ -99,6 +109,7 @@ int run(const TargplusOptions& options) {
 
     remove_socket(where.path, socket);
     if (monitor) monitor->stop();
+    if (!address_file.empty()) (void)sys::unlink(address_file);
     snapshot.reset();  // writes a pending picture first
     log_line("stopped");
     return 0;

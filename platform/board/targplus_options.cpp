@@ -22,8 +22,10 @@ Options take their value as --width=640 or as --width 640.
   --http=[HOST:]PORT     serve the live monitor page at http://HOST:PORT/
                          (HOST 127.0.0.1 when left out; PORT 0 picks a free
                          one); also GET /status as JSON and /screen.png.
-                         The address, printed in the log, carries a random
-                         token: a request without it gets 403. The monitor
+                         The address carries a random token (a request
+                         without it gets 403): printed on a terminal, else
+                         written to a file of this user's alone that the
+                         log names (targplus-monitor-PORT). The monitor
                          answers only to loopback host names and, when HOST
                          is another address, to that address; a port that
                          is taken is refused

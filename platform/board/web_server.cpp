@@ -13,6 +13,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "platform/board/peer_intake.h"
 #include "platform/sys/fd.h"
 #include "platform/sys/files.h"
 #include "platform/sys/sockets.h"
@@ -35,7 +36,8 @@ struct Connection {
     // socket once the server has closed its own descriptor.
     sys::Fd watch;
     Phase phase = Phase::request;
-    Clock::time_point since = Clock::now();
+    Clock::time_point since = Clock::now();  // of the phase; for a stream, of its peer's last intake
+    std::uint64_t taken = 0;                  // a stream's bytes its peer has taken
     bool dropped = false;
 };
 
@@ -168,15 +170,7 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, co
     *request_context = &server;
     server.set_phase(connection, Connection::Phase::answer, false);
 
-    WebAnswer answer;
-    if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0) {
-        answer.status = MHD_HTTP_METHOD_NOT_ALLOWED;
-        answer.body = "This monitor only shows; it takes GET requests.\n";
-        answer.headers.emplace_back(MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
-        answer.close = true;
-    } else {
-        answer = server.handler(WebRequest(connection, url));
-    }
+    WebAnswer answer = server.handler(WebRequest(connection, method, url));
     // A request that comes with a body is not read on; the connection ends
     // with the answer.
     if (has_body(connection)) answer.close = true;
@@ -194,7 +188,7 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, co
         }
         std::lock_guard lock(server.streams_mutex);
         server.streams.insert(stream);
-        server.set_phase(connection, Connection::Phase::stream, false);
+        server.set_phase(connection, Connection::Phase::stream, true);
     } else {
         response = MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
         if (response == nullptr) return MHD_NO;
@@ -270,10 +264,22 @@ void WebServer::Impl::watch_deadlines() {
     while (!watch_stopping) {
         const auto now = Clock::now();
         for (Connection* record : connections) {
-            if (record->dropped || !record->watch || record->phase == Connection::Phase::stream) continue;
-            const auto allowed =
-                record->phase == Connection::Phase::request ? limits.header_deadline : limits.request_deadline;
-            if (now - record->since < allowed) continue;
+            if (record->dropped || !record->watch) continue;
+            if (record->phase == Connection::Phase::stream) {
+                // A stream has no end; its peer must keep taking what it
+                // is sent, or it holds a stream's place for nothing.
+                const auto intake = peer_intake(record->watch.get());
+                if (!intake || !intake->waiting || intake->taken != record->taken) {
+                    if (intake) record->taken = intake->taken;
+                    record->since = now;
+                    continue;
+                }
+                if (now - record->since < limits.stream_stall) continue;
+            } else {
+                const auto allowed =
+                    record->phase == Connection::Phase::request ? limits.header_deadline : limits.request_deadline;
+                if (now - record->since < allowed) continue;
+            }
             // Without lingering, the close resets the connection, dropping
             // whatever a slow reader has not taken yet, rather than
             // delivering it at its own pace.

@@ -1,5 +1,6 @@
-// The monitor's HTTP server: plain HTTP/1.1 (no TLS), GET and HEAD only,
-// one thread that waits on every connection at once (libmicrohttpd's epoll
+// The monitor's HTTP server: plain HTTP/1.1 (no TLS), every request handed
+// to one handler whatever its method (the handler decides what it takes,
+// after it has checked who asks), one thread that waits on every connection at once (libmicrohttpd's epoll
 // loop), so that a slow peer costs a connection slot and never a thread.
 //
 // Deadlines, counted from the moment a connection opens or finishes its
@@ -7,7 +8,9 @@
 //   header_deadline    the request line and all headers have arrived
 //   request_deadline   the whole exchange is done: the request read and a
 //                      fixed answer sent (a stream has no end, so no bound)
-// A peer past either is disconnected, whatever it is still sending or
+//   stream_stall       a stream's peer takes none of the bytes sent to it
+//                      (peer_intake.h) for that long
+// A peer past any of them is disconnected, whatever it is still sending or
 // reading. No more than max_connections are open at once; a further one is
 // refused as it comes. The listening socket is the server's own and does not
 // share its port, so a second server on a taken port fails to start.
@@ -27,20 +30,24 @@ namespace seq {
 struct WebLimits {
     std::chrono::milliseconds header_deadline{std::chrono::seconds(5)};
     std::chrono::milliseconds request_deadline{std::chrono::seconds(15)};
+    std::chrono::milliseconds stream_stall{std::chrono::seconds(15)};
     unsigned max_connections = 256;
 };
 
 // A request as the handler sees it, valid during the call only.
 class WebRequest {
 public:
-    explicit WebRequest(void* connection, std::string path) : connection_(connection), path_(std::move(path)) {}
-    const std::string& path() const { return path_; }  // without the query
+    WebRequest(void* connection, std::string method, std::string path)
+        : connection_(connection), method_(std::move(method)), path_(std::move(path)) {}
+    const std::string& method() const { return method_; }  // "GET", "HEAD", "POST", ...
+    const std::string& path() const { return path_; }      // without the query
     // A query argument, decoded; nothing when absent.
     std::optional<std::string> query(const char* name) const;
     std::optional<std::string> header(const char* name) const;
 
 private:
     void* connection_;
+    std::string method_;
     std::string path_;
 };
 

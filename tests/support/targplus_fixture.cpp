@@ -72,17 +72,24 @@ int monitor_port_in(const std::string& log) {
     return std::atoi(log.c_str() + colon + 1);
 }
 
-// The token after "?token=" in the same line, up to its first blank.
+// The token after "?token=" in the same line, up to its first blank; or,
+// when the log names the file that holds the address (its standard error
+// is no terminal), the token in that file.
 std::string monitor_token_in(const std::string& log) {
     static const std::string marker = "monitor at http://";
+    static const std::string in_file = "the address with its token is in ";
     const std::size_t start = log.find(marker);
     if (start == std::string::npos) return {};
     const std::size_t line_end = log.find('\n', start);
-    const std::size_t at = log.find("?token=", start);
-    if (at == std::string::npos || at > line_end) return {};
+    const std::string line = log.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
+    std::string address = line;
+    if (const std::size_t named = line.find(in_file); named != std::string::npos)
+        address = quiet_read(line.substr(named + in_file.size()));
+    const std::size_t at = address.find("?token=");
+    if (at == std::string::npos) return {};
     const std::size_t begin = at + 7;
-    const std::size_t end = log.find_first_of(" \n", begin);
-    return log.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    const std::size_t end = address.find_first_of(" \n", begin);
+    return address.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
 // Seconds as targplus reads them: 300 ms is "0.3".

@@ -85,18 +85,22 @@ export async function launchBrowser({ chromium, executablePath }) {
 }
 
 // Starts targplus with ARGS and resolves `address` with the monitor's
-// address from its log.
+// address, token included.
 export function startBoard(targplusPath, args, env) {
   const child = spawn(targplusPath, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let log = '';
+  let found = false;
   const address = new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('targplus did not come up: ' + log)), 10000);
     child.stderr.on('data', (chunk) => {
       log += chunk;
-      const match = /monitor at (http:\/\/\S+)/.exec(log);
-      if (match) {
+      // Its standard error is no terminal: the log names the file that
+      // holds the address with its token.
+      const match = /the address with its token is in (.+)\n/.exec(log);
+      if (match && !found) {
+        found = true;
         clearTimeout(timer);
-        resolve(match[1]);
+        resolve(fs.readFileSync(match[1], 'utf8').trim());
       }
     });
     child.on('exit', (code) => reject(new Error('targplus ended with ' + code + ': ' + log)));

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "viewer/board_protocol.h"
 #include "tests/support/launch_options.h"
 #include "tests/support/piped_run.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
 
 namespace seq::test {
@@ -104,6 +106,14 @@ bool closed_within(int fd, std::chrono::milliseconds deadline) {
     }
 }
 
+// True when the peer has ended the connection within `deadline`, told
+// without reading anything (reading would be taking the bytes).
+bool ended_unread_within(int fd, std::chrono::milliseconds deadline) {
+    pollfd peer{fd, POLLRDHUP, 0};
+    return ::poll(&peer, 1, static_cast<int>(deadline.count())) == 1 &&
+           (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 // Draws a filled rectangle on the board through the viewer's protocol.
 void draw_rectangle(int x, int y, int width, int height, std::uint16_t pixel) {
     auto transport = make_socket_transport();
@@ -160,33 +170,136 @@ TEST(MonitorHttp, AnswersWhoeverAsksOnlyWithItsToken) {
     EXPECT_EQ(seen, expected + "with the token 200");
 }
 
-TEST(MonitorHttp, ALogThatHoldsTheTokenIsMadePrivate) {
-    TempDir dir;
-    const auto log = dir.path() / "shared.log";
+// The log line that names the file holding the address, and the file.
+struct NamedAddress {
+    std::string log;
+    std::filesystem::path file;
+    std::string address;  // what the file held while targplus ran
+};
+
+// Starts targplus with its standard error on `log` (opened by the caller,
+// as another user could have opened it before), waits for the monitor's
+// line, reads the file it names and stops the board.
+NamedAddress run_with_log(const std::filesystem::path& log, const std::string& socket,
+                          const std::vector<std::pair<const char*, std::string>>& env, struct stat& file_stat) {
+    NamedAddress seen;
     const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
+    if (fd < 0) return seen;
     fchmod(fd, 0644);
-    const std::string socket = (dir.path() / "board.sock").string();
     const pid_t child = fork();
     if (child == 0) {
         dup2(fd, STDERR_FILENO);
         setenv("TARGPLUS", socket.c_str(), 1);
+        for (const auto& [name, value] : env) setenv(name, value.c_str(), 1);
         execl(program("targplus").c_str(), "targplus", "--http", "127.0.0.1:0", static_cast<char*>(nullptr));
         _exit(127);
     }
     ::close(fd);
-    std::string text;
-    for (const auto until = Clock::now() + 10s; text.find("?token=") == std::string::npos && Clock::now() < until;) {
+    static const std::string in_file = "the address with its token is in ";
+    for (const auto until = Clock::now() + 10s; Clock::now() < until;) {
         std::this_thread::sleep_for(20ms);
         std::ifstream in(log);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        seen.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::size_t at = seen.log.find(in_file);
+        const std::size_t end = seen.log.find('\n', at);
+        if (at == std::string::npos || end == std::string::npos) continue;
+        seen.file = seen.log.substr(at + in_file.size(), end - at - in_file.size());
+        std::ifstream address(seen.file);
+        std::getline(address, seen.address);
+        if (::lstat(seen.file.c_str(), &file_stat) != 0) file_stat = {};
+        break;
     }
-    struct stat st {};
-    ASSERT_EQ(::stat(log.c_str(), &st), 0);
     ::kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
-    EXPECT_NE(text.find("?token="), std::string::npos) << text;
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    return seen;
+}
+
+// A log that another user opened before the board started (chmod would
+// take nothing back from them) never gets the token: the log names a file
+// of the user's alone, made new in a folder only the user can enter, that
+// holds the address; the board removes it when it stops.
+TEST(MonitorHttp, TheTokenGoesToAFileOfTheUsersAloneNotIntoTheLog) {
+    TempDir dir;
+    const auto open_folder = dir.path() / "shared";
+    const auto runtime = dir.path() / "runtime";
+    std::filesystem::create_directory(open_folder);
+    std::filesystem::create_directory(runtime);
+    ::chmod(open_folder.c_str(), 0755);
+    ::chmod(runtime.c_str(), 0700);
+    struct Case {
+        const char* what;
+        std::filesystem::path socket;
+        std::filesystem::path folder;  // where the file must be
+    };
+    const Case cases[] = {
+        {"a socket in a folder of the user's alone", dir.path() / "board.sock", dir.path()},
+        {"a socket in a folder others may enter", open_folder / "board.sock", runtime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A stale file of that name, or a link planted there, is replaced, not followed.
+        const auto decoy = dir.path() / "decoy";
+        std::ofstream(decoy) << "untouched\n";
+        struct stat st {};
+        const NamedAddress seen = run_with_log(dir.path() / "board.log", c.socket.string(),
+                                               {{"XDG_RUNTIME_DIR", runtime.string()}}, st);
+        EXPECT_EQ(seen.log.find("?token="), std::string::npos) << seen.log;
+        EXPECT_NE(seen.log.find("monitor at http://127.0.0.1:"), std::string::npos) << seen.log;
+        ASSERT_FALSE(seen.file.empty()) << seen.log;
+        EXPECT_EQ(seen.file.parent_path(), c.folder);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_NE(seen.address.find("/?token="), std::string::npos) << seen.address;
+        EXPECT_EQ(seen.address.rfind("http://127.0.0.1:", 0), 0u) << seen.address;
+        EXPECT_FALSE(std::filesystem::exists(seen.file)) << "the file outlived the board";
+        struct stat log_stat {};
+        ::stat((dir.path() / "board.log").c_str(), &log_stat);
+        EXPECT_EQ(log_stat.st_mode & 0777, 0644u) << "the log's mode was changed";
+
+        // Started again on the same port with a link in the file's place.
+        if (seen.file.empty()) continue;
+        std::filesystem::create_symlink(decoy, seen.file);
+        const std::string port = seen.address.substr(17, seen.address.find('/', 17) - 17);
+        const int fd = ::open((dir.path() / "again.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(fd, STDERR_FILENO);
+            setenv("TARGPLUS", c.socket.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            execl(program("targplus").c_str(), "targplus", "--http", ("127.0.0.1:" + port).c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ::close(fd);
+        struct stat again {};
+        for (const auto until = Clock::now() + 10s; Clock::now() < until; std::this_thread::sleep_for(20ms))
+            if (::lstat(seen.file.c_str(), &again) == 0 && S_ISREG(again.st_mode)) break;
+        ::kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
+        EXPECT_TRUE(S_ISREG(again.st_mode)) << "the planted link was not replaced";
+        std::ifstream in(decoy);
+        std::string kept;
+        std::getline(in, kept);
+        EXPECT_EQ(kept, "untouched");
+        std::filesystem::remove(decoy);
+    }
+}
+
+// On a terminal the address is shown as it always was, token and all.
+TEST(MonitorHttp, ATerminalIsShownTheAddressWithItsToken) {
+    TempDir dir;
+    LaunchOptions options;
+    options.cwd = dir.path();
+    options.args = {"--http", "127.0.0.1:0"};
+    options.env["TARGPLUS"] = (dir.path() / "board.sock").string();
+    options.columns = 120;
+    auto session = PtySession::start(program("targplus"), options);
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(session->wait_for_text("/?token=")) << session->screen_text();
+    EXPECT_EQ(session->screen_text().find("is in "), std::string::npos) << session->screen_text();
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("targplus-monitor-", 0), std::string::npos) << entry.path();
 }
 
 TEST(MonitorHttp, SlowSendersAreDroppedAtTheirDeadlineWhileThePageAnswers) {
@@ -321,6 +434,104 @@ TEST(MonitorHttp, EventStreamsAreBoundedAndAClosedOneGivesItsPlaceBack) {
     ::close(again);
     for (const int fd : streams) ::close(fd);
 }
+
+// Whatever the method, a request without the token is refused before
+// anything else is looked at; with it, what the monitor does not take is 405.
+TEST(MonitorHttp, WithoutTheTokenEveryMethodGets403First) {
+    TempDir dir;
+    BoardServer board(dir.path(), {.monitor = true});
+    const int port = board.monitor_port();
+    ASSERT_GT(port, 0) << board.log();
+    const std::string token = board.monitor_token();
+    const auto ask = [&](const std::string& method, const std::string& target, const std::string& extra = {}) {
+        const int fd = connect_to(port);
+        if (fd < 0) return Answer{};
+        send_text(fd, method + " " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n" + extra + "\r\n");
+        std::string response;
+        char buffer[4096];
+        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) response.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+        return parse(response);
+    };
+    for (const char* method : {"GET", "HEAD", "POST", "OPTIONS", "PUT", "DELETE", "PATCH", "TRACE"}) {
+        SCOPED_TRACE(method);
+        for (const std::string target : {"/", "/status", "/events", "/nothing", "/status?token=0123"})
+            EXPECT_EQ(ask(method, target).status, 403) << target;
+        EXPECT_EQ(ask(method, "/status", "Content-Length: 5\r\n").status, 403);
+    }
+    for (const char* method : {"POST", "OPTIONS", "PUT", "DELETE"}) {
+        const Answer answer = ask(method, "/status?token=" + token);
+        EXPECT_EQ(answer.status, 405) << method;
+        EXPECT_NE(answer.headers.find("Allow: GET, HEAD"), std::string::npos) << answer.headers;
+    }
+    EXPECT_EQ(ask("HEAD", "/status?token=" + token).status, 200);
+}
+
+// Streams whose page takes none of their bytes give their places back after
+// 15 s, on a quiet board (a picture, the status and keep-alives unread) as
+// on a busy one; a page that reads keeps its stream.
+void stalled_streams_are_dropped(bool drawing) {
+    TempDir dir;
+    BoardServer board(dir.path(), {.width = 320, .height = 240, .monitor = true});
+    const int port = board.monitor_port();
+    ASSERT_GT(port, 0) << board.log();
+    const std::string events = "/events?token=" + board.monitor_token();
+    const auto started = Clock::now();
+
+    int reading = -1;
+    ASSERT_EQ(open_stream(port, events, reading), 200);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> reader_closed{false};
+    std::atomic<std::size_t> read_bytes{0};
+    std::thread reader([&] {
+        timeval timeout{0, 200'000};
+        setsockopt(reading, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        char buffer[65536];
+        while (!stop) {
+            const ssize_t n = recv(reading, buffer, sizeof buffer, 0);
+            if (n > 0) read_bytes += static_cast<std::size_t>(n);
+            else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                reader_closed = true;
+                return;
+            }
+        }
+    });
+    std::vector<int> idle(7, -1);
+    for (int& fd : idle) ASSERT_EQ(open_stream(port, events, fd), 200);
+    std::thread painter([&] {
+        for (int i = 0; drawing && !stop; ++i) {
+            draw_rectangle((i * 7) % 300, (i * 5) % 220, 20, 20, static_cast<std::uint16_t>(i * 997));
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    int refused = -1;
+    std::this_thread::sleep_for(10s);
+    EXPECT_EQ(open_stream(port, events, refused), 503) << "a stream was dropped before its 15 s";
+    ::close(refused);
+    for (const int fd : idle) EXPECT_TRUE(ended_unread_within(fd, 12s));
+    const auto dropped = Clock::now() - started;
+    EXPECT_GE(dropped, 14s);
+    // The places come back as the server lets the dropped streams go.
+    int status = 0;
+    for (const auto until = Clock::now() + 3s; status != 200 && Clock::now() < until;) {
+        int again = -1;
+        status = open_stream(port, events, again);
+        ::close(again);
+        if (status != 200) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(status, 200);
+    std::this_thread::sleep_for(1s);
+    stop = true;
+    painter.join();
+    reader.join();
+    EXPECT_FALSE(reader_closed) << "the page that reads lost its stream";
+    EXPECT_GT(read_bytes.load(), 0u);
+    ::close(reading);
+    for (const int fd : idle) ::close(fd);
+}
+
+TEST(MonitorHttp, StreamsThatTakeNothingAreDroppedOnAQuietBoard) { stalled_streams_are_dropped(false); }
+TEST(MonitorHttp, StreamsThatTakeNothingAreDroppedOnABusyBoard) { stalled_streams_are_dropped(true); }
 
 TEST(MonitorHttp, ASecondBoardOnATakenPortRefusesToStart) {
     TempDir dir;
