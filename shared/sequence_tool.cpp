@@ -3,6 +3,7 @@
 #include "platform/process/process_start.h"
 #include "shared/command_bridge.h"
 #include "shared/command_tally.h"
+#include "shared/dry_run.h"
 #include "shared/stop_report.h"
 
 namespace seq {
@@ -58,10 +59,12 @@ ToolEnd run_on(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& a
     Console console(device, tool.module_name());
     console.give_answers(arguments.answers);
     CommandTally tally;
+    std::optional<DryRun> dry;
+    if (arguments.dry_run) dry.emplace(console);
     const auto finish = [&] {
         const int code = console.finish([&] { tool.close_files(); });
-        return ToolEnd{code == 0 && tally.failed() > 0 ? commands_failed_exit_code : code,
-                       console.error_stop_cause()};
+        const bool some_failed = dry ? dry->something_would_fail() : tally.failed() > 0;
+        return ToolEnd{code == 0 && some_failed ? commands_failed_exit_code : code, console.error_stop_cause()};
     };
     // A Ctrl+Break that arrived while the step failed is what ended it (an
     // interrupted open is no full disk), so it wins over the error.
@@ -78,7 +81,7 @@ ToolEnd run_on(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& a
     const FrameRange range = tool.dialog(console);
     if (console.check_break()) return finish();
     console.at_step(prepare_location);
-    if (stops_on_step(tool.prepare(console)) || console.check_break()) return finish();
+    if (stops_on_step(dry ? dry->prepare(tool) : tool.prepare(console)) || console.check_break()) return finish();
 
     unsigned long pass = 0;
     // An All or Keep all answered at one frame's copy holds for every later
@@ -88,6 +91,7 @@ ToolEnd run_on(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& a
     const auto one_frame = [&](Number n) {
         if (console.check_break()) return false;
         console.at_step(loop_location + static_cast<unsigned>(++pass & step_mask));
+        if (dry) return !stops_on_step(dry->frame(tool, n)) && !console.stopped();
         FrameStep step = tool.frame(console, n);
         if (stops_on_step(step) || console.stopped()) return false;
         if (step.command_line) {
@@ -121,8 +125,12 @@ ToolEnd run_on(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& a
     if (console.stopped()) return finish();
 
     console.at_step(summary_location);
-    console.clear_screen();
-    if (!stops_on_step(tool.summary(console)) && tally.has_line()) console.show_line(tally.line());
+    // A dry run's lines stay on the screen above its summary.
+    if (!dry) console.clear_screen();
+    if (!stops_on_step(tool.summary(console))) {
+        if (dry) dry->show_closing_line();
+        else if (tally.has_line()) console.show_line(tally.line());
+    }
     return finish();
 }
 

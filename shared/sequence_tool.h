@@ -23,6 +23,7 @@
 #include "platform/dosfs/dos_error.h"
 #include "shared/console.h"
 #include "shared/frame_names.h"
+#include "shared/frame_plan.h"
 #include "shared/tool_arguments.h"
 
 namespace seq {
@@ -108,6 +109,16 @@ public:
 
     // A stop closes the files the tool has open.
     virtual void close_files() {}
+
+    // For a dry run: what the pass for frame n would do, told and not done.
+    // By default the command line that frame() names, for a tool whose
+    // passes do nothing themselves; a tool that does its own file work in
+    // frame() says here which work that is.
+    virtual FramePlan plan_frame(Console& console, Number n);
+    // What prepare() would make, for a tool whose prepare() makes something
+    // (LISTSEQ's list); nothing where it only checks, and a dry run then
+    // runs it as it is.
+    virtual std::optional<FramePlan> prepare_plan() const { return std::nullopt; }
 };
 
 // Exit code of a run whose output could not be written, when no error

@@ -18,6 +18,13 @@ Options and arguments:
   argument that would get "Redo from start" ends the tool before its first
   screen with one line on standard error (exit code 2); so do more
   arguments than questions.
+  -n, --dry-run  goes through the dialog and the frames changing nothing:
+                 each frame shows one line of what would be done (COPY ...,
+                 REN ..., rename ..., erase ..., PICLOAD ..., the list's
+                 lines), marked where it would not go as asked; no command
+                 runs and no board is asked. It stops where the run would
+                 stop; otherwise the summary follows with one line counting
+                 what would fail, and the exit code is 1 when anything would.
   --             ends the options: the next argument is an answer even when
                  it begins with "-" (a later one may begin with it anyway)
 )";

@@ -23,6 +23,13 @@ FrameStep ZeroPadTool::frame(Console&, Number n) {
     return {rename_frame(old_name, new_name, &folder_), old_name + " -> " + new_name};
 }
 
+FramePlan ZeroPadTool::plan_frame(Console&, Number n) {
+    const std::string padded = frame_name(prefix_, n);
+    const std::string unpadded = unpadded_frame_name(prefix_, n);
+    return texts_.direction == ZeroPadding::remove ? FramePlan::rename(padded, unpadded)
+                                                   : FramePlan::rename(unpadded, padded);
+}
+
 // The last frame shown is the one after the limit.
 StepResult ZeroPadTool::summary(Console& console) {
     console.show_line("");

@@ -35,6 +35,7 @@ public:
     TitleBlock title() const override { return texts_.title; }
     FrameRange dialog(Console& console) override;
     FrameStep frame(Console& console, Number n) override;
+    FramePlan plan_frame(Console& console, Number n) override;
     StepResult summary(Console& console) override;
 
 private:

@@ -140,7 +140,12 @@ function showPointer() {
       if (!point) return;
       if (point.column !== asked.column || point.row !== asked.row) return showPointer();
       if (status.pixel) text('pointer', describePoint(status.pixel.value));
-    }, () => { asking = false; });
+    }, () => {
+      asking = false;
+      if (!point) return;
+      if (point.column !== asked.column || point.row !== asked.row) return showPointer();
+      text('pointer', describePoint('no value, the board does not answer'));
+    });
 }
 
 // The board pixel the browser shows under a point of the page, found the way

@@ -1,9 +1,12 @@
 // DUMMY: fills a range of frame numbers with copies of the template frame
 // BLACK.TGA of the current directory, one COPY through the command
-// interpreter per frame. The template is the user's own and is not looked at.
+// interpreter per frame. The template is the user's own: DUMMY only looks
+// that it is there before the first frame.
 #include <string>
 
+#include "platform/dosfs/dosfs.h"
 #include "shared/copy_dialog.h"
+#include "shared/frame_scan.h"
 #include "shared/tool_help.h"
 
 namespace {
@@ -29,11 +32,32 @@ public:
         return range_;
     }
 
-    StepResult prepare(Console&) override { return {check_new_frame_prefix(prefix_), prefix_}; }
+    // --hold: a gap gets a copy of the frame before it, an existing frame
+    // no command at all.
+    void hold() { hold_ = true; }
+
+    StepResult prepare(Console&) override {
+        StepResult checked{check_new_frame_prefix(prefix_), prefix_};
+        if (failed(checked.error)) return checked;
+        if (hold_) {
+            if (StepResult read = read_held_frames(); failed(read.error)) return read;
+        }
+        return check_template();
+    }
 
     // No drive or directory: the template of the current directory.
     FrameStep frame(Console&, Number n) override {
-        return file_command("COPY ", template_base_name_ + ".TGA", frame_name(prefix_, n));
+        std::string source = template_base_name_ + ".TGA";
+        if (hold_) {
+            if (has_frame(held_, n)) return DosError::none;
+            if (const ScannedFrame* before = frame_before(held_, n)) source = before->names.front();
+        }
+        return file_command("COPY ", source, frame_name(prefix_, n));
+    }
+
+    FramePlan plan_frame(Console& console, Number n) override {
+        if (hold_ && has_frame(held_, n)) return FramePlan::nothing(frame_name(prefix_, n) + " is there: no COPY");
+        return SequenceTool::plan_frame(console, n);
     }
 
     StepResult summary(Console& console) override {
@@ -45,9 +69,36 @@ public:
     }
 
 private:
+    // Every copy with no held frame before it is a copy of the template:
+    // without it (or with a folder or a device in its place) none could
+    // work, so that is one stop before the first frame rather than one
+    // failure per frame. A run that copies no template needs none: a range
+    // without frames, or a held first frame (or one below it), which then
+    // holds every later gap too.
+    StepResult check_template() const {
+        if (range_.first > range_.last) return DosError::none;
+        if (hold_ && (has_frame(held_, range_.first) || frame_before(held_, range_.first))) return DosError::none;
+        const std::string template_name = template_base_name_ + ".TGA";
+        const auto found = dosfs::resolve(template_name);
+        const bool usable = found && dosfs::entry_kind(*found) == dosfs::EntryKind::ordinary_file;
+        return {usable ? DosError::none : DosError::file_not_found, template_name};
+    }
+
+    // The prefix's frames as the folder holds them before the first copy
+    // (read once, ignoring case, padded and unpadded names alike), so that
+    // every gap is held by a frame that was rendered, never by a copy.
+    StepResult read_held_frames() {
+        std::vector<FrameSequence> sequences;
+        if (DosError error = scan_folder("", sequences); failed(error)) return {error, "."};
+        if (const FrameSequence* found = find_sequence(sequences, prefix_)) held_ = *found;
+        return DosError::none;
+    }
+
     std::string prefix_;
     std::string template_base_name_;
     FrameRange range_;
+    bool hold_ = false;
+    FrameSequence held_;
 };
 
 // What --help shows beside the usage line, before the part all tools share.
@@ -64,13 +115,22 @@ BLACK.TGA. It clears the screen, shows its title and asks, in this order:
   2. "Enter the First Dummy Frame"   the first frame number
   3. "Enter the Last Dummy Frame"    the last frame number
 It then copies the template once per frame and ends with
-"DUMMY FILE SEQUENCE ABCD CREATED" and "FRAMES 1 TO 10".
+"DUMMY FILE SEQUENCE ABCD CREATED" and "FRAMES 1 TO 10". Without BLACK.TGA
+(or with a folder of that name) it copies nothing: it stops before the
+first frame with "File not found" (exit code 53).
+
+With --hold, as for a sequence rendered on twos, each missing frame of the
+range gets a copy of the nearest existing frame below it (in the range or
+before it; BLACK.TGA where there is none), through the same COPY lines:
+COPY ABCD0006.TGA ABCD0007.TGA. A frame that exists, padded or unpadded
+and in any case, gets no COPY and no question, whatever COPYCMD says.
 
 Installed as dummyseq, since "dummy" is too common a word for a command.
 
 Examples, with the answers as arguments and from a pipe:
   dummyseq ABCD 1 10
   printf 'ABCD\n1\n10\n' | dummyseq
+  dummyseq --hold ABCD 1 240
 )help";
 
 // Its questions as its command line takes the answers.
@@ -84,6 +144,12 @@ constexpr seq::QuestionArgument dummy_questions[] = {
 
 int main(int argc, char** argv) {
     Dummy tool;
+    const seq::ToolOption options[] = {{
+        .name = "--hold",
+        .help = "  --hold         fills each gap with a copy of the frame before it\n",
+        .take = [&tool] { tool.hold(); },
+        .run_instead = {},
+    }};
     return seq::run_tool_program(
-        argc, argv, {SEQ_PROGRAM_NAME, dummy_help, seq::ToolKind::copy_commands, dummy_questions}, tool);
+        argc, argv, {SEQ_PROGRAM_NAME, dummy_help, seq::ToolKind::copy_commands, dummy_questions, options}, tool);
 }

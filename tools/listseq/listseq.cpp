@@ -42,6 +42,9 @@ public:
         return {list_.write(frame_name(prefix_, n) + "\r\n"), list_file_};
     }
 
+    std::optional<FramePlan> prepare_plan() const override { return FramePlan::create(list_name_ + ".IFL"); }
+    FramePlan plan_frame(Console&, Number n) override { return FramePlan::list_line(frame_name(prefix_, n)); }
+
     bool clears_after_frame() const override { return false; }
 
     StepResult summary(Console& console) override {
@@ -70,7 +73,8 @@ the screen, shows its title and asks, in this order:
   1. "Enter Name for IFL File You Want Created"
      the list's name without extension, at most eight characters (.IFL is
      added, and the file takes the upper-case name): ANIM gives ANIM.IFL.
-     An existing list of that name is replaced (never a read-only one).
+     An existing list of that name is replaced (never a read-only one,
+     nor one that is also another file by a second name, a hard link).
   2. "Enter Targa Image Name (Four Letters)"
      the frame prefix, used as typed: ABCD
   3. "Enter Image Starting #"     the first frame number

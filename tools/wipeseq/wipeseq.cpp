@@ -40,6 +40,7 @@ public:
         std::string name = frame_name(prefix_, n);
         return {erase_frame(name), std::move(name)};
     }
+    FramePlan plan_frame(Console&, Number n) override { return FramePlan::erase(frame_name(prefix_, n)); }
 
     StepResult summary(Console& console) override {
         console.show_line("");

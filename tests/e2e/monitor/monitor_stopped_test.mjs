@@ -1,4 +1,5 @@
-// A page whose board stops says so plainly and keeps the last picture, in
+// A page whose board stops says so plainly and keeps the last picture (its
+// pixels still read, without the board's value), in
 // real headless Chromium, both on the binary stream and on Server-Sent
 // Events; when a new board (with a token of its own) answers on the same
 // port, the page says that the new board's address must be opened; when that
@@ -84,6 +85,15 @@ async function main() {
 
     await stopBoard(board);
     await expectState(pages, 'stopped');
+    // The picture still reads, but no longer with the board's own value.
+    const box = await pages[0].page.locator('#screen').boundingBox();
+    await pages[0].page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    try {
+      await pages[0].page.waitForFunction(() =>
+        /^row \d+, column \d+: no value, the board does not answer \(red \d+/.test(document.getElementById('pointer').textContent));
+    } catch {
+      fail('over the picture of a stopped board the readout says ' + await pages[0].page.textContent('#pointer'));
+    }
     await pages[0].page.screenshot({ path: artefacts + '-stopped.png' });
 
     board = boardAt(env, port);
