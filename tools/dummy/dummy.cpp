@@ -1,8 +1,10 @@
 // DUMMY: fills a range of frame numbers with copies of the template frame
 // BLACK.TGA of the current directory, one COPY through the command
-// interpreter per frame. The template is the user's own and is not looked at.
+// interpreter per frame. The template is the user's own: DUMMY only looks
+// that it is there before the first frame.
 #include <string>
 
+#include "platform/dosfs/dosfs.h"
 #include "shared/copy_dialog.h"
 #include "shared/frame_scan.h"
 #include "shared/tool_help.h"
@@ -36,8 +38,11 @@ public:
 
     StepResult prepare(Console&) override {
         StepResult checked{check_new_frame_prefix(prefix_), prefix_};
-        if (failed(checked.error) || !hold_) return checked;
-        return read_held_frames();
+        if (failed(checked.error)) return checked;
+        if (hold_) {
+            if (StepResult read = read_held_frames(); failed(read.error)) return read;
+        }
+        return check_template();
     }
 
     // No drive or directory: the template of the current directory.
@@ -64,6 +69,21 @@ public:
     }
 
 private:
+    // Every copy with no held frame before it is a copy of the template:
+    // without it (or with a folder or a device in its place) none could
+    // work, so that is one stop before the first frame rather than one
+    // failure per frame. A run that copies no template needs none: a range
+    // without frames, or a held first frame (or one below it), which then
+    // holds every later gap too.
+    StepResult check_template() const {
+        if (range_.first > range_.last) return DosError::none;
+        if (hold_ && (has_frame(held_, range_.first) || frame_before(held_, range_.first))) return DosError::none;
+        const std::string template_name = template_base_name_ + ".TGA";
+        const auto found = dosfs::resolve(template_name);
+        const bool usable = found && dosfs::entry_kind(*found) == dosfs::EntryKind::ordinary_file;
+        return {usable ? DosError::none : DosError::file_not_found, template_name};
+    }
+
     // The prefix's frames as the folder holds them before the first copy
     // (read once, ignoring case, padded and unpadded names alike), so that
     // every gap is held by a frame that was rendered, never by a copy.
@@ -95,7 +115,9 @@ BLACK.TGA. It clears the screen, shows its title and asks, in this order:
   2. "Enter the First Dummy Frame"   the first frame number
   3. "Enter the Last Dummy Frame"    the last frame number
 It then copies the template once per frame and ends with
-"DUMMY FILE SEQUENCE ABCD CREATED" and "FRAMES 1 TO 10".
+"DUMMY FILE SEQUENCE ABCD CREATED" and "FRAMES 1 TO 10". Without BLACK.TGA
+(or with a folder of that name) it copies nothing: it stops before the
+first frame with "File not found" (exit code 53).
 
 With --hold, as for a sequence rendered on twos, each missing frame of the
 range gets a copy of the nearest existing frame below it (in the range or

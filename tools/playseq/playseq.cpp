@@ -10,6 +10,9 @@ namespace {
 
 using namespace seq;
 
+// PICLOAD's exit code for "TARGA driver not available".
+constexpr int viewer_found_no_board = 255;
+
 class Playseq final : public SequenceTool {
 public:
     std::string_view module_name() const override { return "PLAYSEQ"; }
@@ -34,6 +37,13 @@ public:
     // No extension: the viewer adds ".tga" to a name without a dot.
     FrameStep frame(Console&, Number n) override {
         return FrameStep::command("PICLOAD " + frame_base_name(prefix_, n));
+    }
+
+    // A viewer that found no board (none runs, a foreign one, one that
+    // stopped answering) will find none for the next frame either: the run
+    // ends there rather than failing the same way for every frame.
+    DosError after_command(int exit_status) const override {
+        return exit_status == viewer_found_no_board ? DosError::device_unavailable : DosError::none;
     }
 
     StepResult summary(Console& console) override {
@@ -66,7 +76,10 @@ the screen, shows its title and asks, in this order:
      the step: 1 shows every frame, 2 every second one, -1 plays the
      range backwards (from a first frame above the last)
 It then shows the frames one by one and ends with
-"VIEWING OF ABCD FRAMES 1 TO 120 COMPLETED.". It plays as fast as the
+"VIEWING OF ABCD FRAMES 1 TO 120 COMPLETED.". A frame the viewer cannot
+show (a missing or broken file) is counted after the summary and the run
+goes on; a viewer that finds no board ("TARGA driver not available") ends
+the run at that frame with "Device unavailable" (exit code 68). It plays as fast as the
 machine allows; to watch a sequence at its real speed, start the board
 with targplus --fps 25, or set a running board with targplus --set-fps 25.
 

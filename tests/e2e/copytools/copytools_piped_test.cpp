@@ -172,6 +172,7 @@ TEST(CopyToolsPiped, CommandLinesReachTheInterpreterAsBuiltAndInOrder) {
         std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
         const auto log = dir / "commands.log";
         write_file(log, "");
+        write_file(dir / "BLACK.TGA", "template");
         PipedRun run = run_piped(
             program(c.tool),
             in_folder(dir, {{"COMSPEC", recorder.string()}, {"COMMAND_LOG", log.string()}}),

@@ -4,7 +4,9 @@
 // folder, however it is spelled, never copies a frame already replaced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include "tests/e2e/copytools/frame_folder.h"
@@ -168,11 +170,13 @@ TEST(CopyToolsSoundness, RunsWhoseEveryCommandFailedEndWithExitCodeOne) {
     } cases[] = {
         {"dupeseq", "NONE\nWXYZ\n1\n3\n", "3 of 3 frame commands failed; the first: COPY NONE0001.TGA WXYZ0001.TGA"},
         {"nameseq", "NONE\nWXYZ\n1\n2\n", "2 of 2 frame commands failed; the first: REN NONE0001.TGA WXYZ0001.TGA"},
-        {"dummyseq", "ABCD\n7\n7\n", "1 of 1 frame command failed; the first: COPY BLACK.TGA ABCD0007.TGA"},
+        {"dummyseq", "NOSUCH/ABCD\n7\n7\n",
+         "1 of 1 frame command failed; the first: COPY BLACK.TGA NOSUCH/ABCD0007.TGA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
         TempDir dir;
+        write_file(dir / "BLACK.TGA", "template");
         const PipedRun run = run_piped(program(c.tool), in_folder(dir.path(), {}), c.answers);
         EXPECT_EQ(run.exit_code, 1) << run.output;
         EXPECT_TRUE(run.output.ends_with(c.last_line + "\n")) << run.output;
@@ -221,6 +225,58 @@ TEST(CopyToolsSoundness, DummyFillsTheGapsAndKeepsWhatIsThere) {
         << replacing.output;
     EXPECT_EQ(read_file(dir / "ABCD0002.TGA"), before.at("ABCD0002.TGA"));
     EXPECT_EQ(read_file(dir / "ABCD0003.TGA"), "template");
+}
+
+// Every frame DUMMY makes is a copy of BLACK.TGA: without it, or with a
+// folder or a dangling link of that name, no copy could work, so the run
+// stops before its first frame with "File not found" and runs nothing. The
+// template is found ignoring case, as COPY finds it; a run that copies no
+// template (a range without frames, --hold over a range whose first frame
+// exists) needs none and ends with its summary.
+TEST(CopyToolsSoundness, DummyWithoutItsTemplateStopsBeforeTheFirstFrame) {
+    struct Case {
+        std::string what;
+        std::function<void(const TempDir&)> make;
+        int exit_code;
+        std::string range = "1\n240\n";
+        std::size_t commands = 240;  // when it ends with its summary
+        std::vector<std::string> args = {};
+    } cases[] = {
+        {"no template", [](const TempDir&) {}, 53},
+        {"a folder in its place", [](const TempDir& d) { std::filesystem::create_directory(d / "BLACK.TGA"); }, 53},
+        {"a dangling link in its place",
+         [](const TempDir& d) { std::filesystem::create_symlink(d / "gone.tga", d / "BLACK.TGA"); }, 53},
+        {"the template in lower case", [](const TempDir& d) { write_file(d / "black.tga", "template"); }, 0},
+        {"no template for no frames", [](const TempDir&) {}, 0, "5\n3\n", 0},
+        {"no template, held from the first frame",
+         [](const TempDir& d) { put_frames(d.path(), "ABCD", 1, 1); }, 0, "1\n3\n", 2, {"--hold"}},
+        {"no template, held but the first frame a gap",
+         [](const TempDir& d) { put_frames(d.path(), "ABCD", 2, 2); }, 53, "1\n3\n", 0, {"--hold"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        c.make(dir);
+        const auto log = dir / "commands.log";
+        LaunchOptions options = in_folder(dir.path(), {{"COMSPEC", write_scripted_interpreter(dir).string()},
+                                                       {"COMMAND_LOG", log.string()}});
+        options.args = c.args;
+        const PipedRun run = run_piped(program("dummyseq"), options, "ABCD\n" + c.range);
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
+        if (c.exit_code == 0) {
+            const std::string lines = std::filesystem::exists(log) ? read_file(log) : "";
+            EXPECT_EQ(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')), c.commands);
+            EXPECT_NE(run.output.find("DUMMY FILE SEQUENCE ABCD CREATED"), std::string::npos) << run.output;
+            continue;
+        }
+        EXPECT_FALSE(std::filesystem::exists(log));
+        EXPECT_NE(run.output.find("       Enter the Last Dummy Frame ? " + c.range.substr(c.range.find('\n') + 1) +
+                                  "\n\nFile not found in line No line number in module DUMMY    at address "),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("CREATED"), std::string::npos) << run.output;
+        EXPECT_TRUE(run.output.ends_with("\ndummyseq: BLACK.TGA: File not found\n")) << run.output;
+    }
 }
 
 // BUMPSEQ onto its own frames with leave to replace them, the new prefix

@@ -21,11 +21,12 @@ const WIDTH = 512;
 const HEIGHT = 384;
 const BORDERS = 16;  // borders tried across and down, each from both sides
 // Window sizes that fit the picture at the scale named: the view's width
-// less its padding of 14 px on each side, over the board's width.
+// less its padding of 14 px on each side, over the board's width (the
+// windows are tall enough for the width to decide, whatever the header).
 const SCALES = [
-  { name: '1.40', viewport: { width: 745, height: 700 }, deviceScaleFactor: 1 },
-  { name: '2.23', viewport: { width: 1170, height: 1000 }, deviceScaleFactor: 1 },
-  { name: '2.23-hidpi', viewport: { width: 599, height: 580 }, deviceScaleFactor: 2 },
+  { name: '1.40', viewport: { width: 745, height: 760 }, deviceScaleFactor: 1 },
+  { name: '2.23', viewport: { width: 1170, height: 1080 }, deviceScaleFactor: 1 },
+  { name: '2.23-hidpi', viewport: { width: 599, height: 640 }, deviceScaleFactor: 2 },
 ];
 
 // A 24-bit Targa picture, rows from the bottom, in which each pixel's

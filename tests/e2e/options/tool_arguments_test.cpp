@@ -76,8 +76,9 @@ TEST(ToolArguments, ArgumentsAnswerAsTheTypedLinesWould) {
         {"unpadseq", abcd, {"ABCD", "1", "2"}},
         {"padseq", {"ABCD1.TGA", "ABCD2.TGA"}, {"ABCD", "1", "2"}},
         {"wipeseq", abcd, {"ABCD", "2", "3"}},
-        // Without a board each frame's viewer says so; the run goes on.
-        {"playseq", abcd, {"ABCD", "3", "1", "-1"}, {}, 1},
+        // Without a board the first frame's viewer says so and the run
+        // stops there with "Device unavailable".
+        {"playseq", abcd, {"ABCD", "3", "1", "-1"}, {}, 68},
         // After "--" the first answer may begin with "-" too.
         {"dupeseq", {"-AB0001.TGA"}, {"-AB", "WXYZ", "1", "1"}, {"--"}},
         // A quoted answer keeps its comma, as typed.

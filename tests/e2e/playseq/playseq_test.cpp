@@ -10,6 +10,7 @@
 // expected order on a black board.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 
 #include <thread>
@@ -101,9 +102,11 @@ protected:
 
     // COMSPEC is taken out so that the interpreter beside the tool runs; the
     // board is this test's own.
-    std::unique_ptr<PtySession> start(std::optional<std::filesystem::path> socket = std::nullopt) {
+    std::unique_ptr<PtySession> start(std::optional<std::filesystem::path> socket = std::nullopt,
+                                      std::vector<int> ignored_signals = {}) {
         LaunchOptions options;
         options.cwd = dir.path();
+        options.ignored_signals = std::move(ignored_signals);
         options.unset_env = {"COMSPEC"};
         options.env["TARGPLUS"] = socket ? socket->string() : board.socket_path().string();
         return PtySession::start(program("playseq"), options);
@@ -301,16 +304,34 @@ TEST_F(PlayseqTest, CommandLineOverTheLimitStopsBeforeAnyViewerRun) {
     expect_board_shows({prefix.substr(0, 112) + "0001.TGA"});
 }
 
-// Every "TARGA driver not available" is wiped by the next screen clearing;
-// the run still does not end as if the frames had been shown.
-TEST_F(PlayseqTest, WithoutABoardTheRunSaysItsFramesFailed) {
+// Without a board no frame can be shown: the first viewer run that finds
+// none ends the run with "Device unavailable" before the next frame, its
+// message still on the screen and no summary; once the tool has ended it
+// names the viewer's command line on standard error. Started by a parent
+// that ignores SIGCHLD it still sees the viewer fail and ends the same way.
+TEST_F(PlayseqTest, WithoutABoardTheRunStopsAtTheFirstFrame) {
     put_sequence({1, 2, 3}, 1);
-    auto s = start(dir / "no-board-here");
-    answer_dialog(*s, {"ABCD", "1", "3", "1"});
-    ASSERT_TRUE(s->wait_for_exit(20s)) << s->screen_text();
-    EXPECT_EQ(s->exit_code(), 1);
-    EXPECT_EQ(s->screen_rows(), expected_screen({"", "", " VIEWING OF ABCD FRAMES  1  TO  3  COMPLETED.",
-                                                 "3 of 3 frame commands failed; the first: PICLOAD ABCD0001"}));
+    for (const std::vector<int>& ignored : {std::vector<int>{}, std::vector<int>{SIGCHLD}}) {
+        SCOPED_TRACE(ignored.empty() ? "SIGCHLD as usual" : "SIGCHLD ignored");
+        auto s = start(dir / "no-board-here", ignored);
+        answer_dialog(*s, {"ABCD", "1", "3", "1"});
+        ASSERT_TRUE(s->wait_for_text("Hit any key to return to system", 20s)) << s->screen_text();
+        // The report line of 81 characters takes two rows.
+        const auto rows = s->screen_rows();
+        ASSERT_EQ(rows.size(), 25u);
+        EXPECT_TRUE(is_report_line(rows[20] + rows[21],
+                                   "Device unavailable in line No line number in module PLAYSEQ  at address "))
+            << s->screen_text();
+        EXPECT_EQ(rows[23], "Hit any key to return to system");
+        EXPECT_EQ(s->screen_text().find("COMPLETED"), std::string::npos) << s->screen_text();
+        ASSERT_TRUE(s->wait_until_reading()) << s->screen_text();
+        s->type("x");
+        ASSERT_TRUE(s->wait_for_exit(10s)) << s->screen_text();
+        EXPECT_EQ(s->exit_code(), 68);
+        EXPECT_EQ(count_of(s->raw_output(), "TARGA driver not available"), 1u);
+        EXPECT_TRUE(s->raw_output().ends_with("playseq: PICLOAD ABCD0001: Device unavailable\r\n"))
+            << s->raw_output();
+    }
 }
 
 // One Ctrl+C, whichever process of the run it finds busy (the tool, the
