@@ -25,8 +25,11 @@ using std::chrono::milliseconds;
 // Room for the largest message plus one socket read behind it.
 constexpr std::size_t read_chunk = 64 * 1024;
 constexpr std::size_t input_size = wire::header_size + wire::max_payload + read_chunk;
-// Clients taken into the queue; any more wait in the socket's backlog.
+// Clients kept in the queue; any more are told `refused` and let go, so
+// that no connect waits on a full backlog while the board is alive.
 constexpr std::size_t max_waiting = 256;
+// Connections taken at one go, before the active client is served again.
+constexpr int accepts_at_once = 256;
 // No further message is taken while this much of the replies is unsent, so
 // a client that does not read cannot make the board hold its answers.
 constexpr std::size_t reply_backlog = 64 * 1024;
@@ -37,6 +40,7 @@ constexpr milliseconds wait_interval{wire::wait_interval_ms};
 constexpr milliseconds accept_pause{200};
 
 const auto wait_frame = wire::make_header(wire::MessageType::wait, 0);
+const auto refused_frame = wire::make_header(wire::MessageType::refused, 0);
 
 std::string name_of(int fd) {
     const auto cred = peer_credentials(fd);
@@ -96,7 +100,7 @@ public:
                 waiting_.pop_front();
                 start(std::move(next.fd), std::move(next.name), now);
             }
-            Watch watches[3] = {{s_.stop_fd, true}, {s_.listen_fd, waiting_.size() < max_waiting && !accept_paused(now)}};
+            Watch watches[3] = {{s_.stop_fd, true}, {s_.listen_fd, !accept_paused(now)}};
             std::size_t count = 2;
             if (active_) watches[count++] = {active_->fd.get(), can_take_input(), active_->unsent() > 0};
             if (auto waited = wait_for_any(std::span<Watch>(watches, count), timeout_ms(now)); !waited) {
@@ -142,11 +146,12 @@ private:
 
     // Takes the clients that wait in the backlog. One that cannot be taken
     // stays there: the board says so once, and keeps serving the others
-    // while it tries again every accept_pause.
+    // while it tries again every accept_pause. One beyond the queue is told
+    // so at once (said once in the log until the queue has room again).
     void accept_waiting(Clock::time_point now) {
         if (accept_paused(now)) return;
         accept_paused_until_.reset();
-        while (waiting_.size() < max_waiting) {
+        for (int taken = 0; taken < accepts_at_once; ++taken) {
             AcceptOutcome next = accept_client(s_.listen_fd);
             if (!next.fd) {
                 if (next.error.code() == 0) return;
@@ -157,6 +162,14 @@ private:
                 return;
             }
             accept_failing_ = false;
+            if (waiting_.size() >= max_waiting) {
+                if (!refusing_)
+                    log_line("refusing clients: " + std::to_string(max_waiting) + " are waiting already");
+                refusing_ = true;
+                (void)send_some(next.fd.get(), refused_frame);
+                continue;
+            }
+            refusing_ = false;
             std::string name = name_of(next.fd.get());
             if (!active_) {
                 start(std::move(next.fd), std::move(name), now);
@@ -419,6 +432,7 @@ private:
     std::uint64_t snapshot_version_ = 0;  // the screen's version in the last snapshot
     std::optional<Clock::time_point> accept_paused_until_;  // after a failed accept
     bool accept_failing_ = false;  // since the last accept that worked: said once
+    bool refusing_ = false;        // since the queue was last below its limit: said once
 };
 
 }  // namespace

@@ -2,9 +2,10 @@
 // turn, until a stop signal.
 //
 // A client is served until it closes. Clients that connect meanwhile are
-// taken at once into a queue (up to 256; more wait in the socket's own
-// backlog) and told `wait` (board_wire.h) then and every second until their
-// turn, so that a waiting client can tell a busy board from a stopped one.
+// taken at once into a queue (up to 256) and told `wait` (board_wire.h)
+// then and every second until their turn, so that a waiting client can
+// tell a busy board from a stopped one. A client beyond the queue is taken
+// too, told `refused` and let go: while the board runs, no connect waits.
 //
 // Deadlines (BoardDeadlines) drop a client, with one log line, so that no
 // client holds the board for long without drawing:

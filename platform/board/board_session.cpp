@@ -71,6 +71,7 @@ void BoardSession::handle(wire::MessageType type, std::span<const std::uint8_t> 
     }
     case wire::MessageType::reply:
     case wire::MessageType::wait:
+    case wire::MessageType::refused:
         make_reply(reply, false);
         return;
     }

@@ -12,6 +12,7 @@ PayloadLimits payload_limits(std::uint8_t type) {
     case MessageType::set_fps: return {4, 4};
     case MessageType::reply: return {1, 1 + max_control_data};
     case MessageType::wait: return {0, 0};
+    case MessageType::refused: return {0, 0};
     }
     return {1, 0};
 }

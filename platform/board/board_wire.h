@@ -25,8 +25,11 @@
 //                          keeps it waiting (another client is served, or
 //                          the frame's time has not come, or the snapshot
 //                          is being written); more will come
+//   130   refused          none: the board took the connection only to say
+//                          that it has as many clients waiting as it keeps;
+//                          it closes the connection
 //
-// Types 1 to 5 are the driver's device operations; 6 and 129 are the
+// Types 1 to 5 are the driver's device operations; 6, 129 and 130 are the
 // board's own. A client that waits is sent `wait` when the board takes its
 // connection and then at least every `wait_interval_ms`, so that a client
 // can tell a busy board from a stopped one: the board says something at
@@ -63,6 +66,7 @@ enum class MessageType : std::uint8_t {
     set_fps = 6,
     reply = 128,
     wait = 129,
+    refused = 130,
 };
 
 inline constexpr int wait_interval_ms = 1000;

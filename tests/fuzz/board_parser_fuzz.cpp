@@ -111,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case wire::MessageType::set_fps:
         case wire::MessageType::reply:
         case wire::MessageType::wait:
+        case wire::MessageType::refused:
             check_reply(reply, 0);
             break;
         case wire::MessageType::receive_control: {
