@@ -294,8 +294,7 @@ Forecast FrameForecast::foresee_erase(const FramePlan& plan) {
         }
     } else {
         Found match = look_up(name.path);
-        const auto last = dosfs::split_last(match.host.value_or("")).last;
-        const bool ordinary = match.made || (match.host && !last.starts_with('.') &&
+        const bool ordinary = match.made || (match.host && !dosfs::split_last(*match.host).last.starts_with('.') &&
                                              dosfs::entry_kind(*match.host) == dosfs::EntryKind::ordinary_file);
         if (ordinary) matches.push_back(std::move(match));
     }

@@ -8,7 +8,7 @@
 // both, a method other than GET or HEAD gets 405.
 //
 //   GET /            the page (monitor_page.h)
-//   GET /screen.png  the current screen, as a PNG
+//   GET /screen.png  the last whole picture (shown_pictures.h), as a PNG
 //   GET /events      the page's push stream (event_stream.h): Server-Sent
 //                    Events, or binary records when the request accepts
 //                    application/octet-stream; at most EventHub::max_listeners
@@ -22,7 +22,9 @@
 //                    "pixel":{"x":..,"y":..,"value":"0x7C00"}, the board's
 //                    own pixel bytes as one little-endian number
 //
-// Pictures for the push stream are made by a thread of the monitor's own,
+// The monitor shows only whole pictures: what the screen held between two
+// drawing sessions, never one half drawn. Pictures for the push stream
+// are made by a thread of the monitor's own,
 // at most 30 a second and only while a page listens; the client's thread
 // never waits for them.
 #pragma once
@@ -33,13 +35,14 @@
 
 #include "platform/board/board_activity.h"
 #include "platform/board/board_screen.h"
+#include "platform/board/shown_pictures.h"
 #include "platform/board/web_server.h"
 
 namespace seq {
 
 class BoardMonitor {
 public:
-    BoardMonitor(const BoardScreen& screen, const BoardActivity& activity);
+    BoardMonitor(const BoardScreen& screen, const BoardActivity& activity, const ShownPictures& shown);
     ~BoardMonitor();  // stops
     BoardMonitor(const BoardMonitor&) = delete;
     BoardMonitor& operator=(const BoardMonitor&) = delete;

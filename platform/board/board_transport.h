@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/board/board_wire.h"
 
@@ -50,6 +51,15 @@ public:
     }
     virtual bool write(std::span<const std::uint8_t> bytes) = 0;
     virtual bool close() = 0;
+
+    // Not one of the driver's operations but the board's own: tells it the
+    // name of the file the client is about to show, as the client opened
+    // it, for its monitor. Not answered; true unless the device is already
+    // known to have failed. A transport to a driver without it sends nothing.
+    virtual bool tell_file_name(std::string_view name) {
+        (void)name;
+        return true;
+    }
 
     // Why the driver counts as not available although the device could be
     // reached (the board belongs to another user, or it fell silent), as

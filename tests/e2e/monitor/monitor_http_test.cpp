@@ -13,11 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -576,6 +579,164 @@ TEST(MonitorHttp, ScreenPngIsTheCurrentScreenAsTheSnapshotShowsIt) {
     EXPECT_NE(get(port, "/status?token=" + token + "&x=8&y=3").body.find(R"("value":"0x0000")"), std::string::npos);
     for (const char* outside : {"&x=64&y=0", "&x=0&y=48", "&x=-1&y=0", "&x=1", "&x=1&y=2z"})
         EXPECT_EQ(get(port, "/status?token=" + token + outside).body.find("\"pixel\""), std::string::npos) << outside;
+}
+
+// The pictures of a frame sequence as the board shows them: framegen's
+// 24-bit frames (bottom-up, no colour map) on a 32-bit board are their own
+// bytes, blue, green, red.
+std::vector<std::vector<std::uint8_t>> frame_pictures(const std::filesystem::path& folder, const std::string& prefix,
+                                                      int count, int width, int height) {
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int n = 1; n <= count; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%s%04d.TGA", prefix.c_str(), n);
+        std::ifstream in(folder / name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t start = 18 + static_cast<unsigned char>(bytes.at(0));
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3));
+        for (int top = 0; top < height; ++top) {
+            const std::size_t from = start + static_cast<std::size_t>((height - 1 - top) * width * 3);
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = static_cast<std::size_t>((top * width + x) * 3);
+                rgb[at] = static_cast<std::uint8_t>(bytes.at(from + static_cast<std::size_t>(x * 3) + 2));
+                rgb[at + 1] = static_cast<std::uint8_t>(bytes.at(from + static_cast<std::size_t>(x * 3) + 1));
+                rgb[at + 2] = static_cast<std::uint8_t>(bytes.at(from + static_cast<std::size_t>(x * 3)));
+            }
+        }
+        pictures.push_back(std::move(rgb));
+    }
+    return pictures;
+}
+
+// A reader of the monitor's binary event stream of its own: every picture
+// pushed, decoded, until stopped.
+class PictureReader {
+public:
+    PictureReader(int port, const std::string& token) {
+        fd_ = connect_to(port);
+        send_text(fd_, "GET /events?token=" + token +
+                           " HTTP/1.1\r\nHost: localhost\r\nAccept: application/octet-stream\r\n\r\n");
+        thread_ = std::thread([this] { run(); });
+    }
+    ~PictureReader() { stop(); }
+    // Every picture received so far, once the reader has stopped.
+    const std::vector<RgbPicture>& stop() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        return pictures_;
+    }
+
+private:
+    void run() {
+        timeval timeout{0, 100'000};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        std::string in;
+        bool head = true;
+        char buffer[65536];
+        while (!stopping_) {
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n == 0) return;
+            if (n < 0) continue;
+            in.append(buffer, static_cast<std::size_t>(n));
+            if (head) {
+                const std::size_t end = in.find("\r\n\r\n");
+                if (end == std::string::npos) continue;
+                in.erase(0, end + 4);
+                head = false;
+            }
+            // Chunked: a size line, the bytes, CRLF; the records run across chunks.
+            for (;;) {
+                const std::size_t line = in.find("\r\n");
+                if (line == std::string::npos) break;
+                const std::size_t size = std::stoul(in.substr(0, line), nullptr, 16);
+                if (in.size() < line + 2 + size + 2) break;
+                records_.append(in, line + 2, size);
+                in.erase(0, line + 2 + size + 2);
+            }
+            while (records_.size() >= 5) {
+                std::size_t length = 0;
+                for (int i = 1; i <= 4; ++i) length = length << 8 | static_cast<unsigned char>(records_[static_cast<std::size_t>(i)]);
+                if (records_.size() < 5 + length) break;
+                if (records_[0] == 'p') {
+                    const auto picture = decode_png(std::as_bytes(std::span(records_.data() + 5, length)));
+                    if (picture) pictures_.push_back(*picture);
+                }
+                records_.erase(0, 5 + length);
+            }
+        }
+    }
+
+    int fd_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+    std::string records_;
+    std::vector<RgbPicture> pictures_;
+};
+
+// Played at 25 frames a second and as fast as it goes, every picture the
+// monitor pushes, and every /screen.png asked for meanwhile, is one whole
+// frame (or the black screen before the first), never two mixed.
+TEST(MonitorHttp, OnlyWholePicturesAreShown) {
+    constexpr int width = 320, height = 240, count = 120;
+    TempDir dir;
+    LaunchOptions make;
+    make.args = {"--dir", dir.path().string(), "--prefix", "ABCD", "--first", "1", "--count", std::to_string(count),
+                 "--width", std::to_string(width), "--height", std::to_string(height), "--bits", "24"};
+    ASSERT_EQ(run_piped(program("framegen"), make, "").exit_code, 0);
+    const auto frames = frame_pictures(dir.path(), "ABCD", count, width, height);
+    const std::vector<std::uint8_t> black(static_cast<std::size_t>(width * height * 3), 0);
+
+    for (const char* fps : {"25", "0"}) {
+        SCOPED_TRACE(std::string("--fps ") + fps);
+        TempDir place;
+        BoardServer board(place.path(), {.width = width, .height = height, .bits = 32, .snapshot = false,
+                                         .monitor = true, .extra_args = {"--fps", fps}});
+        const int port = board.monitor_port();
+        ASSERT_GT(port, 0) << board.log();
+        const std::string token = board.monitor_token();
+        PictureReader reader(port, token);
+        std::atomic<bool> playing{true};
+        std::vector<RgbPicture> asked;
+        std::thread asker([&] {
+            while (playing) {
+                const Answer png = get(port, "/screen.png?token=" + token);
+                if (png.status == 200)
+                    if (auto picture = decode_png(std::as_bytes(std::span(png.body.data(), png.body.size()))))
+                        asked.push_back(*picture);
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+        LaunchOptions play;
+        play.cwd = dir.path();
+        play.unset_env = {"COMSPEC"};
+        play.env["TARGPLUS"] = board.socket_path().string();
+        const PipedRun played = run_piped(program("playseq"), play, "ABCD\n1\n" + std::to_string(count) + "\n1\n", 120s);
+        EXPECT_EQ(played.exit_code, 0) << played.output;
+        std::this_thread::sleep_for(300ms);  // the last picture's push
+        playing = false;
+        asker.join();
+        const std::vector<RgbPicture>& pushed = reader.stop();
+
+        const auto tally = [&](const std::vector<RgbPicture>& pictures, std::set<int>& seen) {
+            int torn = 0;
+            for (const RgbPicture& p : pictures) {
+                if (p.rgb == black) continue;
+                const auto match = std::find(frames.begin(), frames.end(), p.rgb);
+                if (match == frames.end()) ++torn;
+                else seen.insert(static_cast<int>(match - frames.begin()));
+            }
+            return torn;
+        };
+        std::set<int> pushed_frames, asked_frames;
+        EXPECT_EQ(tally(pushed, pushed_frames), 0) << "of " << pushed.size() << " pushed pictures";
+        EXPECT_EQ(tally(asked, asked_frames), 0) << "of " << asked.size() << " pictures asked for";
+        // The reader saw the run: at 25 a second every frame is pushed.
+        EXPECT_GE(pushed_frames.size(), std::string(fps) == "25" ? 110u : 5u);
+        EXPECT_TRUE(pushed_frames.count(count - 1) == 1) << "the last frame was not pushed";
+        EXPECT_FALSE(asked_frames.empty());
+    }
 }
 
 TEST(MonitorJson, AnyFileNameMakesAValidString) {
