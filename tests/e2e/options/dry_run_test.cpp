@@ -208,6 +208,9 @@ TEST(DryRun, StopsWhereTheRealRunStops) {
             return std::string("no report line");
         };
         EXPECT_EQ(report(dry.output), report(real.output)) << dry.output << "\n----\n" << real.output;
+        // The line on standard error names the same file.
+        EXPECT_EQ(lines_of(dry.output).back(), lines_of(real.output).back());
+        EXPECT_EQ(lines_of(dry.output).back().rfind(c.tool + ": ", 0), 0u) << dry.output;
         EXPECT_NE(dry.output.find(": the run would stop here)"), std::string::npos) << dry.output;
     }
 }
