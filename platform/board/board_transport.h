@@ -75,10 +75,11 @@ inline constexpr int board_reply_deadline_ms = 5000;
 // $XDG_RUNTIME_DIR/TARGPLUS, else /tmp/TARGPLUS-<uid>/socket. Opening it
 // connects and checks whose board it is: one run by another user (root
 // excepted) is refused, so no picture goes to a stranger's board. A board
-// that says nothing for board_reply_deadline_ms while an answer is due, or
-// takes no bytes for that long, breaks the connection; a board that is
-// busy with other clients keeps saying so (board_wire.h's wait), and that
-// time does not count.
+// that takes no connection within board_reply_deadline_ms, says nothing
+// for that long while an answer is due, or takes no bytes for that long,
+// breaks the connection; a board that is busy with other clients keeps
+// saying so (board_wire.h's wait), and that time does not count. A board
+// that refuses the connection (too many clients wait) is no board either.
 std::unique_ptr<BoardTransport> make_socket_transport();
 
 // targplus's own command, not the driver's: sets the frame rate the board

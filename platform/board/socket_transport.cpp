@@ -174,8 +174,7 @@ private:
         return "cannot connect to the board at " + path + ": " + error.text();
     }
 
-    static std::string seconds(int milliseconds) { return std::to_string(milliseconds / 1000) + " s";
-    }
+    static std::string seconds(int milliseconds) { return std::to_string(milliseconds / 1000) + " s"; }
 
     // The user's own board, or root's; another user's is refused.
     bool board_is_ours(const std::string& path) {
