@@ -17,6 +17,11 @@
 #
 # --runs-scale N multiplies the number of timed runs (default 1), for a
 # quieter result on a busy machine.
+#
+# It shows each step and each measurement as it starts, with the time taken
+# so far, and ends with the count of targets not met. Its exit status stays
+# 0 then: a benchmark reports, it is no test (a step that fails still ends
+# it with 1).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,12 +34,17 @@ scale=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs-scale) scale=${2:?--runs-scale needs a number}; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
 case "$scale" in ''|*[!0-9]*|0) echo "run.sh: --runs-scale takes a whole number above 0" >&2; exit 2 ;; esac
 runs() { echo $(( $1 * scale )); }
+
+started=$SECONDS
+elapsed() { local t=$((SECONDS - started)); printf '%dm%02ds' $((t / 60)) $((t % 60)); }
+# step TEXT: the line of a step as it starts ("== TEXT" and the time so far).
+step() { echo "== $1 ($(elapsed))"; }
 
 "$root/scripts/install-deps.sh" build bench
 
@@ -44,7 +54,7 @@ for tool in hyperfine ffmpeg gnuplot /usr/bin/time "$imagemagick"; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing" >&2; exit 1; }
 done
 
-echo "== building $build (Release)"
+step "building $build (Release)"
 cmake -S "$root" -B "$build" -DSEQ_BENCH=ON -DSEQ_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
@@ -113,6 +123,7 @@ rounds() {
     if [ "$order" = 1 ]; then indexes=("${in_order[@]}"); else indexes=("${reversed[@]}"); fi
     for i in "${indexes[@]}"; do [ "${prepares[$i]}" = - ] || args+=(-p "${prepares[$i]}"); done
     for i in "${indexes[@]}"; do args+=(-n "${names[$i]}" "${commands[$i]}"); done
+    echo "   measuring ${names[*]}, round $order of 2 ($(elapsed))"
     # shellcheck disable=SC2086
     hf "$base.$order.csv" $flags "${args[@]}"
   done
@@ -146,7 +157,7 @@ start_board() {
   exit 1
 }
 
-echo "== generating frames"
+step "generating frames"
 mkdir -p "$work/one" "$work/seq100" "$work/seq1000"
 "$bin/framegen" --dir "$work/one" --prefix ABCD --first 50 --count 1
 "$bin/framegen" --dir "$work/one" --prefix RLEA --first 50 --count 1 --rle
@@ -161,7 +172,7 @@ export TARGPLUS=$work/plain.sock
 # The tools find seqcmd beside themselves, and seqcmd finds picload there.
 unset COMSPEC COPYCMD
 
-echo "== in process: load_picture beside stb_image"
+step "in process: load_picture beside stb_image"
 "$bin/viewer_bench" --ratios_csv="$results/viewer_bench.csv" > "$work/viewer_bench.txt"
 while IFS=, read -r measure ours theirs r; do
   against=" (in process vs stb_image)"
@@ -176,7 +187,7 @@ while IFS=, read -r measure ours theirs r; do
   row "$measure$against" "$ours" "$theirs" us "$r" "$target"
 done < "$results/viewer_bench.csv"
 
-echo "== one frame, whole process"
+step "one frame, whole process"
 one=$work/one
 rounds "$one" "-N -w 10 -r $(runs 60)" \
   picload "$bin/picload $frame" - \
@@ -190,7 +201,7 @@ round_row "picload vs ImageMagick convert" "$one" picload imagemagick 7
 round_row "picload vs ffmpeg" "$one" picload ffmpeg 40
 round_row "picload RLE vs stb_image one-shot RLE" "$one" picload_rle stb_oneshot_rle -
 
-echo "== run-length frames, whole process"
+step "run-length frames, whole process"
 # The frame generator's picture is flat (mostly short runs). A photograph or
 # a noisy render is the other kind: every channel of the same picture moved
 # by a fixed grain, so that Pillow writes raw packets of 128 pixels. Each
@@ -234,7 +245,7 @@ round_row "picload RLE by ImageMagick (flat) vs raw frame" "$rle/t" imagemagick_
 round_row "picload RLE by ffmpeg (flat) vs raw frame" "$rle/t" ffmpeg_rle raw -
 round_row "picload RLE by framegen (flat) vs raw frame" "$rle/t" framegen_rle raw -
 
-echo "== the grey ramp: PLAYSEQ on grey frames, 8-bit board"
+step "the grey ramp: PLAYSEQ on grey frames, 8-bit board"
 # An 8-bit board is sent the grey ramp before every grey picture. Beside the
 # same viewer built without it (the one call that sends it left out of a
 # copy of this source): the same player and interpreter, only picload
@@ -262,7 +273,7 @@ round_row "PLAYSEQ 100 grey frames on an 8-bit board: grey ramp vs none" "$ramp"
   without_ramp "env TARGPLUS=$work/grey8.sock $before/bin/picload GREY0050" -)
 round_row "picload a grey frame on an 8-bit board: grey ramp vs none" "$ramp.one" with_ramp without_ramp 0.95
 
-echo "== hostile files at every placement"
+step "hostile files at every placement"
 # Every hostile test file, at its stored position and at the corners and
 # edges of the 16-bit range that the Targa fuzz target also tries, on the
 # 24-bit board: the slowest picload run, against 0.2 s.
@@ -283,7 +294,7 @@ echo "slowest hostile run: $slowest_case"
 row "slowest hostile file and placement vs 0.2 s" "$(awk -v n="$slowest" 'BEGIN { printf "%.2f", n / 1e6 }')" 200 ms \
   "$(awk -v n="$slowest" 'BEGIN { printf "%.2f", 2e8 / n }')" 1.0
 
-echo "== start-up"
+step "start-up"
 # What a process costs before any picture: picload without a file connects,
 # takes the state block and closes; seqcmd without arguments prints its
 # usage. Beside the smallest dynamic C program there is.
@@ -295,7 +306,7 @@ rounds "$startup" "-N -i -w 20 -r $(runs 150)" \
 round_row "picload start-up without a picture vs /bin/true" "$startup" picload_no_file bin_true -
 round_row "seqcmd start-up vs /bin/true" "$startup" seqcmd_usage bin_true -
 
-echo "== PLAYSEQ, 100 frames"
+step "PLAYSEQ, 100 frames"
 printf 'ABCD\n1\n100\n1\n' > "$work/play.answers"
 # A run that shows every frame: no message from the viewer or the interpreter.
 (cd "$work/seq100" && "$bin/playseq" < "$work/play.answers" > "$work/play.out")
@@ -332,7 +343,7 @@ crowd=$work/crowd
   own_folder "$bin/playseq < $work/play.answers > /dev/null" -)
 round_row "PLAYSEQ with its programs among 2000 others vs in a folder of their own" "$crowd" crowded own_folder 0.95
 
-echo "== the monitor: PLAYSEQ on a board with a page listening"
+step "the monitor: PLAYSEQ on a board with a page listening"
 port=$(sed -n 's|.*monitor at http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/watched.log")
 # The log is no terminal: it names the file that holds the address with its token.
 token=$(sed -n 's|.*?token=\([0-9a-f]*\).*|\1|p' "$(sed -n 's|.*the address with its token is in ||p' "$work/watched.log")")
@@ -361,7 +372,26 @@ rate=$(awk -v n="$(( $(screen_events) - before ))" -v a="$start" -v b="$end" 'BE
 row "monitor pictures pushed per second while playing" "$rate" 30 "pictures/s" \
   "$(awk -v r="$rate" 'BEGIN { printf "%.2f", (r > 0 ? 30 / r : 99) }')" 1.0
 
-echo "== PLAYSEQ on a board held to 25 frames per second, 50 frames"
+step "targplus's memory with the monitor's flipbook full"
+# The flipbook keeps as many pictures as fit in 256 MiB (at most 250): 218
+# of this 640 x 480 board's 4-byte pixels. Three runs of 100 frames fill it;
+# the same runs on a board without the monitor, for what it adds.
+start_board flipbook --http 127.0.0.1:0
+flipbook_pid=${boards[-1]}
+start_board no_monitor
+no_monitor_pid=${boards[-1]}
+for i in 1 2 3; do
+  (cd "$work/seq100" && TARGPLUS=$work/flipbook.sock "$bin/playseq" < "$work/play.answers" > /dev/null)
+  (cd "$work/seq100" && TARGPLUS=$work/no_monitor.sock "$bin/playseq" < "$work/play.answers" > /dev/null)
+done
+peak_mib() { awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+with_book=$(peak_mib "$flipbook_pid")
+without=$(peak_mib "$no_monitor_pid")
+# Met while the peak stays within the book's 256 MiB and 64 MiB for the rest.
+row "targplus peak memory with the flipbook full (218 pictures of 640x480) vs no monitor" "$with_book" "$without" MiB \
+  "$(awk -v m="$with_book" 'BEGIN { printf "%.2f", 320 / m }')" 1.0
+
+step "PLAYSEQ on a board held to 25 frames per second, 50 frames"
 # 50 frames at 25 a second are 2 s: back to back, each run's first frame
 # also waits for its time after the previous run's last. Beside the same
 # run on a board without a limit, for what the hold adds.
@@ -380,7 +410,7 @@ echo "PLAYSEQ 50 frames at --fps 25 vs 2 s (within 3%),$(ms "$held_s"),2000.00,m
 row "PLAYSEQ 50 frames at --fps 25 vs no limit (time held)" "$(ms "$held_s")" "$(ms "$free_s")" ms \
   "$(ratio "$free_s" "$held_s")" -
 
-echo "== DUPESEQ and the cp loop, 1,000 frames"
+step "DUPESEQ and the cp loop, 1,000 frames"
 # Each run starts from the same folder: the frames as hard links to the
 # generated ones, no copies left from the run before, nothing dirty in the
 # page cache from it.
@@ -402,7 +432,7 @@ dupe=$work/dupe
 round_row "DUPESEQ 1000 frames vs a cp loop" "$dupe" dupeseq cp_loop 1.33
 rm -f "$copy"/WXYZ*.TGA
 
-echo "== NAMESEQ, UNPADSEQ and WIPESEQ against the mv loop, 1,000 frames"
+step "NAMESEQ, UNPADSEQ and WIPESEQ against the mv loop, 1,000 frames"
 names=$work/names
 reset_names="rm -rf $names && mkdir $names && ln $work/seq1000/*.TGA $names/"
 printf 'ABCD\nWXYZ\n0\n999\n' > "$work/rename.answers"
@@ -432,7 +462,7 @@ round_row "NAMESEQ 1000 frames vs a mv loop" "$rename" nameseq mv_loop 1.33
 round_row "UNPADSEQ 1000 frames vs a mv loop" "$rename" unpadseq mv_loop 20
 round_row "WIPESEQ 1000 frames vs a mv loop" "$rename" wipeseq mv_loop 20
 
-echo "== folder scale: cost per frame as the folder grows"
+step "folder scale: cost per frame as the folder grows"
 # DUPESEQ, BUMPSEQ and DUMMY beside the cp loop and NAMESEQ beside the mv
 # loop, over 500, 2,000 and 6,000 frames in one folder; UNPADSEQ beside the
 # mv loop over 999 frames in folders of 1,000, 2,000 and 6,000 files. Every
@@ -475,6 +505,7 @@ printf '%s\n' 'n=$1; i=1; while [ $i -le $n ]; do f=$(printf %04d $i); mv ABCD$f
 printf '%s\n' 'i=1; while [ $i -le 999 ]; do mv ABCD$(printf %04d $i).TGA ABCD$i.TGA; i=$((i + 1)); done' \
   > "$work/unpad_mv.sh"
 for n in 500 2000 6000; do
+  echo "   a folder of $n frames: making it and checking each tool once ($(elapsed))"
   master=$scale_dir/frames$n
   mkdir -p "$master"
   link_frames "$master" 1 "$n"
@@ -527,6 +558,7 @@ flat_row nameseq mv_loop "$work/scale500.rename" "$work/scale6000.rename" 500 60
 # UNPADSEQ: frames 1..999 among other files, up to 1,000, 2,000 and 6,000.
 printf 'ABCD\n1\n999\n' > "$work/unpad.answers"
 for n in 1000 2000 6000; do
+  echo "   UNPADSEQ in a folder of $n files ($(elapsed))"
   master=$scale_dir/unpad$n
   mkdir -p "$master"
   link_frames "$master" 1 999
@@ -550,7 +582,7 @@ done
 flat_row unpadseq mv_loop "$work/unpad1000" "$work/unpad6000" "1000 files" "6000 files" 999 999
 gnuplot -e "dat='$scale_dat'; out='$results/folder_scale.png'" "$bench_dir/folder_scale.gp"
 
-echo "== listseq --scan, 100,000 files"
+step "listseq --scan, 100,000 files"
 # A render folder of 100,000 frames (every 97th missing), scanned for its
 # sequences and gaps beside ls -l, which reads the same folder and the same
 # file status a user would look through by eye. The scan must also stay
@@ -567,7 +599,7 @@ scan_s=$(gmedian "$scan" listseq_scan)
 row "listseq --scan of 100000 files vs one second" "$(ms "$scan_s")" 1000 ms "$(ratio 1 "$scan_s")" 1.0
 rm -rf "$scan_dir"
 
-echo "== peak memory"
+step "peak memory"
 # peak_kb COMMAND...: the median of three maximum resident set sizes (KiB).
 peak_kb() {
   local i
@@ -606,3 +638,10 @@ echo "table:  $csv"
 echo "plot:   $results/ratios.png"
 echo "scale:  $results/folder_scale.png"
 echo "in process, all benchmarks: see $results/viewer_bench.csv and bin/viewer_bench"
+echo
+targets=$(awk -F, 'NR > 1 && $6 != "-"' "$csv" | wc -l)
+not_met=$(awk -F, 'NR > 1 && $7 == "NOT met"' "$csv" | wc -l)
+echo "$not_met of $targets targets not met ($(elapsed) in all)"
+if [ "$not_met" -gt 0 ]; then
+  awk -F, 'NR > 1 && $7 == "NOT met" { printf "  not met: %s (%s, wanted %s)\n", $1, $5, $6 }' "$csv"
+fi

@@ -5,11 +5,13 @@
 #   test   the test libraries and the programs the tests compare against
 #   demo   what scripts/demo.sh uses besides the build
 # As root the missing packages are installed with apt-get; otherwise the
-# script names them and fails.
+# script names them and fails. While another apt-get or dpkg holds the
+# package manager's lock (a second set-up started beside this one, an
+# automatic update), it waits for it, up to 15 minutes.
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config scdoc libmicrohttpd-dev libspng-dev)
-test_packages=(libcpp-httplib-dev libgtest-dev libvterm-dev imagemagick python3 python3-pil ffmpeg chromium nodejs npm man-db groff-base dpkg-dev lintian)
+test_packages=(libcpp-httplib-dev libgtest-dev libvterm-dev imagemagick python3 python3-pil ffmpeg chromium nodejs npm man-db groff-base dpkg-dev lintian bash-completion)
 demo_packages=(curl)
 bench_packages=(libbenchmark-dev libstb-dev hyperfine ffmpeg imagemagick gnuplot-nox time strace python3-pil)
 
@@ -31,7 +33,8 @@ for package in "${wanted[@]}"; do
     nodejs) command -v node >/dev/null && continue ;;
     npm) command -v npm >/dev/null && continue ;;
   esac
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+  # Installed, also while its triggers wait to run (another install is busy).
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -qE "install ok (installed|triggers-pending|triggers-awaited)"; then
     missing+=("$package")
   fi
 done
@@ -44,7 +47,28 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
+# apt_get ARGS...: apt-get, again every few seconds while another process
+# holds one of its locks (the lists, the archives or dpkg's); its output is
+# shown only when it fails for another reason.
+lock_wait=900
+apt_get() {
+  local out waited=0
+  while :; do
+    # In the C locale, so that the lock message reads as matched below.
+    if out=$(LC_ALL=C apt-get -o DPkg::Lock::Timeout=60 "$@" 2>&1); then return 0; fi
+    if grep -qE 'Could not get lock|Unable to lock|Unable to acquire the dpkg frontend lock' <<<"$out" &&
+       [ "$waited" -lt "$lock_wait" ]; then
+      [ "$waited" -gt 0 ] || echo "install-deps: waiting for the package manager (another apt-get or dpkg is running)"
+      sleep 3
+      waited=$((waited + 3))
+      continue
+    fi
+    printf '%s\n' "$out" >&2
+    return 1
+  done
+}
+
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

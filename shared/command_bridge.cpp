@@ -89,6 +89,8 @@ constexpr int interrupted_status = 128 + SIGINT;
 
 }  // namespace
 
+namespace {
+
 CommandEnd command_end_of(int exit_status) {
     switch (exit_status) {
     case 0:
@@ -109,6 +111,15 @@ OverwriteChoice overwrite_choice_of(int exit_status) {
     case kept_after_keep_all_status: return OverwriteChoice::keep_all;
     default: return OverwriteChoice::none;
     }
+}
+
+}  // namespace
+
+CommandRun command_run_of(int exit_status, std::string_view command_line) {
+    const OverwriteChoice choice = overwrite_choice_of(exit_status);
+    if (choice != OverwriteChoice::none && !command_line.starts_with("COPY "))
+        return {DosError::none, CommandEnd::failed, OverwriteChoice::none, exit_status};
+    return {DosError::none, command_end_of(exit_status), choice, exit_status};
 }
 
 std::string_view overwrite_switch(OverwriteChoice choice) {
@@ -134,8 +145,7 @@ CommandRun run_command_line(Console& console, std::string_view command_line, Con
 
     switch (result.outcome) {
     case SpawnResult::Outcome::ran:
-        return {DosError::none, command_end_of(result.exit_code), overwrite_choice_of(result.exit_code),
-                result.exit_code};
+        return command_run_of(result.exit_code, command_line);
     case SpawnResult::Outcome::end_unknown: return {DosError::none, CommandEnd::failed};
     case SpawnResult::Outcome::no_memory: return {DosError::out_of_memory, CommandEnd::failed};
     case SpawnResult::Outcome::cannot_start: break;

@@ -62,10 +62,11 @@ struct CommandRun {
     int exit_status = 0;  // the interpreter's, when it ran and was seen to end
 };
 
-// The end that an interpreter's exit status stands for (128 + n for a
-// signal n), and the choice it reports, if any.
-CommandEnd command_end_of(int exit_status);
-OverwriteChoice overwrite_choice_of(int exit_status);
+// What an interpreter's exit status (128 + n for a signal n) says of the
+// command line it ran: its end, and the choice it reports, if any. Only a
+// COPY line asks, so from any other line (a program's own status) 5 to 7
+// are failures like every other status but 0, 3 and 4.
+CommandRun command_run_of(int exit_status, std::string_view command_line);
 
 // The switch that hands a choice on to a later COPY line: " /Y" for All,
 // " /K" for Keep all (with its blank), nothing for none.

@@ -57,9 +57,10 @@ Exit codes:
        (what it holds is shown, zeros for the rest); one line on standard
        error names the file and the cause
   255  "TARGA driver not available": no board, a board of another user,
-       a board that said nothing for 5 seconds, or one that ended the
-       connection before the image was shown (with one line on standard
-       error saying which)
+       a board that showed no sign of life for 5 seconds (took no
+       connection, sent nothing, took no bytes), one with too many clients
+       waiting, or one that ended the connection before the image was
+       shown (with one line on standard error saying which)
 )help";
 
 }  // namespace

@@ -8,11 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/board/board_client_name.h"
 #include "platform/board/board_session.h"
 #include "platform/board/board_wire.h"
 #include "platform/board/log_line.h"
-#include "platform/board/peer_credentials.h"
 #include "platform/board/server_socket.h"
 
 namespace seq {
@@ -25,8 +23,11 @@ using std::chrono::milliseconds;
 // Room for the largest message plus one socket read behind it.
 constexpr std::size_t read_chunk = 64 * 1024;
 constexpr std::size_t input_size = wire::header_size + wire::max_payload + read_chunk;
-// Clients taken into the queue; any more wait in the socket's backlog.
+// Clients kept in the queue; any more are told `refused` and let go, so
+// that no connect waits on a full backlog while the board is alive.
 constexpr std::size_t max_waiting = 256;
+// Connections taken at one go, before the active client is served again.
+constexpr int accepts_at_once = 256;
 // No further message is taken while this much of the replies is unsent, so
 // a client that does not read cannot make the board hold its answers.
 constexpr std::size_t reply_backlog = 64 * 1024;
@@ -37,11 +38,7 @@ constexpr milliseconds wait_interval{wire::wait_interval_ms};
 constexpr milliseconds accept_pause{200};
 
 const auto wait_frame = wire::make_header(wire::MessageType::wait, 0);
-
-std::string name_of(int fd) {
-    const auto cred = peer_credentials(fd);
-    return cred ? shown_file_name(process_arguments(cred->pid)) : std::string();
-}
+const auto refused_frame = wire::make_header(wire::MessageType::refused, 0);
 
 bool is_command(wire::MessageType type, std::span<const std::uint8_t> payload, std::uint16_t code) {
     return type == wire::MessageType::send_control && wire::get_u16(payload.data()) == code;
@@ -55,14 +52,13 @@ std::string fps_text(double fps) {
 
 struct Waiter {
     sys::Fd fd;
-    std::string name;
     Clock::time_point told;
     bool gone = false;
 };
 
 struct Active {
-    Active(sys::Fd f, BoardScreen& screen, BoardActivity& activity, std::string name, Clock::time_point now)
-        : fd(std::move(f)), session(screen, activity, std::move(name)), last_received(now), last_drawn(now),
+    Active(sys::Fd f, BoardScreen& screen, BoardActivity& activity, Clock::time_point now)
+        : fd(std::move(f)), session(screen, activity), last_received(now), last_drawn(now),
           told(now) {}
 
     sys::Fd fd;
@@ -94,9 +90,9 @@ public:
             if (!active_ && !waiting_.empty()) {
                 Waiter next = std::move(waiting_.front());
                 waiting_.pop_front();
-                start(std::move(next.fd), std::move(next.name), now);
+                start(std::move(next.fd), now);
             }
-            Watch watches[3] = {{s_.stop_fd, true}, {s_.listen_fd, waiting_.size() < max_waiting && !accept_paused(now)}};
+            Watch watches[3] = {{s_.stop_fd, true}, {s_.listen_fd, !accept_paused(now)}};
             std::size_t count = 2;
             if (active_) watches[count++] = {active_->fd.get(), can_take_input(), active_->unsent() > 0};
             if (auto waited = wait_for_any(std::span<Watch>(watches, count), timeout_ms(now)); !waited) {
@@ -112,14 +108,15 @@ public:
     }
 
 private:
-    void start(sys::Fd fd, std::string name, Clock::time_point now) {
-        active_.emplace(std::move(fd), *s_.screen, *s_.activity, std::move(name), now);
+    void start(sys::Fd fd, Clock::time_point now) {
+        active_.emplace(std::move(fd), *s_.screen, *s_.activity, now);
         s_.activity->set_connected(true);
     }
 
     // The client has gone or is dropped: its screen is kept, its snapshot
     // taken when the closing call did not take it.
     void finish() {
+        take_shown();
         const bool written = active_->snapshot_written && s_.screen->version() == snapshot_version_;
         active_.reset();
         s_.activity->set_connected(false);
@@ -129,6 +126,13 @@ private:
     void drop(const std::string& why) {
         log_line("client dropped: " + why);
         finish();
+    }
+
+    // The screen between two sessions, for the monitor, when it changed.
+    void take_shown() {
+        if (s_.shown == nullptr || s_.screen->version() == shown_version_) return;
+        shown_version_ = s_.screen->version();
+        s_.shown->take(*s_.screen, s_.activity->client_name(), s_.activity->read().frames);
     }
 
     bool take_snapshot() {
@@ -142,11 +146,12 @@ private:
 
     // Takes the clients that wait in the backlog. One that cannot be taken
     // stays there: the board says so once, and keeps serving the others
-    // while it tries again every accept_pause.
+    // while it tries again every accept_pause. One beyond the queue is told
+    // so at once (said once in the log until the queue has room again).
     void accept_waiting(Clock::time_point now) {
         if (accept_paused(now)) return;
         accept_paused_until_.reset();
-        while (waiting_.size() < max_waiting) {
+        for (int taken = 0; taken < accepts_at_once; ++taken) {
             AcceptOutcome next = accept_client(s_.listen_fd);
             if (!next.fd) {
                 if (next.error.code() == 0) return;
@@ -157,13 +162,20 @@ private:
                 return;
             }
             accept_failing_ = false;
-            std::string name = name_of(next.fd.get());
+            if (waiting_.size() >= max_waiting) {
+                if (!refusing_)
+                    log_line("refusing clients: " + std::to_string(max_waiting) + " are waiting already");
+                refusing_ = true;
+                (void)send_some(next.fd.get(), refused_frame);
+                continue;
+            }
+            refusing_ = false;
             if (!active_) {
-                start(std::move(next.fd), std::move(name), now);
+                start(std::move(next.fd), now);
                 continue;
             }
             (void)send_some(next.fd.get(), wait_frame);
-            waiting_.push_back({std::move(next.fd), std::move(name), now, false});
+            waiting_.push_back({std::move(next.fd), now, false});
         }
     }
 
@@ -293,6 +305,7 @@ private:
                                  : "no frame rate limit now");
             }
             if (is_command(header.type, payload, wire::command_begin) && hold_for_frame_time(now, reply)) break;
+            if (is_command(header.type, payload, wire::command_state)) take_shown();
             if (is_command(header.type, payload, wire::command_state) && take_snapshot()) {
                 now = wait_for_snapshot();
                 a.snapshot_written = true;
@@ -417,8 +430,10 @@ private:
     std::deque<Waiter> waiting_;
     std::optional<Clock::time_point> last_frame_time_;
     std::uint64_t snapshot_version_ = 0;  // the screen's version in the last snapshot
+    std::uint64_t shown_version_ = 0;     // and in the last shown picture
     std::optional<Clock::time_point> accept_paused_until_;  // after a failed accept
     bool accept_failing_ = false;  // since the last accept that worked: said once
+    bool refusing_ = false;        // since the queue was last below its limit: said once
 };
 
 }  // namespace

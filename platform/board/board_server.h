@@ -2,9 +2,10 @@
 // turn, until a stop signal.
 //
 // A client is served until it closes. Clients that connect meanwhile are
-// taken at once into a queue (up to 256; more wait in the socket's own
-// backlog) and told `wait` (board_wire.h) then and every second until their
-// turn, so that a waiting client can tell a busy board from a stopped one.
+// taken at once into a queue (up to 256) and told `wait` (board_wire.h)
+// then and every second until their turn, so that a waiting client can
+// tell a busy board from a stopped one. A client beyond the queue is taken
+// too, told `refused` and let go: while the board runs, no connect waits.
 //
 // Deadlines (BoardDeadlines) drop a client, with one log line, so that no
 // client holds the board for long without drawing:
@@ -28,12 +29,17 @@
 // board answers that call, so the picture is in place by the time the
 // viewer has ended; for a client that ends without that call, right after
 // it has gone (on the writer's thread).
+//
+// Shown pictures (the monitor's, shown_pictures.h): taken at the same two
+// moments, between sessions, whenever the screen has changed since the
+// last one.
 #pragma once
 
 #include <string>
 
 #include "platform/board/board_activity.h"
 #include "platform/board/board_screen.h"
+#include "platform/board/shown_pictures.h"
 #include "platform/board/snapshot_writer.h"
 
 namespace seq {
@@ -51,6 +57,7 @@ struct BoardService {
     BoardScreen* screen = nullptr;
     BoardActivity* activity = nullptr;
     SnapshotWriter* snapshot = nullptr;  // null without --snapshot
+    ShownPictures* shown = nullptr;      // null without the monitor
 };
 
 // Returns when a stop signal arrives.

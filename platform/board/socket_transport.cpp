@@ -13,9 +13,15 @@
 // failure. At most max_owed answers are left waiting, so that the board
 // never blocks on answers nobody reads while this side blocks on sending.
 //
-// Every receive and send waits at most board_reply_deadline_ms; the board's
-// `wait` messages (it has the request but keeps the client waiting) are
-// skipped and renew that time, so that only a silent board runs it out.
+// Every wait has the same bound, board_reply_deadline_ms, counted from the
+// board's last sign of life: the connect waits at most that long for the
+// board to take it; a send gives up when the board has taken no byte for
+// that long, a receive when it has sent none. The board's `wait` messages
+// (it has the request but keeps the client waiting) are such signs, so a
+// client queued behind a busy board waits as long as the clients before it
+// take, while a stopped or hung board is given up on within that time in
+// every phase, however large the picture. A board whose queue is full
+// says so (`refused`), and that is no board either.
 //
 // A board that runs out that time, or ends the connection before the
 // client has closed it, leaves the client's work undone: the transport
@@ -58,12 +64,11 @@ public:
                                : no_board_at(where.path);
             return false;
         }
-        auto connected = sys::connect_unix(where.path);
+        auto connected = sys::connect_unix(where.path, board_reply_deadline_ms);
         fd_ = connected ? std::move(*connected) : sys::Fd{};
         broken_ = false;
         if (!connected) unavailable_ = cannot_connect(where.path, connected.error());
         if (fd_ && !board_is_ours(where.path)) fd_.reset();
-        if (fd_) (void)set_socket_timeouts(fd_.get(), board_reply_deadline_ms);
         path_ = where.path;
         queue_.clear();
         owed_ = 0;
@@ -137,6 +142,17 @@ public:
 
     std::string unavailable_reason() const override { return unavailable_; }
 
+    bool tell_file_name(std::string_view name) override {
+        if (!fd_ || broken_) return false;
+        if (name.empty()) return true;
+        // A longer name is cut to what the board takes; its end is the file's own.
+        if (name.size() > wire::max_file_name) name = name.substr(name.size() - wire::max_file_name);
+        queue(wire::MessageType::file_name,
+              std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()), {});
+        if (queue_.size() >= queue_size) return flush();
+        return true;
+    }
+
     // The board's own set_fps; true when it took the rate.
     bool set_fps(std::uint32_t thousandths) {
         std::uint8_t value[4];
@@ -152,8 +168,13 @@ private:
     static std::string cannot_connect(const std::string& path, sys::Error error) {
         // Nothing there, or a socket nobody listens at any more.
         if (error.is(ENOENT) || error.is(ECONNREFUSED) || error.is(ENOTDIR)) return no_board_at(path);
+        // Its backlog stayed full: the board takes no connections.
+        if (error.is(EAGAIN))
+            return "the board at " + path + " took no connection within " + seconds(board_reply_deadline_ms);
         return "cannot connect to the board at " + path + ": " + error.text();
     }
+
+    static std::string seconds(int milliseconds) { return std::to_string(milliseconds / 1000) + " s"; }
 
     // The user's own board, or root's; another user's is refused.
     bool board_is_ours(const std::string& path) {
@@ -171,13 +192,13 @@ private:
     // Why a send or receive failed, the first time one does: the board
     // ran out of time (it is stopped or hung), or it, or the connection,
     // went away.
-    void note(const SocketOutcome& outcome) {
+    void note(const SocketOutcome& outcome, bool sending = false) {
         if (outcome.ok() || !unavailable_.empty()) return;
         switch (outcome.io) {
         case Io::ok: return;
         case Io::timed_out:
-            unavailable_ = "the board at " + path_ + " said nothing for " +
-                           std::to_string(board_reply_deadline_ms / 1000) + " s";
+            unavailable_ = "the board at " + path_ + (sending ? " took nothing for " : " said nothing for ") +
+                           seconds(board_reply_deadline_ms);
             return;
         case Io::closed:
             unavailable_ = "the board at " + path_ + " ended the connection";
@@ -187,6 +208,23 @@ private:
             unavailable_ = "the connection to the board at " + path_ + " failed: " + outcome.text();
             return;
         }
+    }
+
+    void note_refused() {
+        if (unavailable_.empty())
+            unavailable_ = "the board at " + path_ + " refused the connection: too many clients wait already";
+    }
+
+    // A board that refuses a client closes at once, maybe before the
+    // client's first request is out: its word may still be there to read.
+    void note_refusal() {
+        if (in_begin_ != in_end_) return;
+        std::array<std::uint8_t, wire::header_size> first{};
+        const auto got = sys::receive_some(fd_.get(), std::as_writable_bytes(std::span(first)), MSG_DONTWAIT);
+        wire::Header header;
+        if (got && *got == first.size() && wire::check_header(first, header) == wire::HeaderCheck::ok &&
+            header.type == wire::MessageType::refused)
+            note_refused();
     }
 
     void queue(wire::MessageType type, std::span<const std::uint8_t> a,
@@ -202,8 +240,9 @@ private:
     bool flush() {
         if (broken_) return false;
         if (!queue_.empty()) {
-            const SocketOutcome sent = send_all(fd_.get(), queue_);
-            note(sent);
+            const SocketOutcome sent = send_all_within(fd_.get(), queue_, board_reply_deadline_ms);
+            if (sent.io == Io::closed) note_refusal();
+            note(sent, true);
             if (!sent.ok()) broken_ = true;
         }
         queue_.clear();
@@ -247,6 +286,10 @@ private:
                 return fail_reply();
             }
             in_begin_ += wire::header_size;
+            if (header.type == wire::MessageType::refused) {
+                note_refused();
+                return fail_reply();
+            }
             if (header.type != wire::MessageType::wait) break;
         }
         if (header.type != wire::MessageType::reply || header.length == 0) return fail_reply();
@@ -255,7 +298,8 @@ private:
         std::copy_n(&in_[in_begin_], buffered, reply_.begin());
         in_begin_ += buffered;
         if (buffered < header.length) {
-            const SocketOutcome got = recv_exact(fd_.get(), std::span(reply_).subspan(buffered));
+            const SocketOutcome got =
+                recv_exact_within(fd_.get(), std::span(reply_).subspan(buffered), board_reply_deadline_ms);
             note(got);
             if (!got.ok()) return fail_reply();
         }
@@ -269,7 +313,7 @@ private:
         in_end_ -= in_begin_;
         in_begin_ = 0;
         while (in_end_ < count) {
-            const SocketOutcome got = recv_some(fd_.get(), std::span(in_).subspan(in_end_));
+            const SocketOutcome got = recv_some_within(fd_.get(), std::span(in_).subspan(in_end_), board_reply_deadline_ms);
             note(got);
             if (!got.ok()) return false;
             in_end_ += got.count;

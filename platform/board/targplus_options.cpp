@@ -53,9 +53,9 @@ that passes one is dropped with one log line):
                             its session began or its last row (default 30)
 Clients that wait for their turn are told so at once and every second,
 and so is a client held for its frame's time (--fps); the viewer gives up
-on a board that says nothing at all for 5 seconds ("TARGA driver not
+on a board that shows no sign of life for 5 seconds ("TARGA driver not
 available"). The time a client waits or is held counts against none of
-these deadlines.
+these deadlines. Beyond 256 waiting clients, a new one is refused at once.
 
   -h, --help             show this text and end
   --version              show the version and end

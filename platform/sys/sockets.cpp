@@ -1,7 +1,9 @@
 #include "platform/sys/sockets.h"
 
+#include <sys/time.h>
 #include <sys/un.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "platform/sys/calls.h"
@@ -45,6 +47,29 @@ Result<Fd> connect_unix(const std::string& path) {
         if (calls().connect(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) break;
         if (again && errno == EISCONN) break;
         if (errno != EINTR) return last_error("connect");
+    }
+    return std::move(*fd);
+}
+
+// A Unix connect waits for room in the backlog as long as the socket's send
+// time-out allows: the time left is set before each try.
+Result<Fd> connect_unix(const std::string& path, int timeout_ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto address = unix_address(path);
+    if (!address) return address.error();
+    auto fd = sys::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (!fd) return fd.error();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (bool again = false;; again = true) {
+        const auto left = std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return Error(EAGAIN);
+        timeval limit{};
+        limit.tv_sec = static_cast<time_t>(left / 1'000'000);
+        limit.tv_usec = static_cast<suseconds_t>(left % 1'000'000);
+        if (calls().setsockopt(fd->get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) return last_error();
+        if (calls().connect(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) break;
+        if (again && errno == EISCONN) break;
+        if (errno != EINTR) return last_error();
     }
     return std::move(*fd);
 }

@@ -21,6 +21,10 @@ Result<Fd> socket(int domain, int type, int protocol);
 // A Unix stream socket connected to `path` (ENAMETOOLONG when the path
 // does not fit the address). An interrupted connect is made again.
 Result<Fd> connect_unix(const std::string& path);
+// The same, waiting at most `timeout_ms` (above 0) in all for room in the
+// listener's backlog: EAGAIN once that has run out (a listener that takes
+// no connections, because it is stopped, say).
+Result<Fd> connect_unix(const std::string& path, int timeout_ms);
 Result<void> bind_unix(int fd, const std::string& path);
 Result<void> bind(int fd, const sockaddr* address, socklen_t length);
 // The address the socket is bound to (its port, for one bound to port 0).

@@ -24,7 +24,9 @@ echo "package $package $version: $deb"
 programs=(listseq dupeseq nameseq bumpseq dummyseq unpadseq padseq wipeseq playseq picload seqcmd targplus)
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$work/contents"
 expected=()
-for p in "${programs[@]}"; do expected+=("/usr/bin/$p" "/usr/share/man/man1/$p.1.gz"); done
+for p in "${programs[@]}"; do
+  expected+=("/usr/bin/$p" "/usr/share/man/man1/$p.1.gz" "/usr/share/bash-completion/completions/$p")
+done
 expected+=(/usr/share/man/man7/frame-names.7.gz "/usr/share/doc/$package/README.md" "/usr/share/doc/$package/LICENSE"
   "/usr/share/doc/$package/copyright" "/usr/share/doc/$package/changelog.gz"
   "/usr/share/lintian/overrides/$package")

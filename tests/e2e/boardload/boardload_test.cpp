@@ -181,16 +181,22 @@ TEST_F(BoardLoad, AClientGoneAtEveryByteOfItsMessagesChangesNothing) {
     const std::string stream =
         begin_session() + whole_board_rect() + write_row(std::string(board_width * 4, '\x40'));
     const int cuts = static_cast<int>(stream.size()) - 1;
+    // Clients are served in turn: once a check client has its answer, every
+    // cut client before it has been dealt with. One goes after every 128
+    // cuts, so that the queue (256) never fills and turns clients away.
+    auto checked = [&] {
+        RawClient check(board_->socket_path());
+        return check.send_all(message(wire::MessageType::get_info, "")) && check.reply().has_value();
+    };
     for (std::size_t cut = 1; cut < stream.size(); ++cut) {
         RawClient client(board_->socket_path());
         ASSERT_TRUE(client.connected()) << "at byte " << cut;
         client.send_all(stream.substr(0, cut));
+        if (cut % 128 == 0) {
+            ASSERT_TRUE(checked()) << board_->log();
+        }
     }
-    // Clients are served in turn: once this one has its answer, every cut
-    // client before it has been dealt with.
-    RawClient check(board_->socket_path());
-    ASSERT_TRUE(check.send_all(message(wire::MessageType::get_info, "")));
-    EXPECT_TRUE(check.reply().has_value()) << board_->log();
+    EXPECT_TRUE(checked()) << board_->log();
     // Each is dropped with one line: cut in a message, or gone before its
     // reply. Only the two cut exactly behind a whole message may have ended
     // cleanly.

@@ -1,7 +1,9 @@
 // The board's deadlines and whose board it is: clients that hold the board
 // without drawing are dropped within their deadlines while a viewer waits
 // its turn (told so by the board), a stopped board makes the viewer give
-// up, and a board of another user is refused.
+// up within its 5 seconds however many clients wait, a live board takes
+// every connection at once and turns away those beyond its queue, and a
+// board of another user is refused.
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -11,11 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/board/board_wire.h"
+#include "platform/sys/sockets.h"
 #include "tests/support/targplus_fixture.h"
 #include "tests/unit/board/board_test_clients.h"
 #include "tests/support/launch_options.h"
@@ -151,6 +158,97 @@ TEST(BoardDeadlines, AStoppedBoardMakesTheViewerGiveUpAsNoDriver) {
     // Going again, the board serves the next viewer.
     const PipedRun again = show_file(dir.path(), board.socket_path(), "PICT.TGA");
     EXPECT_EQ(again.exit_code, 0) << again.output << board.log();
+}
+
+// More viewers than the socket's backlog holds (64), all started while the
+// board is stopped: each gives up as no driver within its 5 seconds, those
+// that cannot even connect too, and none waits for the board to go on.
+TEST(BoardDeadlines, ViewersBehindAStoppedBoardAllGiveUpWithinTheirDeadline) {
+    using Clock = std::chrono::steady_clock;
+    TempDir dir;
+    BoardServer board(dir.path(), {.width = width, .height = height, .bits = 32});
+    ASSERT_TRUE(board.ready());
+    write_file(dir / "PICT.TGA", solid_targa(width, height, viewer_colour));
+    ASSERT_EQ(kill(board.pid(), SIGSTOP), 0);
+
+    constexpr int viewers = 90;
+    struct Result {
+        PipedRun run;
+        Clock::duration took{};
+    };
+    std::vector<Result> results(viewers);
+    std::vector<std::thread> threads;
+    for (Result& r : results) {
+        threads.emplace_back([&] {
+            const Clock::time_point start = Clock::now();
+            r.run = show_file(dir.path(), board.socket_path(), "PICT.TGA");
+            r.took = Clock::now() - start;
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    kill(board.pid(), SIGCONT);
+
+    int unconnected = 0;
+    for (const Result& r : results) {
+        EXPECT_EQ(r.run.exit_code, 255) << r.run.output;
+        EXPECT_NE(r.run.output.find("TARGA driver not available\n"), std::string::npos) << r.run.output;
+        // 5 s, and room for a slow machine to start the program.
+        EXPECT_LT(r.took, 9s) << r.run.output;
+        if (r.run.output.find(" took no connection within 5 s\n") != std::string::npos) ++unconnected;
+    }
+    // The backlog holds 65: the others waited in their connect.
+    EXPECT_GE(unconnected, viewers - 65);
+    const PipedRun again = show_file(dir.path(), board.socket_path(), "PICT.TGA");
+    EXPECT_EQ(again.exit_code, 0) << again.output << board.log();
+}
+
+// A live board takes every connection at once: those in its queue (256)
+// are told to wait, one beyond it is told that it is refused and let go,
+// and a viewer among those hears so at once instead of hanging in its
+// connect.
+TEST(BoardQueue, ClientsBeyondTheQueueAreRefusedAtOnceAndTheQueueIsServed) {
+    TempDir dir;
+    BoardServer board(dir.path(), {.width = width, .height = height, .bits = 32});
+    ASSERT_TRUE(board.ready());
+    write_file(dir / "PICT.TGA", solid_targa(width, height, viewer_colour));
+    std::optional<StuckClient> holder(board.socket_path());
+    ASSERT_TRUE(holder->ask_info()) << board.log();
+
+    std::vector<sys::Fd> clients;
+    for (int i = 0; i < 256 + 10; ++i) {
+        auto connected = sys::connect_unix(board.socket_path().string(), 5000);
+        ASSERT_TRUE(connected) << i << ": " << connected.error().text();
+        clients.push_back(std::move(*connected));
+    }
+    int told_to_wait = 0, refused = 0;
+    for (const sys::Fd& fd : clients) {
+        std::vector<std::uint8_t> first(wire::header_size);
+        ASSERT_TRUE(recv_exact_within(fd.get(), first, 5000).ok());
+        if (first[0] == static_cast<std::uint8_t>(wire::MessageType::wait)) ++told_to_wait;
+        if (first[0] == static_cast<std::uint8_t>(wire::MessageType::refused)) {
+            ++refused;
+            std::uint8_t more = 0;
+            EXPECT_EQ(recv_some_within(fd.get(), std::span(&more, 1), 5000).io, Io::closed);
+        }
+    }
+    EXPECT_EQ(told_to_wait, 256);
+    EXPECT_EQ(refused, 10);
+
+    const auto start = std::chrono::steady_clock::now();
+    const PipedRun turned_away = show_file(dir.path(), board.socket_path(), "PICT.TGA");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+    EXPECT_EQ(turned_away.exit_code, 255) << turned_away.output;
+    EXPECT_NE(turned_away.output.find("picload: the board at " + board.socket_path().string() +
+                                      " refused the connection: too many clients wait already\n"),
+              std::string::npos)
+        << turned_away.output;
+    EXPECT_EQ(board.log_count("refusing clients: 256 are waiting already"), 1) << board.log();
+
+    // With the queue gone, the next viewer is served.
+    clients.clear();
+    holder.reset();
+    const PipedRun served = show_file(dir.path(), board.socket_path(), "PICT.TGA");
+    EXPECT_EQ(served.exit_code, 0) << served.output << board.log();
 }
 
 // Tests run as root in CI: the foreign board runs as another user.

@@ -4,6 +4,7 @@
 // own calls fail; and that a snapshot that cannot be written leaves no
 // picture (an older one would pass for the new one) and no temporary file.
 // None of it needs root.
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,8 @@ struct Injected {
     static inline std::atomic<int> accepts_refused{0};
     static inline std::atomic<int> new_file{-1};         // the last file made with O_EXCL
     static inline std::atomic<bool> disk_full{false};    // writes to ordinary files fail
+    static inline std::atomic<pid_t> board_to_stop{0};   // stopped once bytes_left have gone out
+    static inline std::atomic<Clock::rep> stopped_at{0};
 
     static inline std::mutex log_mutex;
     static inline std::string log;  // what was written to standard error
@@ -75,6 +78,8 @@ struct Injected {
         accepts_refused = 0;
         new_file = -1;
         disk_full = false;
+        board_to_stop = 0;
+        stopped_at = 0;
         std::lock_guard lock(log_mutex);
         log.clear();
     }
@@ -123,6 +128,19 @@ ssize_t send_until_reset(int fd, const void* buffer, size_t count, int flags) {
     }
     const ssize_t sent = real_calls().send(fd, buffer, std::min<size_t>(count, static_cast<size_t>(left)), flags);
     if (sent > 0) Injected::bytes_left -= sent;
+    return sent;
+}
+
+// Once bytes_left have gone out, the board is stopped (SIGSTOP) as a hung
+// board would stop, in the middle of whatever the client sends.
+ssize_t send_then_stop_the_board(int fd, const void* buffer, size_t count, int flags) {
+    const ssize_t sent = real_calls().send(fd, buffer, count, flags);
+    if (sent > 0 && (Injected::bytes_left -= sent) <= 0) {
+        if (const pid_t board = Injected::board_to_stop.exchange(0); board > 0) {
+            ::kill(board, SIGSTOP);
+            Injected::stopped_at = Clock::now().time_since_epoch().count();
+        }
+    }
     return sent;
 }
 
@@ -318,6 +336,47 @@ TEST_P(PicloadFaultTest, TellsTheUserWhatBecameOfThePictureAndTheBoardGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, PicloadFaultTest, testing::ValuesIn(client_faults),
                          [](const testing::TestParamInfo<ClientFault>& test_info) { return test_info.param.name; });
+
+// A board that stops in the middle of a large picture is given up on 5 s
+// after it last took a byte, not later: the limit runs from the last sign
+// of life in every phase, sending included.
+TEST(PicloadStoppedBoard, IsGivenUpOnFiveSecondsAfterItLastTookAByte) {
+    constexpr int side = 1024;  // 3 MiB of pixels, far more than the socket holds
+    TempDir dir;
+    BoardServer board(dir.path(), {.width = side, .height = side, .bits = 32, .snapshot = false});
+    ASSERT_TRUE(board.ready());
+    write_file(dir / "LARGE.TGA", solid_targa(side, side, picture_colour));
+    std::string file = (dir / "LARGE.TGA").string();
+    char program[] = "picload";
+    char* argv[] = {program, file.data(), nullptr};
+
+    Injected::reset();
+    PicloadOutcome outcome;
+    {
+        const pid_t pid = board.pid();
+        const Calls table = table_with([](Calls& c) {
+            c.send = send_then_stop_the_board;
+            Injected::bytes_left = 1 << 20;
+        });
+        Injected::board_to_stop = pid;
+        sys::ScopedCalls faults(table);
+        auto transport = make_socket_transport();
+        outcome = run_picload(*transport, 2, argv);
+    }
+    const Clock::time_point ended = Clock::now();
+    kill(board.pid(), SIGCONT);
+    ASSERT_NE(Injected::stopped_at.load(), 0) << "the board was never stopped";
+    const auto waited = ended - Clock::time_point(Clock::duration(Injected::stopped_at.load()));
+    EXPECT_EQ(outcome.exit_code, 255);
+    EXPECT_EQ(outcome.reason, "the board at " + board.socket_path().string() + " took nothing for 5 s");
+    // The board's socket takes what it holds after the stop; the 5 s run
+    // from there, plus a little for a slow machine.
+    EXPECT_GE(waited, 5s);
+    EXPECT_LT(waited, 7s);
+    // Going again, the board serves the next viewer.
+    const PipedRun again = show_file(dir.path(), board.socket_path(), "LARGE.TGA");
+    EXPECT_EQ(again.exit_code, 0) << again.output << board.log();
+}
 
 // The picture's read fails part way: what was read is on the board, the
 // rest black, and the user hears of it.

@@ -74,5 +74,41 @@ TEST(DefaultInterpreter, IsSeqcmdBesideTheRunningProgram) {
     EXPECT_EQ(default_interpreter(), expected.string());
 }
 
+// seqcmd's statuses for an All or Keep all answer hand the choice on only
+// from a COPY line: a program run by the interpreter that ends with 5 has
+// failed, as it always had.
+TEST(CommandRunOf, TheChoiceComesOnlyFromACopy) {
+    const struct {
+        int status;
+        const char* line;
+        CommandEnd end;
+        OverwriteChoice choice;
+    } cases[] = {
+        {0, "COPY BLACK.TGA ABCD0001.TGA", CommandEnd::done, OverwriteChoice::none},
+        {3, "COPY BLACK.TGA ABCD0001.TGA", CommandEnd::kept, OverwriteChoice::none},
+        {4, "COPY BLACK.TGA ABCD0001.TGA", CommandEnd::kept_read_only, OverwriteChoice::none},
+        {5, "COPY BLACK.TGA ABCD0001.TGA", CommandEnd::done, OverwriteChoice::all},
+        {6, "COPY BLACK.TGA ABCD0001.TGA", CommandEnd::kept, OverwriteChoice::keep_all},
+        {7, "COPY BLACK.TGA ABCD0001.TGA", CommandEnd::kept_read_only, OverwriteChoice::all},
+        {1, "COPY BLACK.TGA ABCD0001.TGA", CommandEnd::failed, OverwriteChoice::none},
+        {130, "COPY BLACK.TGA ABCD0001.TGA", CommandEnd::interrupted, OverwriteChoice::none},
+        {5, "PICLOAD ABCD0001", CommandEnd::failed, OverwriteChoice::none},
+        {6, "REN ABCD0001.TGA WXYZ0001.TGA", CommandEnd::failed, OverwriteChoice::none},
+        {7, "PICLOAD ABCD0001", CommandEnd::failed, OverwriteChoice::none},
+        {0, "PICLOAD ABCD0001", CommandEnd::done, OverwriteChoice::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.line);
+        const CommandRun run = command_run_of(c.status, c.line);
+        EXPECT_EQ(run.end, c.end);
+        EXPECT_EQ(run.choice, c.choice);
+        EXPECT_EQ(run.exit_status, c.status);
+        EXPECT_EQ(run.error, DosError::none);
+    }
+    EXPECT_EQ(overwrite_switch(OverwriteChoice::all), " /Y");
+    EXPECT_EQ(overwrite_switch(OverwriteChoice::keep_all), " /K");
+    EXPECT_EQ(overwrite_switch(OverwriteChoice::none), "");
+}
+
 }  // namespace
 }  // namespace seq
