@@ -62,14 +62,14 @@ Result<Fd> connect_unix(const std::string& path, int timeout_ms) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (bool again = false;; again = true) {
         const auto left = std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return Error(EAGAIN);
+        if (left <= 0) return Error(EAGAIN, "connect");
         timeval limit{};
         limit.tv_sec = static_cast<time_t>(left / 1'000'000);
         limit.tv_usec = static_cast<suseconds_t>(left % 1'000'000);
-        if (calls().setsockopt(fd->get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) return last_error();
+        if (calls().setsockopt(fd->get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) return last_error("setsockopt");
         if (calls().connect(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) break;
         if (again && errno == EISCONN) break;
-        if (errno != EINTR) return last_error();
+        if (errno != EINTR) return last_error("connect");
     }
     return std::move(*fd);
 }
