@@ -129,6 +129,8 @@ struct BoardMonitor::Impl {
 
     WebAnswer answer(const WebRequest& request);
     WebAnswer status(const WebRequest& request);
+    WebAnswer flipbook_list() const;
+    WebAnswer flipbook_picture(const WebRequest& request);
     std::shared_ptr<const ScreenShot> current_shot();
     void serve_pictures();
 
@@ -187,6 +189,37 @@ WebAnswer BoardMonitor::Impl::status(const WebRequest& request) {
     return answer;
 }
 
+WebAnswer BoardMonitor::Impl::flipbook_list() const {
+    std::string json = "{\"capacity\":" + std::to_string(shown.capacity()) + ",\"pictures\":[";
+    bool first = true;
+    for (const ShownPictures::Entry& entry : shown.entries()) {
+        if (!first) json += ',';
+        first = false;
+        json += "{\"serial\":" + std::to_string(entry.serial) + ",\"frames\":" + std::to_string(entry.frames) +
+                ",\"name\":" + json_string(entry.name) + "}";
+    }
+    WebAnswer answer = plain(200, json + "]}");
+    answer.content_type = "application/json";
+    return answer;
+}
+
+WebAnswer BoardMonitor::Impl::flipbook_picture(const WebRequest& request) {
+    const auto text = request.query("serial").value_or("");
+    std::uint64_t serial = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), serial);
+    const bool whole = !text.empty() && error == std::errc{} && end == text.data() + text.size();
+    const auto kept = whole && serial > 0 ? shown.find(serial) : nullptr;
+    if (!kept) return plain(404, "That picture is no longer kept.\n");
+    std::vector<std::uint8_t> rgb;
+    render_rgb(kept->picture, rgb);
+    std::vector<std::uint8_t> png;
+    if (!encode_png_rgb(kept->picture.mode.width, kept->picture.mode.height, rgb, true, png))
+        return plain(500, "The picture could not be made.\n");
+    WebAnswer answer = plain(200, std::string(png.begin(), png.end()));
+    answer.content_type = "image/png";
+    return answer;
+}
+
 WebAnswer BoardMonitor::Impl::answer(const WebRequest& request) {
     if (!is_allowed_host(request.header("Host").value_or(""), bound_address)) return forbidden();
     const auto given = request.query("token");
@@ -213,6 +246,8 @@ WebAnswer BoardMonitor::Impl::answer(const WebRequest& request) {
         return answer;
     }
     if (path == "/status") return status(request);
+    if (path == "/flipbook") return flipbook_list();
+    if (path == "/flipbook/picture") return flipbook_picture(request);
     if (path == "/screen.png") {
         const auto still = current_shot();
         if (!still) return plain(500, "The picture could not be made.\n");

@@ -21,6 +21,12 @@
 //                    with &x=COLUMN&y=ROW (row 0 at the bottom) also
 //                    "pixel":{"x":..,"y":..,"value":"0x7C00"}, the board's
 //                    own pixel bytes as one little-endian number
+//   GET /flipbook    the pictures the monitor keeps (shown_pictures.h),
+//                    oldest first, as JSON:
+//                    {"capacity":250,"pictures":[{"serial":7,"frames":7,
+//                     "name":"ABCD0007.TGA"},...]}
+//   GET /flipbook/picture?serial=N
+//                    that picture as a PNG; 404 once it is no longer kept
 //
 // The monitor shows only whole pictures: what the screen held between two
 // drawing sessions, never one half drawn. Pictures for the push stream

@@ -151,7 +151,8 @@ TEST(MonitorHttp, AnswersWhoeverAsksOnlyWithItsToken) {
         ::close(report[0]);
         if (as_other_user && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
         std::string seen;
-        for (const char* target : {"/", "/status", "/screen.png", "/events", "/status?token=", "/status?token=0123456789abcdef0123456789abcdef"}) {
+        for (const char* target : {"/", "/status", "/screen.png", "/events", "/flipbook", "/flipbook/picture?serial=1",
+                                   "/status?token=", "/status?token=0123456789abcdef0123456789abcdef"}) {
             const Answer answer = get(port, target);
             seen += std::to_string(answer.status) + " " + answer.body;
         }
@@ -169,7 +170,7 @@ TEST(MonitorHttp, AnswersWhoeverAsksOnlyWithItsToken) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not become another user";
     std::string expected;
-    for (int i = 0; i < 6; ++i) expected += "403 Forbidden\n";
+    for (int i = 0; i < 8; ++i) expected += "403 Forbidden\n";
     EXPECT_EQ(seen, expected + "with the token 200");
 }
 
@@ -737,6 +738,68 @@ TEST(MonitorHttp, OnlyWholePicturesAreShown) {
         EXPECT_TRUE(pushed_frames.count(count - 1) == 1) << "the last frame was not pushed";
         EXPECT_FALSE(asked_frames.empty());
     }
+}
+
+// The flipbook keeps the last pictures the board showed, as many as fit in
+// 256 MiB: 1,000 frames of 1024 x 768 at 32 bits leave the last 85, each
+// with the board's count, and the board's memory stays bounded all along.
+TEST(MonitorHttp, TheFlipbookKeepsTheLastPicturesInBoundedMemory) {
+    constexpr int width = 1024, height = 768, count = 1000;
+    constexpr std::size_t kept = (std::size_t{256} << 20) / (width * height * 4 + 768);
+    TempDir dir;
+    BoardServer board(dir.path(), {.width = width, .height = height, .bits = 32, .snapshot = false, .monitor = true});
+    const int port = board.monitor_port();
+    ASSERT_GT(port, 0) << board.log();
+    const std::string token = board.monitor_token();
+    const auto colour_of = [](int n) { return Rgb{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 77}; };
+    long after_filling = 0;
+    {
+        auto transport = make_socket_transport();
+        Board client(*transport);
+        std::vector<std::uint8_t> row(width * 4);
+        for (int n = 1; n <= count; ++n) {
+            BoardState state;
+            ASSERT_EQ(client.board_open(state), 1);
+            const Rgb c = colour_of(n);
+            for (int x = 0; x < width; ++x) {
+                row[static_cast<std::size_t>(x * 4)] = c.b;
+                row[static_cast<std::size_t>(x * 4 + 1)] = c.g;
+                row[static_cast<std::size_t>(x * 4 + 2)] = c.r;
+            }
+            client.board_set_rect(0, 0, width - 1, height - 1);
+            for (int y = 0; y < height; ++y) client.board_write(row);
+            ASSERT_EQ(client.board_close(state), 1);
+            if (n == 2 * static_cast<int>(kept)) after_filling = board.resident_kib();
+        }
+    }
+    const long at_the_end = board.resident_kib();
+    const long bound_kib = (256 + 64) * 1024;  // the book, the screen, a picture in the making
+    EXPECT_GT(after_filling, 0);
+    EXPECT_LT(at_the_end, bound_kib);
+    EXPECT_LT(at_the_end - after_filling, 16 * 1024) << "the memory grew after the flipbook was full";
+
+    const Answer list = get(port, "/flipbook?token=" + token);
+    ASSERT_EQ(list.status, 200);
+    EXPECT_EQ(list.body.rfind("{\"capacity\":" + std::to_string(kept) + ",\"pictures\":[", 0), 0u) << list.body.substr(0, 80);
+    std::size_t entries = 0;
+    for (std::size_t at = list.body.find("\"serial\":"); at != std::string::npos; at = list.body.find("\"serial\":", at + 1)) ++entries;
+    EXPECT_EQ(entries, kept);
+    const std::string first_kept = std::to_string(count - kept + 1);
+    EXPECT_NE(list.body.find("{\"serial\":" + first_kept + ",\"frames\":" + first_kept + ",\"name\":\"\"}"), std::string::npos);
+    EXPECT_NE(list.body.find("{\"serial\":1000,\"frames\":1000,\"name\":\"\"}]}"), std::string::npos);
+
+    // Each kept picture is served as it was shown; one no longer kept is not.
+    for (const int n : {count, static_cast<int>(count - kept + 1)}) {
+        const Answer png = get(port, "/flipbook/picture?token=" + token + "&serial=" + std::to_string(n));
+        ASSERT_EQ(png.status, 200) << n;
+        EXPECT_NE(png.headers.find("Content-Type: image/png"), std::string::npos);
+        const auto picture = decode_png(std::as_bytes(std::span(png.body.data(), png.body.size())));
+        ASSERT_TRUE(picture) << n;
+        EXPECT_EQ(picture->width, width);
+        EXPECT_EQ(picture->at(500, 300), colour_of(n)) << n;
+    }
+    for (const std::string& gone : std::vector<std::string>{"1", std::to_string(count - kept), "1001", "0", "-1", "x", ""})
+        EXPECT_EQ(get(port, "/flipbook/picture?token=" + token + "&serial=" + gone).status, 404) << gone;
 }
 
 TEST(MonitorJson, AnyFileNameMakesAValidString) {
