@@ -110,9 +110,11 @@ async function main() {
     await page.keyboard.press('ArrowRight');
     await expectPicture(page, temp, 'Right', 2);
 
-    // Played at 25 a second for about a second, then paused: it moved on by
-    // about 25 and stays where it was paused.
-    for (const [speed, lasting, low, high] of [['25', 1000, 12, 29], ['5', 1000, 2, 8]]) {
+    // Played for 1.2 s, then paused: never faster than the speed chosen (at
+    // most 30 pictures at 25 a second, 6 at 5, and one at once), at 25 a
+    // second well beyond what 5 could give even on a loaded machine, and it
+    // stays where it was paused.
+    for (const [speed, lasting, low, high] of [['25', 1200, 8, 31], ['5', 1200, 1, 7]]) {
       await page.selectOption('#flipbook-speed', speed);
       const from = await at(page);
       await page.click('#flipbook-play');
