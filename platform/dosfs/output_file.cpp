@@ -51,12 +51,11 @@ DosError OutputFile::create(std::string_view path) {
     if (is_open()) {
         if (DosError error = close(); failed(error)) return error;
     }
-    DosError error = DosError::none;
-    auto target = resolve_new(path, &error);
-    if (!target) return error;
+    const auto target = resolve_new(path);
+    if (!target) return target.error();
     // An entry that exists under another case is the file DOS would have
     // opened: it is cut to length 0 rather than joined by a twin.
-    const std::string& host = target->existing ? *target->existing : target->host_path;
+    const std::string& host = target->entry_path();
     // Not through a link (a planted one would have us write elsewhere),
     // and without blocking: a FIFO's open would wait for a reader.
     auto file = sys::open(host, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
