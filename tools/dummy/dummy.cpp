@@ -3,7 +3,6 @@
 // interpreter per frame. The template is the user's own: DUMMY only looks
 // that it is there before the first frame.
 #include <string>
-#include <variant>
 
 #include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/typed_name.h"
@@ -95,8 +94,8 @@ private:
     StepResult read_held_frames() {
         const std::string first_name = frame_name(prefix_, range_.first);
         const auto read = dosfs::read_typed_name(first_name);
-        if (const DosError* error = std::get_if<DosError>(&read)) return {*error, prefix_};
-        const dosfs::TypedName& typed = std::get<dosfs::TypedName>(read);
+        if (!read) return {read.error(), prefix_};
+        const dosfs::TypedName& typed = *read;
         // The frame name's last part ends with what frame_name() added to
         // the prefix, so the prefix's own last part is what stands before.
         const std::size_t added = first_name.size() - prefix_.size();
