@@ -318,11 +318,8 @@ Forecast FrameForecast::foresee_create(const FramePlan& plan) {
     if (!checked) return stops(checked.error(), plan.name, "name refused");
     const Found file = look_up(checked->path);
     if (failed(file.error)) return stops(file.error, plan.name, "no such folder");
-    if (file.host && !file.made) {
-        const dosfs::EntryKind kind = dosfs::entry_kind(*file.host);
-        if (kind != dosfs::EntryKind::ordinary_file || dosfs::is_read_only(*file.host))
-            return stops(DosError::path_file_access_error, plan.name, "read-only or no file");
-    }
+    if (file.host && !file.made && failed(dosfs::output_file_refusal(*file.host)))
+        return stops(DosError::path_file_access_error, plan.name, "read-only, a link or no file of its own");
     make(file);
     return {};
 }

@@ -82,6 +82,11 @@ private:
     std::string buffer_;
 };
 
+// What OutputFile::create() would say of the entry at host_path, looked at
+// without opening or making anything: path_file_access_error for the
+// entries it keeps as they are, none where it would create or cut.
+DosError output_file_refusal(std::string_view host_path);
+
 // What a run that renames frame after frame in one folder knows of the
 // folder's names. Refusing a new name that exists under another case needs
 // every entry equal to it ignoring case; found afresh that costs a read of
