@@ -1,6 +1,8 @@
 #include "platform/sys/sockets.h"
 
 #include <sys/time.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/un.h>
 
 #include <chrono>
@@ -91,6 +93,13 @@ Result<sockaddr_storage> local_address(int fd) {
     return address;
 }
 
+Result<sockaddr_storage> peer_address(int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (calls().getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return last_error("getpeername");
+    return address;
+}
+
 Result<void> listen(int fd, int backlog) { return done_or_error(calls().listen(fd, backlog), "listen"); }
 
 Result<Fd> accept(int listener, int flags) {
@@ -139,6 +148,16 @@ Result<std::size_t> receive_full(int fd, std::span<std::byte> into) {
 
 Result<void> set_option(int fd, int level, int name, const void* value, socklen_t length) {
     return done_or_error(calls().setsockopt(fd, level, name, value, length), "setsockopt");
+}
+
+Result<void> get_option(int fd, int level, int name, void* value, socklen_t& length) {
+    return done_or_error(calls().getsockopt(fd, level, name, value, &length), "getsockopt");
+}
+
+Result<int> unacknowledged_bytes(int fd) {
+    int bytes = 0;
+    if (calls().ioctl(fd, SIOCOUTQ, &bytes) != 0) return last_error("ioctl");
+    return bytes;
 }
 
 Result<void> shutdown(int fd, int how) { return done_or_error(calls().shutdown(fd, how), "shutdown"); }
