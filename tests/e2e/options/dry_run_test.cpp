@@ -140,6 +140,8 @@ TEST(DryRun, ForeseesEachFrameCommandAsTheRealRunGoes) {
         {"dupeseq", {"ABCD", "WXYZ", "1", "7"}},
         {"dupeseq", {"ABCD", "WXYZ", "1", "7"}, {{"COPYCMD", "/Y"}}},
         {"nameseq", {"ABCD", "WXYZ", "1", "7"}},
+        // REN gives a plain name its upper-case form: the name each frame has.
+        {"nameseq", {"ABCD", "abcd", "1", "7"}},
         // A wildcard source is the one file it matches; frame 5 matches twins.
         {"dupeseq", {"AB?D", "WXYZ", "1", "7"}, {{"COPYCMD", "/Y"}}},
         // Onto its own frames, last frame first.
