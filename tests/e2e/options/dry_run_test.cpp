@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/report_line.h"
 #include "tests/support/launch_options.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/pty_session.h"
@@ -204,12 +205,7 @@ TEST(DryRun, StopsWhereTheRealRunStops) {
         const PipedRun real = run_in(real_dir, c.tool, c.answers, c.env);
         EXPECT_GT(real.exit_code, 2) << real.output;
         EXPECT_EQ(dry.exit_code, real.exit_code) << dry.output;
-        const auto report = [](const std::string& output) {
-            for (const std::string& line : lines_of(output))
-                if (line.find(" in line No line number in module ") != std::string::npos) return line;
-            return std::string("no report line");
-        };
-        EXPECT_EQ(report(dry.output), report(real.output)) << dry.output << "\n----\n" << real.output;
+        EXPECT_EQ(report_line_of(dry.output), report_line_of(real.output)) << dry.output << "\n----\n" << real.output;
         // The line on standard error names the same file.
         EXPECT_EQ(lines_of(dry.output).back(), lines_of(real.output).back());
         EXPECT_EQ(lines_of(dry.output).back().rfind(c.tool + ": ", 0), 0u) << dry.output;
