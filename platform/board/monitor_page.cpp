@@ -233,6 +233,9 @@ screen.addEventListener('pointermove', (event) => {
   showPointer();
 });
 screen.addEventListener('pointerleave', () => { pointerAt = null; point = null; showPointer(); });
+// Scrolled 1:1, the picture moves under a pointer at rest, and the browser
+// tells the page of no pointer move.
+window.addEventListener('scroll', followPointer, { passive: true });
 screen.addEventListener('load', () => { copy = null; if (point) showPointer(); }, { once: true });
 
 function showStatus(s) {
