@@ -27,8 +27,10 @@ constexpr std::string_view page_template = R"(<!doctype html>
   #client.alert { white-space: normal; color: #1d1f21; background: #f0c674; padding: 0 0.4em; border-radius: 0.2em; }
   .value { color: #fff; font-variant-numeric: tabular-nums; }
   #name { font-family: ui-monospace, monospace; }
-  #pointer { margin: 0; padding: 0.35em 1em; min-height: 1.4em; font-variant-numeric: tabular-nums;
-             color: #969896; }
+  /* One line, whatever it says, clear of the flipbook's opener at its right
+     end: text that wrapped would move the picture under the pointer. */
+  #pointer { margin: 0; padding: 0.35em 7.5em 0.35em 1em; min-height: 1.4em; font-variant-numeric: tabular-nums;
+             color: #969896; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
   #pointer.on { color: #fff; }
   #view { padding: 0 1em 1em; }
   /* Fitted, the page is exactly the window: the picture gets what the header
@@ -51,6 +53,7 @@ constexpr std::string_view page_template = R"(<!doctype html>
   #flipbook-picture { display: block; margin: 0 auto; background: #000; outline: 1px solid #373b41;
                       image-rendering: pixelated; max-width: 100%; max-height: calc(96vh - 8.5em);
                       width: auto; height: auto; object-fit: contain; }
+  #flipbook-picture:not([src]) { visibility: hidden; }  /* no picture: no broken one either */
   #flipbook-controls { display: flex; flex-wrap: wrap; align-items: center; gap: 0.5em 0.8em; margin-top: 0.6em; }
   #flipbook-controls button, #flipbook-controls select { font: inherit; color: #fff; background: #373b41;
                       border: 1px solid #4b5056; border-radius: 0.25em; padding: 0.1em 0.6em; }
@@ -106,6 +109,7 @@ let shownUrl = null;  // its blob: address, released when replaced
 let shownImage = screen;
 let copy = null;      // the shown picture in a canvas, for reading pixels
 let point = null;     // { column, row } under the pointer
+let pointerAt = null; // { x, y }: where the pointer is over the picture, in the window
 let asking = false;   // a pixel value is being asked for
 
 function text(id, value) {
@@ -119,6 +123,7 @@ function layout() {
   if (!fit) {
     screen.style.width = board.width + 'px';
     screen.style.height = board.height + 'px';
+    followPointer();
     return;
   }
   const style = getComputedStyle(view);
@@ -127,6 +132,20 @@ function layout() {
   const scale = Math.max(0.01, Math.min(across / board.width, down / board.height));
   screen.style.width = Math.max(1, Math.floor(board.width * scale)) + 'px';
   screen.style.height = Math.max(1, Math.floor(board.height * scale)) + 'px';
+  followPointer();
+}
+
+// The picture moved or changed size under a pointer at rest (the header
+// grew, the window changed): the readout names the pixel now under it.
+function followPointer() {
+  if (!pointerAt) return;
+  const box = screen.getBoundingClientRect();
+  const { x, y } = pointerAt;
+  const now = x >= box.left && x < box.right && y >= box.top && y < box.bottom ? boardPixelAt(x, y) : null;
+  if (now === null && point === null) return;
+  if (now && point && now.column === point.column && now.row === point.row) return;
+  point = now;
+  showPointer();
 }
 
 screen.addEventListener('click', () => {
@@ -209,10 +228,14 @@ function boardPixelAt(clientX, clientY) {
 // Pointer events carry the pointer's position to a fraction of a CSS pixel,
 // which a device pixel is on a high-density screen.
 screen.addEventListener('pointermove', (event) => {
+  pointerAt = { x: event.clientX, y: event.clientY };
   point = boardPixelAt(event.clientX, event.clientY);
   showPointer();
 });
-screen.addEventListener('pointerleave', () => { point = null; showPointer(); });
+screen.addEventListener('pointerleave', () => { pointerAt = null; point = null; showPointer(); });
+// Scrolled 1:1, the picture moves under a pointer at rest, and the browser
+// tells the page of no pointer move.
+window.addEventListener('scroll', followPointer, { passive: true });
 screen.addEventListener('load', () => { copy = null; if (point) showPointer(); }, { once: true });
 
 function showStatus(s) {
@@ -342,13 +365,17 @@ const flipbook = {
   timer: null,
   urls: new Map(),   // serial -> blob: address
   asked: new Map(),  // serial -> its fetch, while under way
+  unanswered: false, // the board's last answer did not come (it has stopped)
 };
 
 function flipbookUrl(entry) {
   if (flipbook.urls.has(entry.serial)) return Promise.resolve(flipbook.urls.get(entry.serial));
   if (flipbook.asked.has(entry.serial)) return flipbook.asked.get(entry.serial);
   const asking = fetch('/flipbook/picture?token=' + token + '&serial=' + entry.serial, { cache: 'no-store' })
-    .then((response) => response.ok ? response.blob() : null)
+    .then((response) => {
+      flipbook.unanswered = false;
+      return response.ok ? response.blob() : null;
+    })
     .then((blob) => {
       flipbook.asked.delete(entry.serial);
       if (!blob || !flipbook.dialog.open) return null;
@@ -356,19 +383,26 @@ function flipbookUrl(entry) {
       flipbook.urls.set(entry.serial, url);
       flipbook.dialog.dataset.loaded = String(flipbook.urls.size);
       return url;
-    }, () => { flipbook.asked.delete(entry.serial); return null; });
+    }, () => {
+      flipbook.asked.delete(entry.serial);
+      flipbook.unanswered = true;
+      return null;
+    });
   flipbook.asked.set(entry.serial, asking);
   return asking;
 }
 
-function flipbookCaption() {
+// `missing`: the picture named could not be fetched.
+function flipbookCaption(missing = false) {
   const caption = document.getElementById('flipbook-caption');
   const entry = flipbook.list[flipbook.at];
   caption.textContent = '';
   if (!entry) {
-    caption.textContent = 'No pictures yet: the board keeps what it shows from now on.';
+    caption.textContent = flipbook.unanswered ? 'No pictures: the board does not answer (it has stopped).'
+      : 'No pictures yet: the board keeps what it shows from now on.';
     return;
   }
+  if (missing) caption.append(flipbook.unanswered ? 'The board does not answer: ' : 'No longer kept by the board: ');
   const file = document.createElement('span');
   file.className = 'file';
   file.textContent = entry.name !== '' ? entry.name : '(name unknown)';
@@ -389,7 +423,14 @@ async function flipbookShow(index) {
   document.getElementById('flipbook-position').value = String(index);
   flipbookCaption();
   const url = await flipbookUrl(entry);
-  if (flipbook.at !== index || !url) return;
+  if (flipbook.at !== index || !flipbook.dialog.open) return;
+  if (!url) {
+    // Not to be had: no other picture stands under this one's caption.
+    flipbook.picture.removeAttribute('src');
+    flipbook.dialog.dataset.at = '-1';
+    flipbookCaption(true);
+    return;
+  }
   flipbook.picture.src = url;
   await flipbook.picture.decode().catch(() => {});
   if (flipbook.at !== index) return;
@@ -410,9 +451,26 @@ async function flipbookFetchAll() {
 
 // Takes in the list the board keeps now; pictures it no longer keeps are let go.
 async function flipbookLoad(showIndex) {
-  const response = await fetch('/flipbook?token=' + token, { cache: 'no-store' });
-  if (!response.ok) return;
-  const book = await response.json();
+  let book = null;
+  try {
+    const response = await fetch('/flipbook?token=' + token, { cache: 'no-store' });
+    if (response.ok) book = await response.json();
+  } catch {
+    // the board has stopped
+  }
+  flipbook.unanswered = book === null;
+  if (!book) {
+    // The pictures already fetched stay to be watched; with none, there
+    // is nothing to show, and no caption of an earlier list stays up.
+    if (flipbook.urls.size === 0) {
+      flipbook.list = [];
+      flipbook.picture.removeAttribute('src');
+      flipbook.dialog.dataset.at = '-1';
+      document.getElementById('flipbook-position').max = '0';
+    }
+    await flipbookShow(flipbook.at);
+    return;
+  }
   flipbook.list = book.pictures;
   const kept = new Set(flipbook.list.map((entry) => entry.serial));
   for (const [serial, url] of flipbook.urls) {

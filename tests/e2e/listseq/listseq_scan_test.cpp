@@ -38,8 +38,12 @@ protected:
 
 TEST_F(ListseqScanTest, PrintsOneLinePerSequenceOfTheFolderAndChangesNothing) {
     const auto before = list_dir(dir / "Renders");
-    // The folder as named (found ignoring case), or the current one.
+    // The folder as named (found ignoring case, typed with either separator,
+    // after a "--" as every tool takes one), or the current one.
     for (const auto& [args, cwd] : {std::pair{std::vector<std::string>{"--scan", "renders"}, dir.path()},
+                                    std::pair{std::vector<std::string>{"--scan", ".\\RENDERS\\"}, dir.path()},
+                                    std::pair{std::vector<std::string>{"--scan", "--", "Renders"}, dir.path()},
+                                    std::pair{std::vector<std::string>{"--scan", "--"}, dir / "Renders"},
                                     std::pair{std::vector<std::string>{"--scan"}, dir / "Renders"},
                                     std::pair{std::vector<std::string>{"--scan", (dir / "RENDERS").string()},
                                               std::filesystem::path("/")}}) {
@@ -91,6 +95,18 @@ TEST_F(ListseqScanTest, AMissingFolderOrASecondOneIsRefused) {
         EXPECT_EQ(r.exit_code, c.status);
         EXPECT_EQ(r.output, c.message);
     }
+}
+
+// Lines that cannot be written are lost output, said as every run of the
+// tool says it, with its exit code 57.
+TEST_F(ListseqScanTest, LinesThatCannotBeWrittenAreAFailure) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    LaunchOptions options;
+    options.cwd = dir.path();
+    options.args = {"-c", "exec \"$0\" --scan Renders > /dev/full", program("listseq").string()};
+    const PipedRun r = run_piped("/bin/sh", options, "");
+    EXPECT_EQ(r.exit_code, 57);
+    EXPECT_EQ(r.output, "listseq: standard output could not be written: No space left on device\n");
 }
 
 }  // namespace
