@@ -118,12 +118,13 @@ rounds() {
   while [ $# -gt 0 ]; do names+=("$1"); commands+=("$2"); prepares+=("$3"); shift 3; done
   local order i in_order=() reversed=()
   for i in "${!names[@]}"; do in_order+=("$i"); reversed=("$i" "${reversed[@]}"); done
-  for order in 1 2; do
+  # ROUNDS=1: the first round only.
+  for order in $(seq "${ROUNDS:-2}"); do
     local indexes=() args=()
     if [ "$order" = 1 ]; then indexes=("${in_order[@]}"); else indexes=("${reversed[@]}"); fi
     for i in "${indexes[@]}"; do [ "${prepares[$i]}" = - ] || args+=(-p "${prepares[$i]}"); done
     for i in "${indexes[@]}"; do args+=(-n "${names[$i]}" "${commands[$i]}"); done
-    echo "   measuring ${names[*]}, round $order of 2 ($(elapsed))"
+    echo "   measuring ${names[*]}, round $order of ${ROUNDS:-2} ($(elapsed))"
     # shellcheck disable=SC2086
     hf "$base.$order.csv" $flags "${args[@]}"
   done
@@ -462,15 +463,19 @@ round_row "NAMESEQ 1000 frames vs a mv loop" "$rename" nameseq mv_loop 1.33
 round_row "UNPADSEQ 1000 frames vs a mv loop" "$rename" unpadseq mv_loop 20
 round_row "WIPESEQ 1000 frames vs a mv loop" "$rename" wipeseq mv_loop 20
 
-step "folder scale: cost per frame as the folder grows"
-# DUPESEQ, BUMPSEQ and DUMMY beside the cp loop and NAMESEQ beside the mv
-# loop, over 500, 2,000 and 6,000 frames in one folder; UNPADSEQ beside the
-# mv loop over 999 frames in folders of 1,000, 2,000 and 6,000 files. Every
-# tool must stay at most 0.75x its loop's time per frame, and its ratio to
-# the loop at the largest size within 1.1x of its ratio at the smallest
-# (the loops themselves grow a little with the folder and the data). The
-# sources are hard links to the generated frames, so only the copies are
-# new data; perl (always on Debian) makes the thousands of links and names.
+step "the file tools on first runs, beside mmv and rename"
+# per_frame BASE NAME FRAMES: NAME's time per frame in ms.
+per_frame() { awk -v s="$(gmedian "$1" "$2")" -v n="$3" 'BEGIN { printf "%.3f", s * 1000 / n }'; }
+# shellcheck source=bench/file_tools.sh
+. "$bench_dir/file_tools.sh"
+gnuplot -e "dat='$ft_dat'; out='$results/file_tools.png'" "$bench_dir/file_tools.gp"
+
+step "UNPADSEQ: cost per frame as the folder grows"
+# UNPADSEQ beside the mv loop over 999 frames in folders of 1,000, 2,000
+# and 6,000 files: at most 0.05x the loop's time per frame (it renames
+# without a process per frame), and its ratio to the loop at the largest
+# size within 1.1x of its ratio at the smallest. The frames are hard links
+# to the generated ones; perl (always on Debian) makes the links and names.
 scale_dir=$work/scale
 mkdir -p "$scale_dir"
 scale_dat=$results/folder_scale.dat
@@ -484,8 +489,6 @@ link_frames() {
                or die "link $i: $!\n";
            }' "$1" "$work/seq1000" "$2" "$3"
 }
-# per_frame BASE NAME FRAMES: NAME's time per frame in ms.
-per_frame() { awk -v s="$(gmedian "$1" "$2")" -v n="$3" 'BEGIN { printf "%.3f", s * 1000 / n }'; }
 # flat_row TOOL LOOP BASE_SMALL BASE_LARGE SIZE_SMALL SIZE_LARGE FRAMES_SMALL FRAMES_LARGE:
 # TOOL's ratio to LOOP at the smallest size over that at the largest; 1 is
 # flat, 0.91 the ratio grown by 1.1x.
@@ -498,63 +501,8 @@ flat_row() {
     "$(awk -v a="$t1" -v b="$l1" 'BEGIN { printf "%.3f", a / b }')" "tool/loop" \
     "$(awk -v a="$t1" -v b="$l1" -v c="$t2" -v d="$l2" 'BEGIN { printf "%.2f", (a / b) / (c / d) }')" 0.91
 }
-printf '%s\n' 'n=$1; i=1; while [ $i -le $n ]; do f=$(printf %04d $i); cp ABCD$f.TGA WXYZ$f.TGA; i=$((i + 1)); done' \
-  > "$work/scale_cp.sh"
-printf '%s\n' 'n=$1; i=1; while [ $i -le $n ]; do f=$(printf %04d $i); mv ABCD$f.TGA WXYZ$f.TGA; i=$((i + 1)); done' \
-  > "$work/scale_mv.sh"
 printf '%s\n' 'i=1; while [ $i -le 999 ]; do mv ABCD$(printf %04d $i).TGA ABCD$i.TGA; i=$((i + 1)); done' \
   > "$work/unpad_mv.sh"
-for n in 500 2000 6000; do
-  echo "   a folder of $n frames: making it and checking each tool once ($(elapsed))"
-  master=$scale_dir/frames$n
-  mkdir -p "$master"
-  link_frames "$master" 1 "$n"
-  ln "$work/seq1000/ABCD0001.TGA" "$master/BLACK.TGA"
-  printf 'ABCD\nWXYZ\n1\n%s\n' "$n" > "$work/dupe$n.answers"
-  printf 'ABCD\nWXYZ\n1\n%s\n1\n' "$n" > "$work/bump$n.answers"
-  printf 'WXYZ\n1\n%s\n' "$n" > "$work/dummy$n.answers"
-  # Each tool once, checked by what the folder holds afterwards.
-  for tool in dupeseq bumpseq dummyseq; do
-    answers=$work/${tool%seq}$n.answers
-    (cd "$master" && rm -f WXYZ*.TGA && "$bin/$tool" < "$answers" > /dev/null)
-    made=$(find "$master" -name 'WXYZ*.TGA' | wc -l)
-    [ "$made" -eq "$n" ] || { echo "run.sh: $tool made $made of $n frames" >&2; exit 1; }
-  done
-  (cd "$master" && rm -f WXYZ*.TGA)
-  names=$scale_dir/names$n
-  reset="rm -rf $names && mkdir $names && ln $master/ABCD*.TGA $names/"
-  sh -c "$reset" && (cd "$names" && "$bin/nameseq" < "$work/dupe$n.answers" > /dev/null)
-  [ "$(find "$names" -name 'WXYZ*.TGA' | wc -l)" -eq "$n" ] || { echo "run.sh: NAMESEQ did not rename $n frames" >&2; exit 1; }
-  base=$work/scale$n
-  # Fewer runs for the largest folder: every run of a copying tool there
-  # writes 5.5 GB.
-  if [ "$n" -ge 6000 ]; then r=$(runs 1); else r=$(runs 2); fi
-  (cd "$master" && rounds "$base" "-r $r" \
-    dupeseq "$bin/dupeseq < $work/dupe$n.answers > /dev/null" "rm -f WXYZ*.TGA; sync" \
-    bumpseq "$bin/bumpseq < $work/bump$n.answers > /dev/null" "rm -f WXYZ*.TGA; sync" \
-    dummyseq "$bin/dummyseq < $work/dummy$n.answers > /dev/null" "rm -f WXYZ*.TGA; sync" \
-    cp_loop "sh $work/scale_cp.sh $n" "rm -f WXYZ*.TGA; sync")
-  (cd "$master" && rm -f WXYZ*.TGA)
-  (cd "$scale_dir" && rounds "$base.rename" "-r $r" \
-    nameseq "cd $names && $bin/nameseq < $work/dupe$n.answers > /dev/null" "$reset" \
-    mv_loop "cd $names && sh $work/scale_mv.sh $n" "$reset")
-  for tool in dupeseq bumpseq dummyseq; do
-    ours=$(per_frame "$base" $tool "$n"); theirs=$(per_frame "$base" cp_loop "$n")
-    row "$tool ms per frame at $n frames vs the cp loop" "$ours" "$theirs" "ms/frame" "$(ratio "$theirs" "$ours")" 1.33
-    echo "$tool $n $ours" >> "$scale_dat"
-  done
-  ours=$(per_frame "$base.rename" nameseq "$n"); theirs=$(per_frame "$base.rename" mv_loop "$n")
-  row "nameseq ms per frame at $n frames vs the mv loop" "$ours" "$theirs" "ms/frame" "$(ratio "$theirs" "$ours")" 1.33
-  echo "nameseq $n $ours" >> "$scale_dat"
-  echo "cp_loop $n $(per_frame "$base" cp_loop "$n")" >> "$scale_dat"
-  echo "mv_loop $n $(per_frame "$base.rename" mv_loop "$n")" >> "$scale_dat"
-  rm -rf "$names"
-done
-for tool in dupeseq bumpseq dummyseq; do
-  flat_row "$tool" cp_loop "$work/scale500" "$work/scale6000" 500 6000 500 6000
-done
-flat_row nameseq mv_loop "$work/scale500.rename" "$work/scale6000.rename" 500 6000 500 6000
-
 # UNPADSEQ: frames 1..999 among other files, up to 1,000, 2,000 and 6,000.
 printf 'ABCD\n1\n999\n' > "$work/unpad.answers"
 for n in 1000 2000 6000; do
