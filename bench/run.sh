@@ -321,15 +321,29 @@ fi
 strace -f -c -o "$work/play.strace" sh -c "cd $work/seq100 && $bin/playseq < $work/play.answers > /dev/null"
 calls=$(awk '$NF == "total" { print $4 }' "$work/play.strace")
 row "system calls per PLAYSEQ frame (all its processes)" "$(( calls / 100 ))" - calls - -
-play=$work/play
-(cd "$work/seq100" && rounds "$play" "-w 1 -r $(runs 8)" \
-  playseq "$bin/playseq < $work/play.answers > /dev/null" - \
-  ffmpeg_sequence "ffmpeg -nostdin -v error -start_number 1 -i ABCD%04d.TGA -f rawvideo -pix_fmt bgra -y /dev/null" -)
-ours=$(gmedian "$play" playseq)
-theirs=$(gmedian "$play" ffmpeg_sequence)
-row "PLAYSEQ 100 frames vs ffmpeg one process (frames/s)" \
-  "$(awk -v s="$ours" 'BEGIN { printf "%.0f", 100 / s }')" \
-  "$(awk -v s="$theirs" 'BEGIN { printf "%.0f", 100 / s }')" fps "$(ratio "$theirs" "$ours")" 1.0
+# fps_row MEASURE BASE OURS THEIRS FRAMES TARGET: frames per second each.
+fps_row() {
+  local ours theirs
+  ours=$(gmedian "$2" "$3")
+  theirs=$(gmedian "$2" "$4")
+  row "$1" "$(awk -v s="$ours" -v n="$5" 'BEGIN { printf "%.0f", n / s }')" \
+    "$(awk -v s="$theirs" -v n="$5" 'BEGIN { printf "%.0f", n / s }')" fps "$(ratio "$theirs" "$ours")" "$6"
+}
+# Beside ffmpeg decoding the same frames in one process, to 4 bytes a
+# pixel as the board takes them and decoding alone (-f null); over 100
+# frames (the target) and over 1,000.
+printf 'ABCD\n0\n999\n1\n' > "$work/play1000.answers"
+for frames in 100 1000; do
+  if [ "$frames" = 100 ]; then folder=$work/seq100 first=1 answers=$work/play.answers r=$(runs 8) target=1.0
+  else folder=$work/seq1000 first=0 answers=$work/play1000.answers r=$(runs 2) target=-; fi
+  play=$work/play$frames
+  (cd "$folder" && rounds "$play" "-w 1 -r $r" \
+    playseq "$bin/playseq < $answers > /dev/null" - \
+    ffmpeg_bgra "ffmpeg -nostdin -v error -start_number $first -i ABCD%04d.TGA -f rawvideo -pix_fmt bgra -y /dev/null" - \
+    ffmpeg_null "ffmpeg -nostdin -v error -start_number $first -i ABCD%04d.TGA -f null -" -)
+  fps_row "PLAYSEQ $frames frames vs ffmpeg to BGRA, one process (frames/s)" "$play" playseq ffmpeg_bgra "$frames" "$target"
+  fps_row "PLAYSEQ $frames frames vs ffmpeg decoding alone (-f null)" "$play" playseq ffmpeg_null "$frames" "$target"
+done
 
 # The programs installed in a folder of 2,000 others, as /usr/bin often is:
 # the interpreter finds PICLOAD there by its usual spelling, without reading
@@ -343,6 +357,31 @@ crowd=$work/crowd
   crowded "$crowded/playseq < $work/play.answers > /dev/null" - \
   own_folder "$bin/playseq < $work/play.answers > /dev/null" -)
 round_row "PLAYSEQ with its programs among 2000 others vs in a folder of their own" "$crowd" crowded own_folder 0.95
+
+step "the snapshot: a board with --snapshot beside one without"
+# A 640 x 480 32-bit board writing its snapshot after every picture, as the
+# demo's does, against the same board without: within 1.2 times the time
+# (ratio 0.83), for one picture and for PLAYSEQ's 100. The snapshot is in
+# place before the viewer ends, so a script that copies it after the
+# viewer gets that picture: checked first.
+start_board snap32 --bits 32 --snapshot "$work/snap32.png"
+start_board plain32 --bits 32
+TARGPLUS=$work/snap32.sock "$bin/picload" "$frame" && cp "$work/snap32.png" "$work/copied.png"
+/usr/bin/python3 - "$frame" "$work/copied.png" <<'EOF_PY' || { echo "run.sh: the snapshot copied after picload is not its picture" >&2; exit 1; }
+import sys
+from PIL import Image
+frame, copied = sys.argv[1:3]
+sys.exit(0 if Image.open(frame).convert("RGB").tobytes() == Image.open(copied).convert("RGB").tobytes() else 1)
+EOF_PY
+snap=$work/snap
+rounds "$snap" "-N -w 20 -r $(runs 100)" \
+  with_snapshot "env TARGPLUS=$work/snap32.sock $bin/picload $frame" - \
+  without "env TARGPLUS=$work/plain32.sock $bin/picload $frame" -
+round_row "picload onto a 32-bit board with --snapshot vs without" "$snap" with_snapshot without 0.83
+(cd "$work/seq100" && rounds "$snap.play" "-w 1 -r $(runs 8)" \
+  with_snapshot "TARGPLUS=$work/snap32.sock $bin/playseq < $work/play.answers > /dev/null" - \
+  without "TARGPLUS=$work/plain32.sock $bin/playseq < $work/play.answers > /dev/null" -)
+round_row "PLAYSEQ 100 frames on a 32-bit board with --snapshot vs without" "$snap.play" with_snapshot without 0.83
 
 step "the monitor: PLAYSEQ on a board with a page listening"
 port=$(sed -n 's|.*monitor at http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/watched.log")
