@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/board/board_activity.h"
-#include "platform/board/board_screen.h"
-#include "platform/board/board_server.h"
-#include "platform/board/server_socket.h"
-#include "platform/board/snapshot_writer.h"
+#include "platform/board/server/board_activity.h"
+#include "platform/board/server/board_screen.h"
+#include "platform/board/server/board_server.h"
+#include "platform/board/server/server_socket.h"
+#include "platform/board/server/snapshot_writer.h"
 #include "platform/sys/calls.h"
 #include "platform/sys/sockets.h"
 #include "tests/e2e/faults/fault_support.h"
