@@ -1,5 +1,7 @@
-// The monitor's page, its script inline (so that no further address needs
-// the token).
+// The monitor's page, its style and script inline (so that no further
+// address needs the token). They are kept as files of their own,
+// page/monitor.html, page/monitor.css and page/monitor.js, and carried by
+// the program (page_files.h).
 //
 // The first paint already shows the screen: the picture is an <img> of
 // /screen.png. Later pictures and the status come pushed over /events, as
