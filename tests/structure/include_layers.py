@@ -9,6 +9,7 @@
         -> the rooms below it: monitor -> server -> link -> platform/sys
     platform/dosfs, console, process -> platform/sys
     platform/sys, platform/options -> nothing of ours
+    framegen/  -> platform/options
 
 Nothing runs back up: no platform/ file includes shared/, tools/ or viewer/,
 and shared/ includes neither tools/ nor viewer/.
@@ -38,6 +39,7 @@ ALLOWED = {
     "viewer": {"viewer", "platform/board/link", "platform/dosfs", "platform/options", "platform/sys"},
     "shared": {"shared", "platform/console", "platform/dosfs", "platform/process", "platform/options", "platform/sys"},
     "tools": {"tools", "shared", "platform/dosfs", "platform/options"},
+    "framegen": {"framegen", "platform/options"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

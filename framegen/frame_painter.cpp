@@ -1,4 +1,4 @@
-#include "tests/framegen/frame_painter.h"
+#include "framegen/frame_painter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tests/framegen/targa_writer.h"
+#include "framegen/targa_writer.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tests/framegen/targa_writer.h"
+#include "framegen/targa_writer.h"
 
 // Row 0 is the top of the picture.
 std::vector<Rgb> paint_frame(int width, int height, int frame, int frame_count);

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "platform/options/program_options.h"
-#include "tests/framegen/frame_painter.h"
-#include "tests/framegen/targa_writer.h"
+#include "framegen/frame_painter.h"
+#include "framegen/targa_writer.h"
 
 namespace {
 
