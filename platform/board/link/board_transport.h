@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/board/link/board_wire.h"
+#include "platform/sys/result.h"
 
 namespace seq {
 
@@ -83,8 +84,8 @@ inline constexpr int board_reply_deadline_ms = 5000;
 std::unique_ptr<BoardTransport> make_socket_transport();
 
 // targplus's own command, not the driver's: sets the frame rate the board
-// holds its clients to (0: none), through the same socket. The error text
+// holds its clients to (0: none), through the same socket; the error text
 // when that fails.
-std::optional<std::string> set_board_fps(double fps);
+Result<void, std::string> set_board_fps(double fps);
 
 }  // namespace seq

@@ -346,16 +346,16 @@ std::unique_ptr<BoardTransport> make_socket_transport() {
     return std::make_unique<SocketTransport>();
 }
 
-std::optional<std::string> set_board_fps(double fps) {
+Result<void, std::string> set_board_fps(double fps) {
     if (!(fps == 0 || (fps >= 0.1 && fps <= wire::max_fps_thousandths / 1000.0)))
-        return "the frame rate must be 0 (none) or 0.1 to 1000";
+        return std::string("the frame rate must be 0 (none) or 0.1 to 1000");
     SocketTransport board;
     if (!board.open()) return board.unavailable_reason();
     const bool ok = board.set_fps(static_cast<std::uint32_t>(fps * 1000 + 0.5));
     const std::string why = board.unavailable_reason();
     board.close();
-    if (ok) return std::nullopt;
-    return why.empty() ? "the board refused the frame rate" : why;
+    if (ok) return {};
+    return why.empty() ? std::string("the board refused the frame rate") : why;
 }
 
 }  // namespace seq

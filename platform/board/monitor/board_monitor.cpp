@@ -300,10 +300,10 @@ BoardMonitor::BoardMonitor(const BoardScreen& screen, const BoardActivity& activ
 
 BoardMonitor::~BoardMonitor() { stop(); }
 
-std::optional<std::string> BoardMonitor::start(const std::string& host, int port, const WebLimits& limits) {
+Result<void, std::string> BoardMonitor::start(const std::string& host, int port, const WebLimits& limits) {
     Impl& m = *impl_;
     const auto token = make_monitor_token();
-    if (!token) return "no random numbers for the monitor's token";
+    if (!token) return std::string("no random numbers for the monitor's token");
     m.token = *token;
     if (!is_allowed_host(host.find(':') != std::string::npos ? "[" + host + "]" : host)) m.bound_address = host;
     const WebHeaders headers = {
@@ -311,11 +311,12 @@ std::optional<std::string> BoardMonitor::start(const std::string& host, int port
         {"X-Content-Type-Options", "nosniff"},
         {"Referrer-Policy", "no-referrer"},
     };
-    if (auto error = m.server.start(host, port, limits, [&m](const WebRequest& r) { return m.answer(r); }, headers))
+    if (const auto started = m.server.start(host, port, limits, [&m](const WebRequest& r) { return m.answer(r); }, headers);
+        !started)
         return "cannot listen on " + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
-               std::to_string(port) + ": " + *error;
+               std::to_string(port) + ": " + started.error();
     m.pictures = std::thread([&m] { m.serve_pictures(); });
-    return std::nullopt;
+    return {};
 }
 
 int BoardMonitor::port() const { return impl_->server.port(); }

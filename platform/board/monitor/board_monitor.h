@@ -53,9 +53,9 @@ public:
     BoardMonitor(const BoardMonitor&) = delete;
     BoardMonitor& operator=(const BoardMonitor&) = delete;
 
-    // Listens on host:port (port 0: any free one) and starts serving. The
+    // Listens on host:port (port 0: any free one) and starts serving; the
     // error text when the address cannot be had.
-    std::optional<std::string> start(const std::string& host, int port, const WebLimits& limits = {});
+    Result<void, std::string> start(const std::string& host, int port, const WebLimits& limits = {});
     int port() const;
     // The page's path with the token: "/?token=...".
     std::string page_path() const;

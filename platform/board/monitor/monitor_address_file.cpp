@@ -36,7 +36,7 @@ PrivateFolder monitor_address_folder(const std::string& socket_path) {
                                                               private_dir_is_safe(runtime))
         return {runtime, {}};
     const std::string fallback = "/tmp/TARGPLUS-" + std::to_string(sys::user_id());
-    if (auto error = prepare_private_dir(fallback)) return {{}, *error};
+    if (const auto prepared = prepare_private_dir(fallback); !prepared) return {{}, prepared.error()};
     return {fallback, {}};
 }
 

@@ -309,8 +309,8 @@ WebServer::WebServer() : impl_(std::make_unique<Impl>()) {}
 
 WebServer::~WebServer() { stop(); }
 
-std::optional<std::string> WebServer::start(const std::string& host, int port, const WebLimits& limits,
-                                            WebHandler handler, WebHeaders headers) {
+Result<void, std::string> WebServer::start(const std::string& host, int port, const WebLimits& limits,
+                                           WebHandler handler, WebHeaders headers) {
     Impl& s = *impl_;
     std::string error;
     sys::Fd fd = listen_on(host, port, error);
@@ -329,11 +329,11 @@ std::optional<std::string> WebServer::start(const std::string& host, int port, c
         MHD_OPTION_CONNECTION_TIMEOUT, idle_seconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         static_cast<std::size_t>(32 * 1024), MHD_OPTION_NOTIFY_CONNECTION, &on_connection, &s,
         MHD_OPTION_NOTIFY_COMPLETED, &on_completed, &s, MHD_OPTION_END);
-    if (s.daemon == nullptr) return "cannot start the web server";
+    if (s.daemon == nullptr) return std::string("cannot start the web server");
     // The daemon has it now; quiescing gives it back at the stop.
     (void)fd.release();
     s.watch = std::thread([&s] { s.watch_deadlines(); });
-    return std::nullopt;
+    return {};
 }
 
 int WebServer::port() const { return impl_->port; }

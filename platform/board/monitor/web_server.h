@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sys/result.h"
+
 namespace seq {
 
 struct WebLimits {
@@ -84,9 +86,9 @@ public:
 
     // Listens on a numeric address (IPv4, or IPv6 without brackets) and
     // port (0: any free one) and starts serving. `headers` go with every
-    // answer. The error text when the address cannot be had.
-    std::optional<std::string> start(const std::string& host, int port, const WebLimits& limits,
-                                     WebHandler handler, WebHeaders headers);
+    // answer; the error text when the address cannot be had.
+    Result<void, std::string> start(const std::string& host, int port, const WebLimits& limits,
+                                    WebHandler handler, WebHeaders headers);
     int port() const;
     // Asks every waiting stream for its next bytes again.
     void wake_streams();

@@ -49,8 +49,8 @@ bool encode_png_rgb(int width, int height, std::span<const std::uint8_t> rgb, bo
     return true;
 }
 
-std::optional<std::string> write_file_atomically(const std::string& path,
-                                                 std::span<const std::uint8_t> bytes) {
+Result<void, std::string> write_file_atomically(const std::string& path,
+                                                std::span<const std::uint8_t> bytes) {
     // Made as readable as the user's other new files, which the creation
     // mask decides.
     auto made = sys::create_unique(path + ".", O_WRONLY, 0644);
@@ -59,7 +59,7 @@ std::optional<std::string> write_file_atomically(const std::string& path,
     // A failed close can be a delayed write error: the file is not whole.
     if (auto closed = made->fd.close(); done && !closed) done = closed;
     if (done) done = sys::rename(made->path, path);
-    if (done) return std::nullopt;
+    if (done) return {};
     (void)sys::unlink(made->path);
     return "cannot write " + path + ": " + done.error().text();
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/result.h"
+
 namespace seq {
 
 // Encodes 8-bit RGB, top row first. `fast` trades size for speed, for the
@@ -17,7 +19,7 @@ bool encode_png_rgb(int width, int height, std::span<const std::uint8_t> rgb, bo
 // Writes `bytes` to a temporary file beside `path` and renames it into
 // place, so a reader sees the old file or the new one, never half of one.
 // The error text when that fails.
-std::optional<std::string> write_file_atomically(const std::string& path,
+Result<void, std::string> write_file_atomically(const std::string& path,
                                                  std::span<const std::uint8_t> bytes);
 
 }  // namespace seq

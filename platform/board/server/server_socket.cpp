@@ -26,15 +26,15 @@ sys::Result<bool> is_in_use(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> prepare_private_dir(const std::string& dir) {
+Result<void, std::string> prepare_private_dir(const std::string& dir) {
     if (auto made = sys::make_directory(dir, 0700); !made && !made.error().is(EEXIST))
         return "cannot create " + dir + ": " + made.error().text();
     if (!private_dir_is_safe(dir))
         return dir + " must be a directory of this user, closed to others; not using it";
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> listen_unix(const std::string& path, ListeningSocket& socket) {
+Result<void, std::string> listen_unix(const std::string& path, ListeningSocket& socket) {
     if (path.empty() || path.size() >= sizeof(sockaddr_un::sun_path)) return "the socket path " + path + " is too long";
     if (const auto st = sys::lstat(path)) {
         if (!S_ISSOCK(st->st_mode)) return path + " exists and is not a socket; not replacing it";
@@ -65,7 +65,7 @@ std::optional<std::string> listen_unix(const std::string& path, ListeningSocket&
     socket.fd = std::move(*fd);
     socket.device = st->st_dev;
     socket.inode = st->st_ino;
-    return std::nullopt;
+    return {};
 }
 
 void remove_socket(const std::string& path, const ListeningSocket& socket) {

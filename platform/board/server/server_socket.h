@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/board/link/unix_socket.h"
+#include "platform/sys/result.h"
 
 namespace seq {
 
@@ -19,13 +20,13 @@ struct ListeningSocket {
 
 // Creates the per-user directory (0700) when it is missing and checks that
 // it is safe to use (board_socket_path.h). The error text when not.
-std::optional<std::string> prepare_private_dir(const std::string& dir);
+Result<void, std::string> prepare_private_dir(const std::string& dir);
 
 // Listens at `path`, a socket of mode 0600, without blocking: accept_client
 // returns at once when nobody waits. A path that exists is used only
 // when it is a stale socket (nobody answers there), which is replaced;
 // anything else is refused. The error text when refused or failed.
-std::optional<std::string> listen_unix(const std::string& path, ListeningSocket& socket);
+Result<void, std::string> listen_unix(const std::string& path, ListeningSocket& socket);
 
 // Removes the socket file, unless something else has taken its place.
 void remove_socket(const std::string& path, const ListeningSocket& socket);

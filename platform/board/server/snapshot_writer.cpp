@@ -56,12 +56,11 @@ void SnapshotWriter::run() {
         // The viewer waits for this picture at its last call: the fast
         // encoding (about a quarter of the time, a larger file) keeps a
         // player's frames coming.
-        std::optional<std::string> failed;
-        if (!encode_png_rgb(picture.mode.width, picture.mode.height, rgb, true, png))
-            failed = "the PNG encoder refused the picture";
-        else
-            failed = write_file_atomically(path_, png);
-        if (failed) log_line("snapshot: " + *failed + remove_older_picture());
+        const Result<void, std::string> written =
+            encode_png_rgb(picture.mode.width, picture.mode.height, rgb, true, png)
+                ? write_file_atomically(path_, png)
+                : Result<void, std::string>(std::string("the PNG encoder refused the picture"));
+        if (!written) log_line("snapshot: " + written.error() + remove_older_picture());
     }
 }
 

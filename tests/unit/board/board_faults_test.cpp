@@ -466,7 +466,7 @@ public:
     BoardInThisProcess(const fs::path& folder, const Calls& table)
         : table_(table), faults_(table_), socket_(folder / "board.sock"), snapshot_path_(folder / "board.png"),
           screen_({width, height, 32}), snapshot_(snapshot_path_.string()) {
-        if (auto error = listen_unix(socket_.string(), listening_)) ADD_FAILURE() << *error;
+        if (const auto listening = listen_unix(socket_.string(), listening_); !listening) ADD_FAILURE() << listening.error();
         stop_ = sys::Fd(::eventfd(0, EFD_CLOEXEC));
         thread_ = std::thread([this] {
             serve_board({listening_.fd.get(), stop_.get(), {}, &screen_, &activity_, &snapshot_});
