@@ -134,6 +134,9 @@ screen.addEventListener('pointermove', (event) => {
   showPointer();
 });
 screen.addEventListener('pointerleave', () => { pointerAt = null; point = null; showPointer(); });
+// Scrolled 1:1, the picture moves under a pointer at rest, and the browser
+// tells the page of no pointer move.
+window.addEventListener('scroll', followPointer, { passive: true });
 screen.addEventListener('load', () => { copy = null; if (point) showPointer(); }, { once: true });
 
 function showStatus(s) {
@@ -263,13 +266,17 @@ const flipbook = {
   timer: null,
   urls: new Map(),   // serial -> blob: address
   asked: new Map(),  // serial -> its fetch, while under way
+  unanswered: false, // the board's last answer did not come (it has stopped)
 };
 
 function flipbookUrl(entry) {
   if (flipbook.urls.has(entry.serial)) return Promise.resolve(flipbook.urls.get(entry.serial));
   if (flipbook.asked.has(entry.serial)) return flipbook.asked.get(entry.serial);
   const asking = fetch('/flipbook/picture?token=' + token + '&serial=' + entry.serial, { cache: 'no-store' })
-    .then((response) => response.ok ? response.blob() : null)
+    .then((response) => {
+      flipbook.unanswered = false;
+      return response.ok ? response.blob() : null;
+    })
     .then((blob) => {
       flipbook.asked.delete(entry.serial);
       if (!blob || !flipbook.dialog.open) return null;
@@ -277,19 +284,26 @@ function flipbookUrl(entry) {
       flipbook.urls.set(entry.serial, url);
       flipbook.dialog.dataset.loaded = String(flipbook.urls.size);
       return url;
-    }, () => { flipbook.asked.delete(entry.serial); return null; });
+    }, () => {
+      flipbook.asked.delete(entry.serial);
+      flipbook.unanswered = true;
+      return null;
+    });
   flipbook.asked.set(entry.serial, asking);
   return asking;
 }
 
-function flipbookCaption() {
+// `missing`: the picture named could not be fetched.
+function flipbookCaption(missing = false) {
   const caption = document.getElementById('flipbook-caption');
   const entry = flipbook.list[flipbook.at];
   caption.textContent = '';
   if (!entry) {
-    caption.textContent = 'No pictures yet: the board keeps what it shows from now on.';
+    caption.textContent = flipbook.unanswered ? 'No pictures: the board does not answer (it has stopped).'
+      : 'No pictures yet: the board keeps what it shows from now on.';
     return;
   }
+  if (missing) caption.append(flipbook.unanswered ? 'The board does not answer: ' : 'No longer kept by the board: ');
   const file = document.createElement('span');
   file.className = 'file';
   file.textContent = entry.name !== '' ? entry.name : '(name unknown)';
@@ -310,7 +324,14 @@ async function flipbookShow(index) {
   document.getElementById('flipbook-position').value = String(index);
   flipbookCaption();
   const url = await flipbookUrl(entry);
-  if (flipbook.at !== index || !url) return;
+  if (flipbook.at !== index || !flipbook.dialog.open) return;
+  if (!url) {
+    // Not to be had: no other picture stands under this one's caption.
+    flipbook.picture.removeAttribute('src');
+    flipbook.dialog.dataset.at = '-1';
+    flipbookCaption(true);
+    return;
+  }
   flipbook.picture.src = url;
   await flipbook.picture.decode().catch(() => {});
   if (flipbook.at !== index) return;
@@ -331,9 +352,26 @@ async function flipbookFetchAll() {
 
 // Takes in the list the board keeps now; pictures it no longer keeps are let go.
 async function flipbookLoad(showIndex) {
-  const response = await fetch('/flipbook?token=' + token, { cache: 'no-store' });
-  if (!response.ok) return;
-  const book = await response.json();
+  let book = null;
+  try {
+    const response = await fetch('/flipbook?token=' + token, { cache: 'no-store' });
+    if (response.ok) book = await response.json();
+  } catch {
+    // the board has stopped
+  }
+  flipbook.unanswered = book === null;
+  if (!book) {
+    // The pictures already fetched stay to be watched; with none, there
+    // is nothing to show, and no caption of an earlier list stays up.
+    if (flipbook.urls.size === 0) {
+      flipbook.list = [];
+      flipbook.picture.removeAttribute('src');
+      flipbook.dialog.dataset.at = '-1';
+      document.getElementById('flipbook-position').max = '0';
+    }
+    await flipbookShow(flipbook.at);
+    return;
+  }
   flipbook.list = book.pictures;
   const kept = new Set(flipbook.list.map((entry) => entry.serial));
   for (const [serial, url] of flipbook.urls) {
