@@ -58,32 +58,48 @@ std::uint8_t widen5(unsigned c) { return static_cast<std::uint8_t>(c == 0 ? 0 : 
 
 }  // namespace
 
-void render_rgb(const ScreenPicture& picture, std::vector<std::uint8_t>& rgb) {
+namespace {
+
+// One row's pixels, the pixel size known to the compiler, so that the loop
+// is a plain run of loads and stores.
+template <int Size>
+void render_pixels(const std::uint8_t* in, std::uint8_t* out, std::size_t width,
+                   const std::array<std::uint8_t, colour_table_bytes>& colours) {
+    for (std::size_t x = 0; x < width; ++x, in += Size, out += 3) {
+        if constexpr (Size == 1) {
+            std::memcpy(out, &colours[3 * std::size_t{in[0]}], 3);
+        } else if constexpr (Size == 2) {
+            const unsigned w = in[0] | unsigned{in[1]} << 8;
+            out[0] = widen5((w >> 10) & 31);
+            out[1] = widen5((w >> 5) & 31);
+            out[2] = widen5(w & 31);
+        } else {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+    }
+}
+
+}  // namespace
+
+void render_rgb_row(const ScreenPicture& picture, int y, std::uint8_t* out) {
     const auto width = static_cast<std::size_t>(picture.mode.width);
     const auto height = static_cast<std::size_t>(picture.mode.height);
     const auto bytes_per_pixel = static_cast<std::size_t>(picture.mode.write_pixel_bytes());
-    rgb.resize(width * height * 3);
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::uint8_t* in = picture.pixels.data() + (height - 1 - y) * width * bytes_per_pixel;
-        std::uint8_t* out = rgb.data() + y * width * 3;
-        for (std::size_t x = 0; x < width; ++x, in += bytes_per_pixel, out += 3) {
-            switch (bytes_per_pixel) {
-            case 1: std::memcpy(out, &picture.colours[3 * std::size_t{in[0]}], 3); break;
-            case 2: {
-                const unsigned w = in[0] | unsigned{in[1]} << 8;
-                out[0] = widen5((w >> 10) & 31);
-                out[1] = widen5((w >> 5) & 31);
-                out[2] = widen5(w & 31);
-                break;
-            }
-            default:
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-                break;
-            }
-        }
+    const std::uint8_t* in = picture.pixels.data() + (height - 1 - static_cast<std::size_t>(y)) * width * bytes_per_pixel;
+    switch (bytes_per_pixel) {
+    case 1: render_pixels<1>(in, out, width, picture.colours); break;
+    case 2: render_pixels<2>(in, out, width, picture.colours); break;
+    default: render_pixels<4>(in, out, width, picture.colours); break;
     }
+}
+
+void render_rgb(const ScreenPicture& picture, std::vector<std::uint8_t>& rgb) {
+    const auto width = static_cast<std::size_t>(picture.mode.width);
+    rgb.resize(width * static_cast<std::size_t>(picture.mode.height) * 3);
+    for (int y = 0; y < picture.mode.height; ++y)
+        render_rgb_row(picture, y, rgb.data() + static_cast<std::size_t>(y) * width * 3);
 }
 
 }  // namespace seq

@@ -71,5 +71,7 @@ private:
 // with the low three bits set when not 0); an 8-bit one goes through the
 // colour table; 4-byte pixels are blue, green, red, attribute.
 void render_rgb(const ScreenPicture& picture, std::vector<std::uint8_t>& rgb);
+// Row y of that (0 the top row): width * 3 bytes at `out`.
+void render_rgb_row(const ScreenPicture& picture, int y, std::uint8_t* out);
 
 }  // namespace seq

@@ -1,12 +1,9 @@
 #include "platform/board/png_image.h"
 
-#include <fcntl.h>
 #include <spng.h>
 #include <stdlib.h>
 
 #include <memory>
-
-#include "platform/sys/files.h"
 
 namespace seq {
 
@@ -47,21 +44,6 @@ bool encode_png_rgb(int width, int height, std::span<const std::uint8_t> rgb, bo
     png.assign(bytes, bytes + length);
     free(buffer);
     return true;
-}
-
-std::optional<std::string> write_file_atomically(const std::string& path,
-                                                 std::span<const std::uint8_t> bytes) {
-    // Made as readable as the user's other new files, which the creation
-    // mask decides.
-    auto made = sys::create_unique(path + ".", O_WRONLY, 0644);
-    if (!made) return "cannot create a file beside " + path + ": " + made.error().text();
-    sys::Result<void> done = sys::write_all(made->fd.get(), std::as_bytes(bytes));
-    // A failed close can be a delayed write error: the file is not whole.
-    if (auto closed = made->fd.close(); done && !closed) done = closed;
-    if (done) done = sys::rename(made->path, path);
-    if (done) return std::nullopt;
-    (void)sys::unlink(made->path);
-    return "cannot write " + path + ": " + done.error().text();
 }
 
 }  // namespace seq

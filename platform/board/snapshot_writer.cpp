@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "platform/board/log_line.h"
-#include "platform/board/png_image.h"
+#include "platform/board/picture_file.h"
+#include "platform/board/stored_png.h"
 #include "platform/sys/files.h"
 
 namespace seq {
@@ -36,32 +37,42 @@ bool SnapshotWriter::wait_written(std::chrono::milliseconds timeout) {
     return written_.wait_for(lock, timeout, [&] { return written_count_ == taken_count_; });
 }
 
+bool SnapshotWriter::wait_idle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return written_.wait_for(lock, timeout, [&] { return idle_ && !have_pending_; });
+}
+
 void SnapshotWriter::run() {
     ScreenPicture picture;
-    std::vector<std::uint8_t> rgb;
     std::vector<std::uint8_t> png;
+    PictureFile file(path_);
     std::uint64_t dealing_with = 0;
     for (;;) {
         {
-            std::unique_lock lock(mutex_);
+            std::lock_guard lock(mutex_);
             written_count_ = dealing_with;
+        }
+        written_.notify_all();
+        // No one waits for this part: the viewer has its answer.
+        if (dealing_with > 0) file.prepare_next(png);
+        {
+            std::unique_lock lock(mutex_);
+            idle_ = true;
             written_.notify_all();
             wake_.wait(lock, [&] { return have_pending_ || stopping_; });
+            idle_ = false;
             if (!have_pending_) return;
             std::swap(picture, pending_);
             have_pending_ = false;
             dealing_with = taken_count_;
         }
-        render_rgb(picture, rgb);
-        // The viewer waits for this picture at its last call: the fast
-        // encoding (about a quarter of the time, a larger file) keeps a
-        // player's frames coming.
-        std::optional<std::string> failed;
-        if (!encode_png_rgb(picture.mode.width, picture.mode.height, rgb, true, png))
-            failed = "the PNG encoder refused the picture";
-        else
-            failed = write_file_atomically(path_, png);
-        if (failed) log_line("snapshot: " + *failed + remove_older_picture());
+        // The viewer waits for this picture at its last call: stored
+        // pixels, written in well under a millisecond whatever the picture
+        // holds, where the quickest deflate takes several on a flat frame
+        // and tens on a noisy render.
+        encode_stored_png(picture, png);
+        if (const std::optional<std::string> failed = file.replace(png))
+            log_line("snapshot: " + *failed + remove_older_picture());
     }
 }
 

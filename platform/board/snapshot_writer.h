@@ -30,6 +30,9 @@ public:
     // Waits at most `timeout` until every picture taken so far is in place
     // (or was refused, with a log line); true when it is.
     bool wait_written(std::chrono::milliseconds timeout);
+    // Waits at most `timeout` until the writer has nothing left to do, the
+    // next picture's file made ready included; true when it has not.
+    bool wait_idle(std::chrono::milliseconds timeout);
 
 private:
     void run();
@@ -43,6 +46,7 @@ private:
     std::uint64_t written_count_ = 0;  // of those, the last one dealt with
     ScreenPicture pending_;
     bool have_pending_ = false;
+    bool idle_ = false;  // waiting for a picture, every earlier one dealt with
     bool stopping_ = false;
     std::thread thread_;
 };
