@@ -26,25 +26,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/seqcmd/command_line.h"
 #include "platform/seqcmd/command_words.h"
 #include "platform/seqcmd/commands.h"
 #include "platform/seqcmd/console_io.h"
 #include "platform/options/program_options.h"
 #include "platform/process/process_start.h"
+#include "platform/process/resident_program.h"
+#include "platform/seqcmd/resident_loop.h"
 
 namespace {
 
 using namespace seq::seqcmd;
-
-int run_line(const std::string& line) {
-    const Words words = split_words(line);
-    if (words.empty()) return 0;
-    const Words args(words.begin() + 1, words.end());
-    if (same_word(words.front(), "COPY")) return copy_command(args);
-    if (same_word(words.front(), "REN") || same_word(words.front(), "RENAME"))
-        return rename_command(args);
-    return program_command(words);
-}
 
 constexpr std::string_view seqcmd_help = R"help(Runs one command line and ends with its result, as a DOS command
 interpreter run with /C does. The frame-sequence tools hand it their
@@ -104,6 +97,18 @@ Exit codes:
   Interrupted (Ctrl+C), seqcmd ends by SIGINT, as a shell reports it (130).
 )help";
 
+// A descriptor number, as the tool writes it: decimal digits only.
+bool parse_descriptor(std::string_view text, int& fd) {
+    if (text.empty() || text.size() > 9) return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    fd = value;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +127,14 @@ int main(int argc, char** argv) {
         if (argc > 2) return seq::refuse_argument(argv[2], program);
         return *seq::answer_standard_option(first, program);
     }
+    if (same_word(argv[1], seq::resident_switch)) {
+        int fd = -1;
+        if (argc != 3 || !parse_descriptor(argv[2], fd)) return seq::refuse_argument(argv[argc > 2 ? 2 : 1], program);
+        const int status = serve_lines(fd);
+        if (status == seq::usage_exit_code)
+            complain("seqcmd: /R wants the descriptor of a tool's channel (see 'seqcmd --help')");
+        return status;
+    }
     if (!same_word(argv[1], "/C")) return seq::refuse_argument(argv[1], program);
     // Typed by hand from a Linux shell the line may come as several words.
     std::string line;
@@ -129,5 +142,5 @@ int main(int argc, char** argv) {
         if (i > 2) line += ' ';
         line += argv[i];
     }
-    return run_line(line);
+    return run_line(line, ProgramStart::in_place);
 }
