@@ -75,17 +75,29 @@ Every character is literal: there is no redirection, no pipe, no variable
 and no batch file. Names are found ignoring case, and new names take the
 upper-case DOS form; see frame-names(7).
 
+A tool's whole run: seqcmd /R FD, which the tools start themselves when
+seqcmd is their interpreter (COMSPEC unset, or naming this very file). It
+takes the run's command lines one at a time over the tool's descriptor FD
+and carries out each exactly as seqcmd /C would (the same screens,
+questions and statuses, Ctrl+C the same stop), then sends its exit status
+back; a program of a line is started as its child. It ends when the tool
+closes FD. SEQ_INTERPRETER_PER_LINE=1 in a tool's environment makes the
+tool start seqcmd /C once per line instead (for benchmarks and tests).
+
 Example:
   seqcmd /C COPY ABCD0007.TGA WXYZ0007.TGA
 
 Environment:
   COPYCMD   /Y lets COPY replace existing files without asking.
   PATH      where programs are looked for after seqcmd's own folder.
+  SEQ_INTERPRETER_PER_LINE
+            1: the tools start seqcmd once per line, not once per run.
 
 Exit codes:
   0    the command did what was asked (for a program: its own exit code)
   1    the command failed (missing source, refused target, bad name, ...)
-  2    seqcmd was started without /C or with an option it does not take
+  2    seqcmd was started without /C (or /R FD) or with an option it does
+       not take
   3    COPY kept an existing DST because replacing it was not allowed
   4    COPY refused to replace a read-only DST although /Y allowed it
   5    COPY replaced DST after the answer All
