@@ -34,7 +34,7 @@ scale=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs-scale) scale=${2:?--runs-scale needs a number}; shift 2 ;;
-    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
