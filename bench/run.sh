@@ -97,7 +97,8 @@ ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
 hf() {
   local log
   log=$(mktemp)
-  if ! hyperfine --style basic --export-csv "$@" > "$log" 2>&1; then
+  # Each command's name is shown as hyperfine starts measuring it.
+  if ! hyperfine --style basic --export-csv "$@" 2>&1 | tee "$log" | sed -un 's/^Benchmark [0-9]*: /      /p'; then
     grep -E "^Benchmark|Error" "$log" | tail -2 >&2
     rm -f "$log"
     return 1
