@@ -384,6 +384,25 @@ rate=$(awk -v n="$(( $(screen_events) - before ))" -v a="$start" -v b="$end" 'BE
 row "monitor pictures pushed per second while playing" "$rate" 30 "pictures/s" \
   "$(awk -v r="$rate" 'BEGIN { printf "%.2f", (r > 0 ? 30 / r : 99) }')" 1.0
 
+step "targplus's memory with the monitor's flipbook full"
+# The flipbook keeps as many pictures as fit in 256 MiB (at most 250): 218
+# of this 640 x 480 board's 4-byte pixels. Three runs of 100 frames fill it;
+# the same runs on a board without the monitor, for what it adds.
+start_board flipbook --http 127.0.0.1:0
+flipbook_pid=${boards[-1]}
+start_board no_monitor
+no_monitor_pid=${boards[-1]}
+for i in 1 2 3; do
+  (cd "$work/seq100" && TARGPLUS=$work/flipbook.sock "$bin/playseq" < "$work/play.answers" > /dev/null)
+  (cd "$work/seq100" && TARGPLUS=$work/no_monitor.sock "$bin/playseq" < "$work/play.answers" > /dev/null)
+done
+peak_mib() { awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+with_book=$(peak_mib "$flipbook_pid")
+without=$(peak_mib "$no_monitor_pid")
+# Met while the peak stays within the book's 256 MiB and 64 MiB for the rest.
+row "targplus peak memory with the flipbook full (218 pictures of 640x480) vs no monitor" "$with_book" "$without" MiB \
+  "$(awk -v m="$with_book" 'BEGIN { printf "%.2f", 320 / m }')" 1.0
+
 step "PLAYSEQ on a board held to 25 frames per second, 50 frames"
 # 50 frames at 25 a second are 2 s: back to back, each run's first frame
 # also waits for its time after the previous run's last. Beside the same

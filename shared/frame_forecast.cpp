@@ -8,9 +8,12 @@
 #include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/host_path.h"
 #include "platform/dosfs/typed_name.h"
+#include "platform/process/process_start.h"
 #include "shared/command_bridge.h"
 #include "shared/errors.h"
 #include "shared/file_name_check.h"
+
+extern char** environ;
 
 namespace seq {
 
@@ -138,6 +141,10 @@ Forecast FrameForecast::foresee_command(const std::string& line) {
     // As the bridge refuses a line before anything runs.
     if (line.size() > max_command_line || line.find('\0') != std::string::npos)
         return stops(DosError::illegal_function_call, line, "too long for a command line");
+    // As the first command's start would fail, and end the run there.
+    if (!interpreter_starts_) interpreter_starts_ = can_start(find_interpreter(environ, default_interpreter()));
+    if (!*interpreter_starts_)
+        return stops(DosError::illegal_function_call, line, "the command interpreter cannot be started");
     std::vector<std::string> words = interpreter_words(line);
     if (words.empty()) return {};
     const std::string word = words.front();
@@ -294,8 +301,7 @@ Forecast FrameForecast::foresee_erase(const FramePlan& plan) {
         }
     } else {
         Found match = look_up(name.path);
-        const auto last = dosfs::split_last(match.host.value_or("")).last;
-        const bool ordinary = match.made || (match.host && !last.starts_with('.') &&
+        const bool ordinary = match.made || (match.host && !dosfs::split_last(*match.host).last.starts_with('.') &&
                                              dosfs::entry_kind(*match.host) == dosfs::EntryKind::ordinary_file);
         if (ordinary) matches.push_back(std::move(match));
     }

@@ -70,6 +70,7 @@ private:
 
     bool on_terminal_;
     std::optional<Leave> copycmd_leave_;
+    std::optional<bool> interpreter_starts_;  // asked at the first command line
     std::set<std::string> made_;   // keys of files an earlier step made
     std::set<std::string> gone_;   // host paths of files an earlier step took away
 };

@@ -105,6 +105,8 @@ int Board::board_load_colours(std::span<const std::uint8_t> colours, std::uint16
 
 int Board::board_write(std::span<const std::uint8_t> bytes) { return result(transport_.write(bytes)); }
 
+int Board::board_file_name(std::string_view name) { return result(transport_.tell_file_name(name)); }
+
 int Board::board_command(std::uint16_t code, Direction direction, BoardControlBlock& block,
                          std::span<std::uint8_t> data) {
     return control_call(transport_, code, direction, block, data, data);

@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/board/board_transport.h"
 #include "platform/board/board_wire.h"
@@ -80,6 +81,9 @@ public:
     int board_load_colours(std::span<const std::uint8_t> colours, std::uint16_t first_index,
                            std::uint16_t byte_count);
     int board_write(std::span<const std::uint8_t> bytes);
+    // The board's own message, not the driver's: the name of the file about
+    // to be shown, as it was opened, for the board's monitor.
+    int board_file_name(std::string_view name);
     // Fills words 0 and 28 and makes the control call of the direction.
     int board_command(std::uint16_t code, Direction direction, BoardControlBlock& block,
                       std::span<std::uint8_t> data);

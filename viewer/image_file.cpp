@@ -51,7 +51,7 @@ ImageOpening ImageFile::open_explained(std::string_view name) {
     const auto info = sys::fstat(fd->get());
     if (!info) return {std::nullopt, info.error().text()};
     if (!S_ISREG(info->st_mode)) return {std::nullopt, "not an ordinary file"};
-    return {ImageFile(std::move(*fd), static_cast<std::uint64_t>(info->st_size)), {}};
+    return {ImageFile(std::move(*fd), static_cast<std::uint64_t>(info->st_size), std::move(path)), {}};
 }
 
 // A read error ends the data as the end of the file does: the bytes read

@@ -70,15 +70,20 @@ public:
     static ImageOpening open_explained(std::string_view name);
 
     std::uint64_t size() const override { return size_; }
+    // The name it was opened by: as given, or as found on disk when the
+    // given one was looked up ignoring case (ABCD0007.TGA for ABCD0007.tga).
+    const std::string& name() const { return name_; }
     std::size_t read(std::span<std::uint8_t> into) override;
     bool seek(std::uint64_t offset) override;
     bool skip(std::uint64_t count) override;
     sys::Error read_error() const override { return read_error_; }
 
 private:
-    ImageFile(sys::Fd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+    ImageFile(sys::Fd fd, std::uint64_t size, std::string name)
+        : fd_(std::move(fd)), size_(size), name_(std::move(name)) {}
     sys::Fd fd_;
     std::uint64_t size_ = 0;
+    std::string name_;
     sys::Error read_error_{0};
     bool stopped_ = false;  // by a read error, until the next seek
 };

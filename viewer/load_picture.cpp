@@ -448,6 +448,8 @@ PictureOutcome show_picture(Board& board, const BoardInfo& info, std::string_vie
     std::string name = complete_file_name(file_name);
     ImageOpening opened = ImageFile::open_explained(name);
     if (!opened.file) return {picture_not_opened, std::move(opened.failure)};
+    // The board's monitor shows which file this is, named as on disk.
+    board.board_file_name(opened.file->name());
     TgaHeader header{};
     const std::size_t header_bytes = tga_read_header(*opened.file, header);
     return show_image(board, info, *opened.file, header, header_bytes, use_position, x, y, allocator);

@@ -16,6 +16,13 @@
 // origins) are turned round, and 16-bit grey is grey plus alpha. An 8-bit
 // board shows bytes through its colour table, which keeps what the last
 // mapped image loaded: grey bytes go after the grey ramp.
+//
+// A file that ends before its picture does (or whose read fails) is drawn
+// as far as it goes, with zero pixels for the rest, and then counts as an
+// error: picture_incomplete, with a cause that says what was missing.
+// Uncompressed lines are judged by the file's size, all of them; a
+// run-length stream only as far as it is decoded, which is up to the last
+// line that lands on the board.
 #pragma once
 
 #include <cstdint>

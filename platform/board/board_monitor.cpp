@@ -79,10 +79,9 @@ WebAnswer plain(int status, std::string text) {
     return answer;
 }
 
-// A screen's still, its PNG and the version of the screen it shows.
+// A shown picture and its PNG.
 struct ScreenShot {
-    std::uint64_t version = 0;
-    ScreenPicture picture;
+    std::shared_ptr<const ShownPicture> shown;
     EventHub::Picture png;
 };
 
@@ -126,15 +125,18 @@ std::string board_status_json(const BoardMode& mode, const BoardActivity& activi
 }
 
 struct BoardMonitor::Impl {
-    Impl(const BoardScreen& s, const BoardActivity& a) : screen(s), activity(a) {}
+    Impl(const BoardScreen& s, const BoardActivity& a, const ShownPictures& p) : screen(s), activity(a), shown(p) {}
 
     WebAnswer answer(const WebRequest& request);
     WebAnswer status(const WebRequest& request);
+    WebAnswer flipbook_list() const;
+    WebAnswer flipbook_picture(const WebRequest& request);
     std::shared_ptr<const ScreenShot> current_shot();
     void serve_pictures();
 
     const BoardScreen& screen;
     const BoardActivity& activity;
+    const ShownPictures& shown;
     std::string token;
     WebServer server;
     EventHub hub;
@@ -151,17 +153,14 @@ struct BoardMonitor::Impl {
 
 std::shared_ptr<const ScreenShot> BoardMonitor::Impl::current_shot() {
     std::lock_guard lock(shot_mutex);
-    // The version is read before the copy: a change made while copying is
-    // then shown by the next picture.
-    const std::uint64_t version = screen.version();
-    if (shot && shot->version == version) return shot;
+    auto newest = shown.latest();
+    if (shot && shot->shown->serial == newest->serial) return shot;
     auto fresh = std::make_shared<ScreenShot>();
-    fresh->version = version;
-    screen.copy_to(fresh->picture);
     std::vector<std::uint8_t> rgb;
-    render_rgb(fresh->picture, rgb);
+    render_rgb(newest->picture, rgb);
     auto png = std::make_shared<std::vector<std::uint8_t>>();
-    if (!encode_png_rgb(fresh->picture.mode.width, fresh->picture.mode.height, rgb, true, *png)) return nullptr;
+    if (!encode_png_rgb(newest->picture.mode.width, newest->picture.mode.height, rgb, true, *png)) return nullptr;
+    fresh->shown = std::move(newest);
     fresh->png = std::move(png);
     shot = std::move(fresh);
     return shot;
@@ -178,7 +177,7 @@ WebAnswer BoardMonitor::Impl::status(const WebRequest& request) {
         if (!still) return plain(500, "The picture could not be made.\n");
         const auto bytes = static_cast<std::size_t>(mode.write_pixel_bytes());
         const std::uint8_t* p =
-            still->picture.pixels.data() + (static_cast<std::size_t>(*y) * static_cast<std::size_t>(mode.width) + static_cast<std::size_t>(*x)) * bytes;
+            still->shown->picture.pixels.data() + (static_cast<std::size_t>(*y) * static_cast<std::size_t>(mode.width) + static_cast<std::size_t>(*x)) * bytes;
         std::uint32_t value = 0;
         for (std::size_t i = bytes; i-- > 0;) value = value << 8 | p[i];
         char pixel[96];
@@ -187,6 +186,37 @@ WebAnswer BoardMonitor::Impl::status(const WebRequest& request) {
         answer.body.pop_back();
         answer.body += pixel;
     }
+    return answer;
+}
+
+WebAnswer BoardMonitor::Impl::flipbook_list() const {
+    std::string json = "{\"capacity\":" + std::to_string(shown.capacity()) + ",\"pictures\":[";
+    bool first = true;
+    for (const ShownPictures::Entry& entry : shown.entries()) {
+        if (!first) json += ',';
+        first = false;
+        json += "{\"serial\":" + std::to_string(entry.serial) + ",\"frames\":" + std::to_string(entry.frames) +
+                ",\"name\":" + json_string(entry.name) + "}";
+    }
+    WebAnswer answer = plain(200, json + "]}");
+    answer.content_type = "application/json";
+    return answer;
+}
+
+WebAnswer BoardMonitor::Impl::flipbook_picture(const WebRequest& request) {
+    const auto text = request.query("serial").value_or("");
+    std::uint64_t serial = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), serial);
+    const bool whole = !text.empty() && error == std::errc{} && end == text.data() + text.size();
+    const auto kept = whole && serial > 0 ? shown.find(serial) : nullptr;
+    if (!kept) return plain(404, "That picture is no longer kept.\n");
+    std::vector<std::uint8_t> rgb;
+    render_rgb(kept->picture, rgb);
+    std::vector<std::uint8_t> png;
+    if (!encode_png_rgb(kept->picture.mode.width, kept->picture.mode.height, rgb, true, png))
+        return plain(500, "The picture could not be made.\n");
+    WebAnswer answer = plain(200, std::string(png.begin(), png.end()));
+    answer.content_type = "image/png";
     return answer;
 }
 
@@ -216,6 +246,8 @@ WebAnswer BoardMonitor::Impl::answer(const WebRequest& request) {
         return answer;
     }
     if (path == "/status") return status(request);
+    if (path == "/flipbook") return flipbook_list();
+    if (path == "/flipbook/picture") return flipbook_picture(request);
     if (path == "/screen.png") {
         const auto still = current_shot();
         if (!still) return plain(500, "The picture could not be made.\n");
@@ -238,17 +270,17 @@ WebAnswer BoardMonitor::Impl::answer(const WebRequest& request) {
 }
 
 void BoardMonitor::Impl::serve_pictures() {
-    std::uint64_t published_version = 0;
+    std::uint64_t published_serial = 0;
     bool published_any = false;
     auto last_wake = Clock::now();
     std::unique_lock lock(mutex);
     while (!stopping) {
         lock.unlock();
         bool news = hub.publish_status(board_status_json(screen.mode(), activity));
-        if (hub.listeners() > 0 && (!published_any || screen.version() != published_version)) {
+        if (hub.listeners() > 0 && (!published_any || shown.latest()->serial != published_serial)) {
             if (const auto still = current_shot()) {
                 hub.publish_screen(still->png);
-                published_version = still->version;
+                published_serial = still->shown->serial;
                 published_any = true;
                 news = true;
             }
@@ -263,8 +295,8 @@ void BoardMonitor::Impl::serve_pictures() {
     }
 }
 
-BoardMonitor::BoardMonitor(const BoardScreen& screen, const BoardActivity& activity)
-    : impl_(std::make_unique<Impl>(screen, activity)) {}
+BoardMonitor::BoardMonitor(const BoardScreen& screen, const BoardActivity& activity, const ShownPictures& shown)
+    : impl_(std::make_unique<Impl>(screen, activity, shown)) {}
 
 BoardMonitor::~BoardMonitor() { stop(); }
 

@@ -8,7 +8,7 @@
 // both, a method other than GET or HEAD gets 405.
 //
 //   GET /            the page (monitor_page.h)
-//   GET /screen.png  the current screen, as a PNG
+//   GET /screen.png  the last whole picture (shown_pictures.h), as a PNG
 //   GET /events      the page's push stream (event_stream.h): Server-Sent
 //                    Events, or binary records when the request accepts
 //                    application/octet-stream; at most EventHub::max_listeners
@@ -21,8 +21,16 @@
 //                    with &x=COLUMN&y=ROW (row 0 at the bottom) also
 //                    "pixel":{"x":..,"y":..,"value":"0x7C00"}, the board's
 //                    own pixel bytes as one little-endian number
+//   GET /flipbook    the pictures the monitor keeps (shown_pictures.h),
+//                    oldest first, as JSON:
+//                    {"capacity":250,"pictures":[{"serial":7,"frames":7,
+//                     "name":"ABCD0007.TGA"},...]}
+//   GET /flipbook/picture?serial=N
+//                    that picture as a PNG; 404 once it is no longer kept
 //
-// Pictures for the push stream are made by a thread of the monitor's own,
+// The monitor shows only whole pictures: what the screen held between two
+// drawing sessions, never one half drawn. Pictures for the push stream
+// are made by a thread of the monitor's own,
 // at most 30 a second and only while a page listens; the client's thread
 // never waits for them.
 #pragma once
@@ -33,13 +41,14 @@
 
 #include "platform/board/board_activity.h"
 #include "platform/board/board_screen.h"
+#include "platform/board/shown_pictures.h"
 #include "platform/board/web_server.h"
 
 namespace seq {
 
 class BoardMonitor {
 public:
-    BoardMonitor(const BoardScreen& screen, const BoardActivity& activity);
+    BoardMonitor(const BoardScreen& screen, const BoardActivity& activity, const ShownPictures& shown);
     ~BoardMonitor();  // stops
     BoardMonitor(const BoardMonitor&) = delete;
     BoardMonitor& operator=(const BoardMonitor&) = delete;

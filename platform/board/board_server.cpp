@@ -8,11 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/board/board_client_name.h"
 #include "platform/board/board_session.h"
 #include "platform/board/board_wire.h"
 #include "platform/board/log_line.h"
-#include "platform/board/peer_credentials.h"
 #include "platform/board/server_socket.h"
 
 namespace seq {
@@ -42,11 +40,6 @@ constexpr milliseconds accept_pause{200};
 const auto wait_frame = wire::make_header(wire::MessageType::wait, 0);
 const auto refused_frame = wire::make_header(wire::MessageType::refused, 0);
 
-std::string name_of(int fd) {
-    const auto cred = peer_credentials(fd);
-    return cred ? shown_file_name(process_arguments(cred->pid)) : std::string();
-}
-
 bool is_command(wire::MessageType type, std::span<const std::uint8_t> payload, std::uint16_t code) {
     return type == wire::MessageType::send_control && wire::get_u16(payload.data()) == code;
 }
@@ -59,14 +52,13 @@ std::string fps_text(double fps) {
 
 struct Waiter {
     sys::Fd fd;
-    std::string name;
     Clock::time_point told;
     bool gone = false;
 };
 
 struct Active {
-    Active(sys::Fd f, BoardScreen& screen, BoardActivity& activity, std::string name, Clock::time_point now)
-        : fd(std::move(f)), session(screen, activity, std::move(name)), last_received(now), last_drawn(now),
+    Active(sys::Fd f, BoardScreen& screen, BoardActivity& activity, Clock::time_point now)
+        : fd(std::move(f)), session(screen, activity), last_received(now), last_drawn(now),
           told(now) {}
 
     sys::Fd fd;
@@ -98,7 +90,7 @@ public:
             if (!active_ && !waiting_.empty()) {
                 Waiter next = std::move(waiting_.front());
                 waiting_.pop_front();
-                start(std::move(next.fd), std::move(next.name), now);
+                start(std::move(next.fd), now);
             }
             Watch watches[3] = {{s_.stop_fd, true}, {s_.listen_fd, !accept_paused(now)}};
             std::size_t count = 2;
@@ -116,14 +108,15 @@ public:
     }
 
 private:
-    void start(sys::Fd fd, std::string name, Clock::time_point now) {
-        active_.emplace(std::move(fd), *s_.screen, *s_.activity, std::move(name), now);
+    void start(sys::Fd fd, Clock::time_point now) {
+        active_.emplace(std::move(fd), *s_.screen, *s_.activity, now);
         s_.activity->set_connected(true);
     }
 
     // The client has gone or is dropped: its screen is kept, its snapshot
     // taken when the closing call did not take it.
     void finish() {
+        take_shown();
         const bool written = active_->snapshot_written && s_.screen->version() == snapshot_version_;
         active_.reset();
         s_.activity->set_connected(false);
@@ -133,6 +126,13 @@ private:
     void drop(const std::string& why) {
         log_line("client dropped: " + why);
         finish();
+    }
+
+    // The screen between two sessions, for the monitor, when it changed.
+    void take_shown() {
+        if (s_.shown == nullptr || s_.screen->version() == shown_version_) return;
+        shown_version_ = s_.screen->version();
+        s_.shown->take(*s_.screen, s_.activity->client_name(), s_.activity->read().frames);
     }
 
     bool take_snapshot() {
@@ -170,13 +170,12 @@ private:
                 continue;
             }
             refusing_ = false;
-            std::string name = name_of(next.fd.get());
             if (!active_) {
-                start(std::move(next.fd), std::move(name), now);
+                start(std::move(next.fd), now);
                 continue;
             }
             (void)send_some(next.fd.get(), wait_frame);
-            waiting_.push_back({std::move(next.fd), std::move(name), now, false});
+            waiting_.push_back({std::move(next.fd), now, false});
         }
     }
 
@@ -306,6 +305,7 @@ private:
                                  : "no frame rate limit now");
             }
             if (is_command(header.type, payload, wire::command_begin) && hold_for_frame_time(now, reply)) break;
+            if (is_command(header.type, payload, wire::command_state)) take_shown();
             if (is_command(header.type, payload, wire::command_state) && take_snapshot()) {
                 now = wait_for_snapshot();
                 a.snapshot_written = true;
@@ -430,6 +430,7 @@ private:
     std::deque<Waiter> waiting_;
     std::optional<Clock::time_point> last_frame_time_;
     std::uint64_t snapshot_version_ = 0;  // the screen's version in the last snapshot
+    std::uint64_t shown_version_ = 0;     // and in the last shown picture
     std::optional<Clock::time_point> accept_paused_until_;  // after a failed accept
     bool accept_failing_ = false;  // since the last accept that worked: said once
     bool refusing_ = false;        // since the queue was last below its limit: said once

@@ -29,12 +29,17 @@
 // board answers that call, so the picture is in place by the time the
 // viewer has ended; for a client that ends without that call, right after
 // it has gone (on the writer's thread).
+//
+// Shown pictures (the monitor's, shown_pictures.h): taken at the same two
+// moments, between sessions, whenever the screen has changed since the
+// last one.
 #pragma once
 
 #include <string>
 
 #include "platform/board/board_activity.h"
 #include "platform/board/board_screen.h"
+#include "platform/board/shown_pictures.h"
 #include "platform/board/snapshot_writer.h"
 
 namespace seq {
@@ -52,6 +57,7 @@ struct BoardService {
     BoardScreen* screen = nullptr;
     BoardActivity* activity = nullptr;
     SnapshotWriter* snapshot = nullptr;  // null without --snapshot
+    ShownPictures* shown = nullptr;      // null without the monitor
 };
 
 // Returns when a stop signal arrives.

@@ -69,6 +69,10 @@ void BoardSession::handle(wire::MessageType type, std::span<const std::uint8_t> 
         make_reply(reply, ok);
         return;
     }
+    case wire::MessageType::file_name:
+        client_name_.assign(reinterpret_cast<const char*>(payload.data()), payload.size());
+        if (rows_drawn_ > 0) activity_.set_client_name(client_name_);
+        return;
     case wire::MessageType::reply:
     case wire::MessageType::wait:
     case wire::MessageType::refused:

@@ -21,8 +21,10 @@
 // command 3, writes are dropped.
 //
 // The first row a connection draws (a write into a rectangle) makes it a
-// frame: the activity counts it and takes the client's name as the file
-// last shown. A connection that draws nothing is no frame.
+// frame: the activity counts it and takes the name the client told
+// (file_name, the board's own message: the file as the viewer opened it)
+// as the file last shown, "" when it told none. A connection that draws
+// nothing is no frame.
 //
 // set_fps (the board's own message, not the driver's) sets the rate the
 // board holds its clients to: 0 for none, else 0.1 to 1000 frames a second.
@@ -46,9 +48,7 @@ namespace seq {
 
 class BoardSession {
 public:
-    // `client_name`: the file this client shows, "" when unknown.
-    BoardSession(BoardScreen& screen, BoardActivity& activity, std::string client_name = {})
-        : screen_(screen), activity_(activity), client_name_(std::move(client_name)) {}
+    BoardSession(BoardScreen& screen, BoardActivity& activity) : screen_(screen), activity_(activity) {}
 
     // Carries out one message whose header and payload length are valid;
     // `reply` gets the whole reply frame, or stays empty for a write.
@@ -72,7 +72,7 @@ private:
 
     BoardScreen& screen_;
     BoardActivity& activity_;
-    std::string client_name_;
+    std::string client_name_;  // as the client told it
     std::uint64_t rows_drawn_ = 0;
     std::uint16_t device_info_ = 0x4080;
     Rectangle rect_;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/board/board_wire.h"
 
@@ -51,6 +52,15 @@ public:
     virtual bool write(std::span<const std::uint8_t> bytes) = 0;
     virtual bool close() = 0;
 
+    // Not one of the driver's operations but the board's own: tells it the
+    // name of the file the client is about to show, as the client opened
+    // it, for its monitor. Not answered; true unless the device is already
+    // known to have failed. A transport to a driver without it sends nothing.
+    virtual bool tell_file_name(std::string_view name) {
+        (void)name;
+        return true;
+    }
+
     // Why the driver counts as not available although the device could be
     // reached (the board belongs to another user, or it fell silent), as
     // one line for standard error; empty while it is available.
@@ -65,10 +75,11 @@ inline constexpr int board_reply_deadline_ms = 5000;
 // $XDG_RUNTIME_DIR/TARGPLUS, else /tmp/TARGPLUS-<uid>/socket. Opening it
 // connects and checks whose board it is: one run by another user (root
 // excepted) is refused, so no picture goes to a stranger's board. A board
-// that says nothing for board_reply_deadline_ms while an answer is due, or
-// takes no bytes for that long, breaks the connection; a board that is
-// busy with other clients keeps saying so (board_wire.h's wait), and that
-// time does not count.
+// that takes no connection within board_reply_deadline_ms, says nothing
+// for that long while an answer is due, or takes no bytes for that long,
+// breaks the connection; a board that is busy with other clients keeps
+// saying so (board_wire.h's wait), and that time does not count. A board
+// that refuses the connection (too many clients wait) is no board either.
 std::unique_ptr<BoardTransport> make_socket_transport();
 
 // targplus's own command, not the driver's: sets the frame rate the board

@@ -10,6 +10,7 @@ PayloadLimits payload_limits(std::uint8_t type) {
     case MessageType::receive_control: return {block_size + 4, block_size + 4};
     case MessageType::write: return {0, max_write_bytes};
     case MessageType::set_fps: return {4, 4};
+    case MessageType::file_name: return {1, max_file_name};
     case MessageType::reply: return {1, 1 + max_control_data};
     case MessageType::wait: return {0, 0};
     case MessageType::refused: return {0, 0};

@@ -17,6 +17,8 @@
 //   4     receive_control  control block (30), wanted bytes (4)   reply: status, the bytes
 //   5     write            the bytes of one write call            nothing
 //   6     set_fps          frames per second x 1000 (4), 0: none  reply: status
+//   7     file_name        the name of the file the client shows,  nothing
+//                          as it opened it (1 to max_file_name bytes)
 //
 // Board to client:
 //
@@ -29,7 +31,7 @@
 //                          that it has as many clients waiting as it keeps;
 //                          it closes the connection
 //
-// Types 1 to 5 are the driver's device operations; 6, 129 and 130 are the
+// Types 1 to 5 are the driver's device operations; 6, 7, 129 and 130 are the
 // board's own. A client that waits is sent `wait` when the board takes its
 // connection and then at least every `wait_interval_ms`, so that a client
 // can tell a busy board from a stopped one: the board says something at
@@ -64,6 +66,7 @@ enum class MessageType : std::uint8_t {
     receive_control = 4,
     write = 5,
     set_fps = 6,
+    file_name = 7,
     reply = 128,
     wait = 129,
     refused = 130,
@@ -74,6 +77,8 @@ inline constexpr int wait_interval_ms = 1000;
 inline constexpr std::uint32_t max_fps_thousandths = 1000 * 1000;
 
 inline constexpr std::size_t header_size = 8;
+// The longest file name a client may tell the board.
+inline constexpr std::size_t max_file_name = 4096;
 
 // The driver's control block: fifteen 16-bit little-endian words, word 0
 // the command and word 28 the block's mark. Byte offsets of the words the

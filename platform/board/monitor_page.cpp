@@ -39,6 +39,24 @@ constexpr std::string_view page_template = R"(<!doctype html>
   #screen { display: block; background: #000; outline: 1px solid #373b41; image-rendering: pixelated;
             cursor: zoom-in; max-width: 100%; height: auto; }
   #view.actual #screen { max-width: none; cursor: zoom-out; }
+  /* The flipbook: the pictures the board showed, played back in a dialog of its own. */
+  /* At the right end of the pointer's line, out of the layout, so that it
+     takes no room from the header or the picture. */
+  #flipbook-open { position: absolute; right: 1em; top: 0; font: inherit; line-height: 1.3; color: #fff;
+                   background: #373b41; border: 1px solid #4b5056; border-radius: 0.25em; padding: 0 0.6em;
+                   cursor: pointer; }
+  #flipbook { width: min(96vw, 1400px); max-height: 96vh; box-sizing: border-box; padding: 0.8em 1em;
+              background: #282a2e; color: #c5c8c6; border: 1px solid #4b5056; border-radius: 0.4em; }
+  #flipbook::backdrop { background: rgba(0, 0, 0, 0.7); }
+  #flipbook-picture { display: block; margin: 0 auto; background: #000; outline: 1px solid #373b41;
+                      image-rendering: pixelated; max-width: 100%; max-height: calc(96vh - 8.5em);
+                      width: auto; height: auto; object-fit: contain; }
+  #flipbook-controls { display: flex; flex-wrap: wrap; align-items: center; gap: 0.5em 0.8em; margin-top: 0.6em; }
+  #flipbook-controls button, #flipbook-controls select { font: inherit; color: #fff; background: #373b41;
+                      border: 1px solid #4b5056; border-radius: 0.25em; padding: 0.1em 0.6em; }
+  #flipbook-position { flex: 1 1 12em; }
+  #flipbook-caption { margin: 0.4em 0 0; font-variant-numeric: tabular-nums; color: #fff; }
+  #flipbook-caption .file { font-family: ui-monospace, monospace; }
 </style>
 </head>
 <body data-screens="0" data-view="fit" data-board="live">
@@ -52,10 +70,29 @@ constexpr std::string_view page_template = R"(<!doctype html>
   <span class="fact" id="client">no client</span>
 </header>
 <p id="pointer">Point at the picture to read a pixel; click it for 1:1.</p>
+<button type="button" id="flipbook-open" title="Play back the pictures the board showed">Flipbook</button>
 <div id="view" class="fit">
 <img id="screen" src="/screen.png?token={{TOKEN}}" width="{{WIDTH}}" height="{{HEIGHT}}"
      alt="The board's screen">
 </div>
+<dialog id="flipbook" aria-label="Flipbook: the pictures the board showed" data-at="-1" data-serial="0"
+        data-playing="no">
+  <img id="flipbook-picture" width="{{WIDTH}}" height="{{HEIGHT}}" alt="A picture the board showed">
+  <div id="flipbook-controls">
+    <button type="button" id="flipbook-back" title="One picture back: Left">&#9664; Back</button>
+    <button type="button" id="flipbook-play" title="Play or pause: Space">Play</button>
+    <button type="button" id="flipbook-forward" title="One picture forward: Right">Forward &#9654;</button>
+    <label>Speed <select id="flipbook-speed">
+      <option value="1">1</option><option value="5">5</option><option value="12">12</option>
+      <option value="24">24</option><option value="25" selected>25</option><option value="30">30</option>
+      <option value="50">50</option><option value="60">60</option>
+    </select> frames per second</label>
+    <input type="range" id="flipbook-position" min="0" max="0" value="0" aria-label="Picture">
+    <button type="button" id="flipbook-update" title="Take in the pictures shown since">Newest</button>
+    <button type="button" id="flipbook-close">Close</button>
+  </div>
+  <p id="flipbook-caption"></p>
+</dialog>
 <script nonce="{{NONCE}}">
 'use strict';
 const token = '{{TOKEN}}';
@@ -292,6 +329,172 @@ function listen() {
   else listenText();
 }
 listen();
+
+// The flipbook: the pictures the board keeps (the last 250, fewer when they
+// are large), played back here at a chosen speed. Each picture is fetched
+// once and kept while the flipbook is open.
+const flipbook = {
+  dialog: document.getElementById('flipbook'),
+  picture: document.getElementById('flipbook-picture'),
+  list: [],          // { serial, frames, name }, oldest first
+  at: -1,            // the index shown
+  playing: false,
+  timer: null,
+  urls: new Map(),   // serial -> blob: address
+  asked: new Map(),  // serial -> its fetch, while under way
+};
+
+function flipbookUrl(entry) {
+  if (flipbook.urls.has(entry.serial)) return Promise.resolve(flipbook.urls.get(entry.serial));
+  if (flipbook.asked.has(entry.serial)) return flipbook.asked.get(entry.serial);
+  const asking = fetch('/flipbook/picture?token=' + token + '&serial=' + entry.serial, { cache: 'no-store' })
+    .then((response) => response.ok ? response.blob() : null)
+    .then((blob) => {
+      flipbook.asked.delete(entry.serial);
+      if (!blob || !flipbook.dialog.open) return null;
+      const url = URL.createObjectURL(blob);
+      flipbook.urls.set(entry.serial, url);
+      return url;
+    }, () => { flipbook.asked.delete(entry.serial); return null; });
+  flipbook.asked.set(entry.serial, asking);
+  return asking;
+}
+
+function flipbookCaption() {
+  const caption = document.getElementById('flipbook-caption');
+  const entry = flipbook.list[flipbook.at];
+  caption.textContent = '';
+  if (!entry) {
+    caption.textContent = 'No pictures yet: the board keeps what it shows from now on.';
+    return;
+  }
+  const file = document.createElement('span');
+  file.className = 'file';
+  file.textContent = entry.name !== '' ? entry.name : '(name unknown)';
+  caption.append(file, ', frame ' + entry.frames + ' (picture ' + (flipbook.at + 1) + ' of ' +
+    flipbook.list.length + ')');
+}
+
+// Shows picture `index`; resolves once it is on the page (or has gone).
+async function flipbookShow(index) {
+  if (flipbook.list.length === 0) {
+    flipbook.at = -1;
+    flipbookCaption();
+    return;
+  }
+  index = Math.max(0, Math.min(flipbook.list.length - 1, index));
+  flipbook.at = index;
+  const entry = flipbook.list[index];
+  document.getElementById('flipbook-position').value = String(index);
+  flipbookCaption();
+  const url = await flipbookUrl(entry);
+  if (flipbook.at !== index || !url) return;
+  flipbook.picture.src = url;
+  await flipbook.picture.decode().catch(() => {});
+  if (flipbook.at !== index) return;
+  flipbook.dialog.dataset.at = String(index);
+  flipbook.dialog.dataset.serial = String(entry.serial);
+  for (let ahead = 1; ahead <= 3 && index + ahead < flipbook.list.length; ++ahead)
+    flipbookUrl(flipbook.list[index + ahead]);
+}
+
+// Takes in the list the board keeps now; pictures it no longer keeps are let go.
+async function flipbookLoad(showIndex) {
+  const response = await fetch('/flipbook?token=' + token, { cache: 'no-store' });
+  if (!response.ok) return;
+  const book = await response.json();
+  flipbook.list = book.pictures;
+  const kept = new Set(flipbook.list.map((entry) => entry.serial));
+  for (const [serial, url] of flipbook.urls) {
+    if (!kept.has(serial)) {
+      URL.revokeObjectURL(url);
+      flipbook.urls.delete(serial);
+    }
+  }
+  const position = document.getElementById('flipbook-position');
+  position.max = String(Math.max(0, flipbook.list.length - 1));
+  await flipbookShow(showIndex(flipbook.list.length));
+}
+
+function flipbookPause() {
+  flipbook.playing = false;
+  clearTimeout(flipbook.timer);
+  document.getElementById('flipbook-play').textContent = 'Play';
+  flipbook.dialog.dataset.playing = 'no';
+}
+
+// Each picture is shown for 1/speed seconds, counted from when the one
+// before was due, so that the speed holds while the pictures come on time.
+function flipbookPlay() {
+  if (flipbook.list.length === 0) return;
+  flipbook.playing = true;
+  document.getElementById('flipbook-play').textContent = 'Pause';
+  flipbook.dialog.dataset.playing = 'yes';
+  let due = performance.now();
+  const next = async () => {
+    if (!flipbook.playing) return;
+    await flipbookShow((flipbook.at + 1) % flipbook.list.length);
+    if (!flipbook.playing) return;
+    due += 1000 / Number(document.getElementById('flipbook-speed').value);
+    const now = performance.now();
+    if (due < now) due = now;
+    flipbook.timer = setTimeout(next, due - now);
+  };
+  flipbook.timer = setTimeout(next, 0);
+}
+
+function flipbookStep(delta) {
+  flipbookPause();
+  flipbookShow(flipbook.at + delta);
+}
+
+// The opener stays on the pointer's line, below the header however tall it grows.
+function flipbookPlaceOpener() {
+  const header = document.querySelector('header');
+  const opener = document.getElementById('flipbook-open');
+  opener.style.top = (header.getBoundingClientRect().bottom + window.scrollY + 4) + 'px';
+}
+new ResizeObserver(flipbookPlaceOpener).observe(document.querySelector('header'));
+flipbookPlaceOpener();
+
+document.getElementById('flipbook-open').addEventListener('click', () => {
+  flipbook.dialog.showModal();
+  flipbookLoad(() => 0);
+});
+document.getElementById('flipbook-close').addEventListener('click', () => flipbook.dialog.close());
+document.getElementById('flipbook-play').addEventListener('click', () => {
+  if (flipbook.playing) flipbookPause();
+  else flipbookPlay();
+});
+document.getElementById('flipbook-back').addEventListener('click', () => flipbookStep(-1));
+document.getElementById('flipbook-forward').addEventListener('click', () => flipbookStep(1));
+document.getElementById('flipbook-position').addEventListener('input', (event) => {
+  flipbookPause();
+  flipbookShow(Number(event.target.value));
+});
+document.getElementById('flipbook-update').addEventListener('click', () => {
+  const serial = flipbook.list[flipbook.at] ? flipbook.list[flipbook.at].serial : 0;
+  flipbookLoad((count) => {
+    const same = flipbook.list.findIndex((entry) => entry.serial === serial);
+    return same >= 0 ? same : count - 1;
+  });
+});
+flipbook.dialog.addEventListener('keydown', (event) => {
+  if (event.target instanceof HTMLSelectElement || event.target instanceof HTMLInputElement) return;
+  if (event.key === ' ' && event.target instanceof HTMLButtonElement) return;  // the button's own
+  if (event.key === 'ArrowLeft') flipbookStep(-1);
+  else if (event.key === 'ArrowRight') flipbookStep(1);
+  else if (event.key === ' ') { if (flipbook.playing) flipbookPause(); else flipbookPlay(); }
+  else return;
+  event.preventDefault();
+});
+flipbook.dialog.addEventListener('close', () => {
+  flipbookPause();
+  for (const url of flipbook.urls.values()) URL.revokeObjectURL(url);
+  flipbook.urls.clear();
+  flipbook.picture.removeAttribute('src');
+  flipbook.dialog.dataset.at = '-1';
+});
 </script>
 </body>
 </html>

@@ -12,6 +12,13 @@
 // Element ids for scripts and tests: mode, name, frames, fps, fps-limit,
 // client, pointer, screen (the <img>), view (its box). body's data-screens
 // counts the pushed pictures shown, data-view is "fit" or "actual".
+//
+// The flipbook (its button flipbook-open, its dialog flipbook) plays back
+// the pictures the board keeps (/flipbook, /flipbook/picture): flipbook-
+// picture, -back, -play, -forward, -speed, -position, -update, -close and
+// -caption (the file's name, the board's frame count, the place in the
+// book). The dialog's data-at is the index shown (-1: none), data-serial
+// that picture's serial, data-playing "yes" or "no".
 #pragma once
 
 #include <string>

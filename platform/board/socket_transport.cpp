@@ -142,6 +142,17 @@ public:
 
     std::string unavailable_reason() const override { return unavailable_; }
 
+    bool tell_file_name(std::string_view name) override {
+        if (!fd_ || broken_) return false;
+        if (name.empty()) return true;
+        // A longer name is cut to what the board takes; its end is the file's own.
+        if (name.size() > wire::max_file_name) name = name.substr(name.size() - wire::max_file_name);
+        queue(wire::MessageType::file_name,
+              std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()), {});
+        if (queue_.size() >= queue_size) return flush();
+        return true;
+    }
+
     // The board's own set_fps; true when it took the rate.
     bool set_fps(std::uint32_t thousandths) {
         std::uint8_t value[4];
@@ -163,8 +174,7 @@ private:
         return "cannot connect to the board at " + path + ": " + error.text();
     }
 
-    static std::string seconds(int milliseconds) { return std::to_string(milliseconds / 1000) + " s";
-    }
+    static std::string seconds(int milliseconds) { return std::to_string(milliseconds / 1000) + " s"; }
 
     // The user's own board, or root's; another user's is refused.
     bool board_is_ours(const std::string& path) {

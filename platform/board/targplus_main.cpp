@@ -67,9 +67,11 @@ int run(const TargplusOptions& options) {
 
     BoardScreen screen(options.mode);
     BoardActivity activity;
+    std::unique_ptr<ShownPictures> shown;
     std::unique_ptr<BoardMonitor> monitor;
     if (options.http) {
-        monitor = std::make_unique<BoardMonitor>(screen, activity);
+        shown = std::make_unique<ShownPictures>(screen);
+        monitor = std::make_unique<BoardMonitor>(screen, activity, *shown);
         if (auto error = monitor->start(options.http_host, options.http_port)) {
             log_line("monitor: " + *error);
             remove_socket(where.path, socket);
@@ -105,7 +107,7 @@ int run(const TargplusOptions& options) {
     if (options.fps > 0) log_line("frame rate limit " + fps_text(options.fps) + " frames per second");
 
     const BoardDeadlines deadlines{options.idle_timeout_ms, options.message_timeout_ms, options.session_timeout_ms};
-    serve_board({socket.fd.get(), stop->get(), deadlines, &screen, &activity, snapshot.get()});
+    serve_board({socket.fd.get(), stop->get(), deadlines, &screen, &activity, snapshot.get(), shown.get()});
 
     remove_socket(where.path, socket);
     if (monitor) monitor->stop();

@@ -168,6 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             break;
         }
+        case wire::MessageType::file_name:
+            FUZZ_CHECK(reply.empty(), "a file name was answered");
+            FUZZ_CHECK(after.pixels == before.pixels && after.colours == before.colours, "a file name changed the screen");
+            break;
         case wire::MessageType::write: {
             FUZZ_CHECK(reply.empty(), "a write was answered");
             FUZZ_CHECK(after.colours == before.colours, "a write changed colours");

@@ -14,6 +14,10 @@ std::optional<RgbPicture> read_png(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return decode_png(std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
+
+std::optional<RgbPicture> decode_png(std::span<const std::byte> bytes) {
     if (bytes.empty()) return std::nullopt;
     std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), spng_ctx_free);
     if (!ctx || spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0) return std::nullopt;

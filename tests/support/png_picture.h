@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct RgbPicture {
 // Decodes a PNG of any colour type into 8-bit RGB; nothing when the file is
 // missing or no PNG (quietly: a test may poll for a file still to come).
 std::optional<RgbPicture> read_png(const std::filesystem::path& path);
+// The same for a PNG in memory.
+std::optional<RgbPicture> decode_png(std::span<const std::byte> bytes);
 
 // The size and the top-left corner's pixels in hex, for a failure message.
 std::string describe(const RgbPicture& picture);

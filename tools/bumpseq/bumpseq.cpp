@@ -73,8 +73,8 @@ same: then the frames are copied in the order that never copies a frame
 already replaced, and COPY asks before it replaces each existing frame
 (COPYCMD=/Y lets it run unattended).
 
-Start it in the folder that holds the frames. It clears
-the screen, shows its title and asks, in this order:
+Start it in the folder that holds the frames. It clears the screen, shows
+its title and asks, in this order (or takes the answers as arguments):
   1. "Enter First Four Letters of the Images to Shift"
      the prefix of the frames to copy: ABCD
   2. "Enter First Four Letters for the New Shifted Images"

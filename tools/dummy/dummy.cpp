@@ -108,8 +108,9 @@ interpreter one line such as COPY BLACK.TGA ABCD0007.TGA. Frames that exist
 are kept unless replacing them is allowed (a "Yes" on a terminal, or
 COPYCMD=/Y), so it fills the gaps around rendered frames.
 
-Start it in the folder that holds the frames and
-BLACK.TGA. It clears the screen, shows its title and asks, in this order:
+Start it in the folder that holds the frames and BLACK.TGA. It clears the
+screen, shows its title and asks, in this order (or takes the answers as
+arguments):
   1. "Enter First Four Letters for Dummy File"
      the prefix of the frames to make: ABCD
   2. "Enter the First Dummy Frame"   the first frame number

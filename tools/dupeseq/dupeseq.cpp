@@ -22,8 +22,8 @@ constexpr std::string_view dupeseq_help = R"help(Copies a range of frames to a n
 frame it hands the command interpreter one line such as
 COPY ABCD0007.TGA WXYZ0007.TGA. The source frames stay as they are.
 
-Start it in the folder that holds the frames. It clears
-the screen, shows its title and asks, in this order:
+Start it in the folder that holds the frames. It clears the screen, shows
+its title and asks, in this order (or takes the answers as arguments):
   1. "Enter First Four Letters of File to Copy"
      the prefix of the frames to copy: ABCD
   2. "Enter First Four Letters of New File"

@@ -68,8 +68,8 @@ constexpr std::string_view listseq_help = R"help(Writes an image file list (NAME
 frame name per line, each ended by CR LF, in frame order. The frames need
 not exist: the list names them either way.
 
-Start it in the folder that holds the frames. It clears
-the screen, shows its title and asks, in this order:
+Start it in the folder that holds the frames. It clears the screen, shows
+its title and asks, in this order (or takes the answers as arguments):
   1. "Enter Name for IFL File You Want Created"
      the list's name without extension, at most eight characters (.IFL is
      added, and the file takes the upper-case name): ANIM gives ANIM.IFL.

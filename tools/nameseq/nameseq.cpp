@@ -22,8 +22,8 @@ constexpr std::string_view nameseq_help = R"help(Gives a range of frames a new p
 frame it hands the command interpreter one line such as
 REN ABCD0007.TGA WXYZ0007.TGA. A rename never replaces an existing file.
 
-Start it in the folder that holds the frames. It clears
-the screen, shows its title and asks, in this order:
+Start it in the folder that holds the frames. It clears the screen, shows
+its title and asks, in this order (or takes the answers as arguments):
   1. "Enter First Four Letters of File to Rename"
      the prefix of the frames to rename: ABCD
   2. "Enter First Four Letters of New File"

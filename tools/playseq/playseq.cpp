@@ -66,8 +66,8 @@ frame's name (PICLOAD ABCD0007, which shows ABCD0007.TGA). The board,
 targplus, must be running: start it first (targplus &), and watch it on
 its monitor page (targplus --http 0 prints the address).
 
-Start it in the folder that holds the frames. It clears
-the screen, shows its title and asks, in this order:
+Start it in the folder that holds the frames. It clears the screen, shows
+its title and asks, in this order (or takes the answers as arguments):
   1. "Enter the First Four Letters of the File"
      the frame prefix: ABCD
   2. "Enter the Starting Frame to View"   the first frame number

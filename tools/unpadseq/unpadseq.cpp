@@ -24,8 +24,8 @@ constexpr std::string_view unpadseq_help = R"help(Takes the leading zeros out of
 each file itself: ABCD0012.TGA becomes ABCD12.TGA. Frames up to 999 only:
 a larger last frame is taken as 999. A rename never replaces a file.
 
-Start it in the folder that holds the frames. It clears
-the screen, shows its title and asks, in this order:
+Start it in the folder that holds the frames. It clears the screen, shows
+its title and asks, in this order (or takes the answers as arguments):
   1. "Enter the First Four Letters of the File"
      the frame prefix: ABCD
   2. "Enter the Starting Frame Number"   the first frame number

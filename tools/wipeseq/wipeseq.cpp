@@ -62,8 +62,9 @@ stands for one character. A prefix with a * stops it with "Bad file
 name" (64) before anything is erased. Read-only files, hidden files and
 folders are never erased.
 
-Start it in the folder that holds the frames. It clears
-the screen, shows its title and a warning, and asks, in this order:
+Start it in the folder that holds the frames. It clears the screen, shows
+its title and a warning, and asks, in this order (or takes the answers as
+arguments):
   1. "Enter the First Four Letters of the File"
      the frame prefix: ABCD
   2. "Enter the First Frame to ERASE"   the first frame number

@@ -13,11 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -148,7 +151,8 @@ TEST(MonitorHttp, AnswersWhoeverAsksOnlyWithItsToken) {
         ::close(report[0]);
         if (as_other_user && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
         std::string seen;
-        for (const char* target : {"/", "/status", "/screen.png", "/events", "/status?token=", "/status?token=0123456789abcdef0123456789abcdef"}) {
+        for (const char* target : {"/", "/status", "/screen.png", "/events", "/flipbook", "/flipbook/picture?serial=1",
+                                   "/status?token=", "/status?token=0123456789abcdef0123456789abcdef"}) {
             const Answer answer = get(port, target);
             seen += std::to_string(answer.status) + " " + answer.body;
         }
@@ -166,7 +170,7 @@ TEST(MonitorHttp, AnswersWhoeverAsksOnlyWithItsToken) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not become another user";
     std::string expected;
-    for (int i = 0; i < 6; ++i) expected += "403 Forbidden\n";
+    for (int i = 0; i < 8; ++i) expected += "403 Forbidden\n";
     EXPECT_EQ(seen, expected + "with the token 200");
 }
 
@@ -576,6 +580,226 @@ TEST(MonitorHttp, ScreenPngIsTheCurrentScreenAsTheSnapshotShowsIt) {
     EXPECT_NE(get(port, "/status?token=" + token + "&x=8&y=3").body.find(R"("value":"0x0000")"), std::string::npos);
     for (const char* outside : {"&x=64&y=0", "&x=0&y=48", "&x=-1&y=0", "&x=1", "&x=1&y=2z"})
         EXPECT_EQ(get(port, "/status?token=" + token + outside).body.find("\"pixel\""), std::string::npos) << outside;
+}
+
+// The pictures of a frame sequence as the board shows them: framegen's
+// 24-bit frames (bottom-up, no colour map) on a 32-bit board are their own
+// bytes, blue, green, red.
+std::vector<std::vector<std::uint8_t>> frame_pictures(const std::filesystem::path& folder, const std::string& prefix,
+                                                      int count, int width, int height) {
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int n = 1; n <= count; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%s%04d.TGA", prefix.c_str(), n);
+        std::ifstream in(folder / name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t start = 18 + static_cast<unsigned char>(bytes.at(0));
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3));
+        for (int top = 0; top < height; ++top) {
+            const std::size_t from = start + static_cast<std::size_t>((height - 1 - top) * width * 3);
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = static_cast<std::size_t>((top * width + x) * 3);
+                rgb[at] = static_cast<std::uint8_t>(bytes.at(from + static_cast<std::size_t>(x * 3) + 2));
+                rgb[at + 1] = static_cast<std::uint8_t>(bytes.at(from + static_cast<std::size_t>(x * 3) + 1));
+                rgb[at + 2] = static_cast<std::uint8_t>(bytes.at(from + static_cast<std::size_t>(x * 3)));
+            }
+        }
+        pictures.push_back(std::move(rgb));
+    }
+    return pictures;
+}
+
+// A reader of the monitor's binary event stream of its own: every picture
+// pushed, decoded, until stopped.
+class PictureReader {
+public:
+    PictureReader(int port, const std::string& token) {
+        fd_ = connect_to(port);
+        send_text(fd_, "GET /events?token=" + token +
+                           " HTTP/1.1\r\nHost: localhost\r\nAccept: application/octet-stream\r\n\r\n");
+        thread_ = std::thread([this] { run(); });
+    }
+    ~PictureReader() { stop(); }
+    // Every picture received so far, once the reader has stopped.
+    const std::vector<RgbPicture>& stop() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        return pictures_;
+    }
+
+private:
+    void run() {
+        timeval timeout{0, 100'000};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        std::string in;
+        bool head = true;
+        char buffer[65536];
+        while (!stopping_) {
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n == 0) return;
+            if (n < 0) continue;
+            in.append(buffer, static_cast<std::size_t>(n));
+            if (head) {
+                const std::size_t end = in.find("\r\n\r\n");
+                if (end == std::string::npos) continue;
+                in.erase(0, end + 4);
+                head = false;
+            }
+            // Chunked: a size line, the bytes, CRLF; the records run across chunks.
+            for (;;) {
+                const std::size_t line = in.find("\r\n");
+                if (line == std::string::npos) break;
+                const std::size_t size = std::stoul(in.substr(0, line), nullptr, 16);
+                if (in.size() < line + 2 + size + 2) break;
+                records_.append(in, line + 2, size);
+                in.erase(0, line + 2 + size + 2);
+            }
+            while (records_.size() >= 5) {
+                std::size_t length = 0;
+                for (int i = 1; i <= 4; ++i) length = length << 8 | static_cast<unsigned char>(records_[static_cast<std::size_t>(i)]);
+                if (records_.size() < 5 + length) break;
+                if (records_[0] == 'p') {
+                    const auto picture = decode_png(std::as_bytes(std::span(records_.data() + 5, length)));
+                    if (picture) pictures_.push_back(*picture);
+                }
+                records_.erase(0, 5 + length);
+            }
+        }
+    }
+
+    int fd_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+    std::string records_;
+    std::vector<RgbPicture> pictures_;
+};
+
+// Played at 25 frames a second and as fast as it goes, every picture the
+// monitor pushes, and every /screen.png asked for meanwhile, is one whole
+// frame (or the black screen before the first), never two mixed.
+TEST(MonitorHttp, OnlyWholePicturesAreShown) {
+    constexpr int width = 320, height = 240, count = 120;
+    TempDir dir;
+    LaunchOptions make;
+    make.args = {"--dir", dir.path().string(), "--prefix", "ABCD", "--first", "1", "--count", std::to_string(count),
+                 "--width", std::to_string(width), "--height", std::to_string(height), "--bits", "24"};
+    ASSERT_EQ(run_piped(program("framegen"), make, "").exit_code, 0);
+    const auto frames = frame_pictures(dir.path(), "ABCD", count, width, height);
+    const std::vector<std::uint8_t> black(static_cast<std::size_t>(width * height * 3), 0);
+
+    for (const char* fps : {"25", "0"}) {
+        SCOPED_TRACE(std::string("--fps ") + fps);
+        TempDir place;
+        BoardServer board(place.path(), {.width = width, .height = height, .bits = 32, .snapshot = false,
+                                         .monitor = true, .extra_args = {"--fps", fps}});
+        const int port = board.monitor_port();
+        ASSERT_GT(port, 0) << board.log();
+        const std::string token = board.monitor_token();
+        PictureReader reader(port, token);
+        std::atomic<bool> playing{true};
+        std::vector<RgbPicture> asked;
+        std::thread asker([&] {
+            while (playing) {
+                const Answer png = get(port, "/screen.png?token=" + token);
+                if (png.status == 200)
+                    if (auto picture = decode_png(std::as_bytes(std::span(png.body.data(), png.body.size()))))
+                        asked.push_back(*picture);
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+        LaunchOptions play;
+        play.cwd = dir.path();
+        play.unset_env = {"COMSPEC"};
+        play.env["TARGPLUS"] = board.socket_path().string();
+        const PipedRun played = run_piped(program("playseq"), play, "ABCD\n1\n" + std::to_string(count) + "\n1\n", 120s);
+        EXPECT_EQ(played.exit_code, 0) << played.output;
+        std::this_thread::sleep_for(300ms);  // the last picture's push
+        playing = false;
+        asker.join();
+        const std::vector<RgbPicture>& pushed = reader.stop();
+
+        const auto tally = [&](const std::vector<RgbPicture>& pictures, std::set<int>& seen) {
+            int torn = 0;
+            for (const RgbPicture& p : pictures) {
+                if (p.rgb == black) continue;
+                const auto match = std::find(frames.begin(), frames.end(), p.rgb);
+                if (match == frames.end()) ++torn;
+                else seen.insert(static_cast<int>(match - frames.begin()));
+            }
+            return torn;
+        };
+        std::set<int> pushed_frames, asked_frames;
+        EXPECT_EQ(tally(pushed, pushed_frames), 0) << "of " << pushed.size() << " pushed pictures";
+        EXPECT_EQ(tally(asked, asked_frames), 0) << "of " << asked.size() << " pictures asked for";
+        // The reader saw the run: at 25 a second every frame is pushed.
+        EXPECT_GE(pushed_frames.size(), std::string(fps) == "25" ? 110u : 5u);
+        EXPECT_TRUE(pushed_frames.count(count - 1) == 1) << "the last frame was not pushed";
+        EXPECT_FALSE(asked_frames.empty());
+    }
+}
+
+// The flipbook keeps the last pictures the board showed, as many as fit in
+// 256 MiB: 1,000 frames of 1024 x 768 at 32 bits leave the last 85, each
+// with the board's count, and the board's memory stays bounded all along.
+TEST(MonitorHttp, TheFlipbookKeepsTheLastPicturesInBoundedMemory) {
+    constexpr int width = 1024, height = 768, count = 1000;
+    constexpr std::size_t kept = (std::size_t{256} << 20) / (width * height * 4 + 768);
+    TempDir dir;
+    BoardServer board(dir.path(), {.width = width, .height = height, .bits = 32, .snapshot = false, .monitor = true});
+    const int port = board.monitor_port();
+    ASSERT_GT(port, 0) << board.log();
+    const std::string token = board.monitor_token();
+    const auto colour_of = [](int n) { return Rgb{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 77}; };
+    long after_filling = 0;
+    {
+        auto transport = make_socket_transport();
+        Board client(*transport);
+        std::vector<std::uint8_t> row(width * 4);
+        for (int n = 1; n <= count; ++n) {
+            BoardState state;
+            ASSERT_EQ(client.board_open(state), 1);
+            const Rgb c = colour_of(n);
+            for (int x = 0; x < width; ++x) {
+                row[static_cast<std::size_t>(x * 4)] = c.b;
+                row[static_cast<std::size_t>(x * 4 + 1)] = c.g;
+                row[static_cast<std::size_t>(x * 4 + 2)] = c.r;
+            }
+            client.board_set_rect(0, 0, width - 1, height - 1);
+            for (int y = 0; y < height; ++y) client.board_write(row);
+            ASSERT_EQ(client.board_close(state), 1);
+            if (n == 2 * static_cast<int>(kept)) after_filling = board.resident_kib();
+        }
+    }
+    const long at_the_end = board.resident_kib();
+    const long bound_kib = (256 + 64) * 1024;  // the book, the screen, a picture in the making
+    EXPECT_GT(after_filling, 0);
+    EXPECT_LT(at_the_end, bound_kib);
+    EXPECT_LT(at_the_end - after_filling, 16 * 1024) << "the memory grew after the flipbook was full";
+
+    const Answer list = get(port, "/flipbook?token=" + token);
+    ASSERT_EQ(list.status, 200);
+    EXPECT_EQ(list.body.rfind("{\"capacity\":" + std::to_string(kept) + ",\"pictures\":[", 0), 0u) << list.body.substr(0, 80);
+    std::size_t entries = 0;
+    for (std::size_t at = list.body.find("\"serial\":"); at != std::string::npos; at = list.body.find("\"serial\":", at + 1)) ++entries;
+    EXPECT_EQ(entries, kept);
+    const std::string first_kept = std::to_string(count - kept + 1);
+    EXPECT_NE(list.body.find("{\"serial\":" + first_kept + ",\"frames\":" + first_kept + ",\"name\":\"\"}"), std::string::npos);
+    EXPECT_NE(list.body.find("{\"serial\":1000,\"frames\":1000,\"name\":\"\"}]}"), std::string::npos);
+
+    // Each kept picture is served as it was shown; one no longer kept is not.
+    for (const int n : {count, static_cast<int>(count - kept + 1)}) {
+        const Answer png = get(port, "/flipbook/picture?token=" + token + "&serial=" + std::to_string(n));
+        ASSERT_EQ(png.status, 200) << n;
+        EXPECT_NE(png.headers.find("Content-Type: image/png"), std::string::npos);
+        const auto picture = decode_png(std::as_bytes(std::span(png.body.data(), png.body.size())));
+        ASSERT_TRUE(picture) << n;
+        EXPECT_EQ(picture->width, width);
+        EXPECT_EQ(picture->at(500, 300), colour_of(n)) << n;
+    }
+    for (const std::string& gone : std::vector<std::string>{"1", std::to_string(count - kept), "1001", "0", "-1", "x", ""})
+        EXPECT_EQ(get(port, "/flipbook/picture?token=" + token + "&serial=" + gone).status, 404) << gone;
 }
 
 TEST(MonitorJson, AnyFileNameMakesAValidString) {

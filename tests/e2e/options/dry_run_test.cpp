@@ -184,6 +184,8 @@ TEST(DryRun, StopsWhereTheRealRunStops) {
         {"wipeseq", {"ABCD", "1", "3"}},   // the gap at 3
         {"wipeseq", {"ABCD", "4", "6"}},   // 5 erases one twin only, 6 is read-only
         {"listseq", {"RO", "ABCD", "1", "3"}},
+        // No interpreter to hand the first line to: Illegal function call.
+        {"dupeseq", {"ABCD", "WXYZ", "1", "3"}, {{"COMSPEC", "/nonexistent/seqcmd"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool + " " + c.answers[1]);
@@ -192,12 +194,12 @@ TEST(DryRun, StopsWhereTheRealRunStops) {
         const Folder before = folder_state(dry_dir);
         std::vector<std::string> dry_args = {"--dry-run"};
         dry_args.insert(dry_args.end(), c.answers.begin(), c.answers.end());
-        const PipedRun dry = run_in(dry_dir, c.tool, dry_args, {});
+        const PipedRun dry = run_in(dry_dir, c.tool, dry_args, c.env);
         EXPECT_EQ(folder_state(dry_dir), before);
 
         TempDir real_dir;
         put_mixed_folder(real_dir);
-        const PipedRun real = run_in(real_dir, c.tool, c.answers, {});
+        const PipedRun real = run_in(real_dir, c.tool, c.answers, c.env);
         EXPECT_GT(real.exit_code, 2) << real.output;
         EXPECT_EQ(dry.exit_code, real.exit_code) << dry.output;
         const auto report = [](const std::string& output) {
@@ -206,6 +208,9 @@ TEST(DryRun, StopsWhereTheRealRunStops) {
             return std::string("no report line");
         };
         EXPECT_EQ(report(dry.output), report(real.output)) << dry.output << "\n----\n" << real.output;
+        // The line on standard error names the same file.
+        EXPECT_EQ(lines_of(dry.output).back(), lines_of(real.output).back());
+        EXPECT_EQ(lines_of(dry.output).back().rfind(c.tool + ": ", 0), 0u) << dry.output;
         EXPECT_NE(dry.output.find(": the run would stop here)"), std::string::npos) << dry.output;
     }
 }

@@ -199,6 +199,19 @@ TEST_F(PlayseqTest, FractionalStepPassesTheNameWithItsDot) {
     expect_board_shows({"ABCD0001.TGA", "ABCD0001.5", "ABCD0002.TGA"});
 }
 
+// A frame cut short on disk is drawn as far as it goes, but the viewer
+// says so and ends with 1: the run counts it as failed, not as shown.
+TEST_F(PlayseqTest, FrameThatEndsEarlyCountsAsFailed) {
+    put_sequence({1, 2, 3}, 1);
+    const std::string whole = read_file(dir / "ABCD0002.TGA");
+    write_file(dir / "ABCD0002.TGA", whole.substr(0, whole.size() / 2));
+    auto s = play({"ABCD", "1", "3", "1"}, 1);
+    EXPECT_EQ(s->screen_rows(), expected_screen({"", "", " VIEWING OF ABCD FRAMES  1  TO  3  COMPLETED.",
+                                                 "1 of 3 frame commands failed; the first: PICLOAD ABCD0002"}));
+    EXPECT_EQ(count_of(s->raw_output(), "Error Reading File"), 1u);
+    EXPECT_EQ(count_of(s->raw_output(), "picload: ABCD0002.tga: ends early: "), 1u);
+}
+
 // 8 to 12 across the pad limit, frame 10 missing: the viewer reports it in
 // its own words and the tool goes on with 11 and 12.
 // The viewer's message is wiped by the next screen clearing, so the run

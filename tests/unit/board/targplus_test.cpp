@@ -67,6 +67,8 @@ TEST(Targplus, MisbehavingClientsAreDroppedWithOneLogLineAndTheBoardCarriesOn) {
         {"device information of three bytes", frame(2, 3, {0, 0, 0})},
         {"a control block cut short", frame(3, 10, std::vector<std::uint8_t>(10))},
         {"a receive without its byte count", frame(4, 30, std::vector<std::uint8_t>(30))},
+        {"an empty file name", frame(7, 0)},
+        {"a file name longer than its limit", frame(7, 4097)},
         {"text that is no message at all", bytes_of("GET / HTTP/1.1\r\nHost: x\r\n\r\n")},
     };
     int drops = 0;
@@ -449,14 +451,32 @@ TEST(Targplus, MonitorStatusCountsPicturesDrawnNotSessions) {
     EXPECT_NE(status.find("\"frames\":2,"), std::string::npos) << status;
     EXPECT_EQ(status.find("\"fps\":0.0,"), std::string::npos) << "two frames just now: " << status;
 
-    // The viewer tells the board no name; the board reads it from the
-    // viewer's command line, as the viewer opens it.
-    write_file(dir / "NAMED.tga", solid_targa(4, 2, {1, 2, 3}));
-    ASSERT_EQ(show_file(dir.path(), board.socket_path(), "NAMED").exit_code, 0);
+    // The viewer tells the board the file it opened, named as on disk:
+    // "named" finds NAMED.TGA. So does a viewer started under another name;
+    // a client that tells no name leaves it unknown.
+    write_file(dir / "NAMED.TGA", solid_targa(4, 2, {1, 2, 3}));
+    ASSERT_EQ(show_file(dir.path(), board.socket_path(), "named").exit_code, 0);
     ASSERT_EQ(run_board_server(dir.path(), {"--set-fps=2.5"}, board.socket_path()).exit_code, 0);
     const std::string named = http_get(port, status_path, host).body;
     EXPECT_NE(named.find("\"frames\":3,"), std::string::npos) << named;
-    EXPECT_NE(named.find("\"name\":\"NAMED.tga\""), std::string::npos) << named;
+    EXPECT_NE(named.find("\"name\":\"NAMED.TGA\""), std::string::npos) << named;
+
+    const auto viewer = dir / "view";
+    std::filesystem::copy_file(program("picload"), viewer);
+    write_file(dir / "other.tga", solid_targa(4, 2, {3, 2, 1}));
+    LaunchOptions options;
+    options.args = {"OTHER"};
+    options.cwd = dir.path();
+    options.env["TARGPLUS"] = board.socket_path().string();
+    ASSERT_EQ(run_piped(viewer, options, "", 60s).exit_code, 0);
+    EXPECT_NE(http_get(port, status_path, host).body.find("\"name\":\"other.tga\""), std::string::npos);
+    {
+        Client client;
+        ASSERT_EQ(client.open(), 1);
+        client.paint_row(0, 8, 50);
+        ASSERT_EQ(client.close(), 1);
+    }
+    EXPECT_NE(http_get(port, status_path, host).body.find("\"name\":\"\""), std::string::npos);
     EXPECT_NE(named.find("\"fps_limit\":2.5"), std::string::npos) << named;
 }
 

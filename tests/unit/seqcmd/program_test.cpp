@@ -1,5 +1,8 @@
 #include <sys/stat.h>
 
+#include <csignal>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "tests/unit/seqcmd/seqcmd_fixture.h"
@@ -39,6 +42,20 @@ TEST_F(ProgramTest, FoundOnPathIgnoringCaseWithItsArgumentsAndExitCode) {
         run_with_path("ECHOARGS one \"two  three\"\tfour>five", (tools / "bin").string());
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_EQ(r.output, "<one>\n<two  three>\n<four>five>\n");
+}
+
+// Whoever started seqcmd may have left SIGCHLD ignored; the program it runs
+// in its place must not inherit that, or every wait of its own would fail.
+TEST_F(ProgramTest, TheProgramGetsSigchldWithItsDefaultAction) {
+    LaunchOptions o = options({{"PATH", "/usr/bin:/bin"}});
+    o.args = {"/C", "GREP SigIgn /proc/self/status"};
+    o.ignored_signals = {SIGCHLD, SIGUSR1};
+    const PipedRun r = run_piped(program("seqcmd"), o, "");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const unsigned long long ignored = std::stoull(r.output.substr(r.output.find(':') + 1), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGCHLD - 1)), 0u) << r.output;
+    // Only SIGCHLD is taken back: what else the parent ignores stays so.
+    EXPECT_NE(ignored & (1ull << (SIGUSR1 - 1)), 0u) << r.output;
 }
 
 TEST_F(ProgramTest, NotFound) {
