@@ -31,8 +31,8 @@ std::vector<Rgb> with_grain(std::vector<Rgb> picture) {
 
 }  // namespace
 
-const std::vector<FrameKindSpec>& frame_kinds() {
-    static const std::vector<FrameKindSpec> kinds = {
+const std::vector<BenchFrame>& frame_kinds() {
+    static const std::vector<BenchFrame> kinds = {
         {"raw24", {FrameKind::rgb24, false, false, true}},
         {"rle24", {FrameKind::rgb24, true, false, true}},
         {"mapped8", {FrameKind::mapped8, false, false, true}},
@@ -51,7 +51,7 @@ BenchFrames::BenchFrames() {
     // sequence's typical frame.
     const std::vector<Rgb> picture = paint_frame(frame_width, frame_height, 50, 100);
     const std::vector<Rgb> grainy = with_grain(picture);
-    for (const FrameKindSpec& kind : frame_kinds()) {
+    for (const BenchFrame& kind : frame_kinds()) {
         const auto encoded = encode_targa(kind.grain ? grainy : picture, frame_width, frame_height, kind.options);
         std::ofstream out(path(kind.name), std::ios::binary);
         out.write(reinterpret_cast<const char*>(encoded.data()), static_cast<std::streamsize>(encoded.size()));

@@ -13,7 +13,8 @@ namespace seq::bench {
 inline constexpr int frame_width = 640;
 inline constexpr int frame_height = 480;
 
-struct FrameKindSpec {
+// One frame the benchmarks read: its label and how it is written.
+struct BenchFrame {
     std::string name;  // the benchmark's argument label: raw24, rle24, ...
     TargaOptions options;
     // Film grain over the picture: no two neighbours alike, so that a
@@ -24,7 +25,7 @@ struct FrameKindSpec {
 
 // The kinds measured beside stb_image: raw and RLE 24-bit (flat, mostly
 // short runs, and grainy, mostly raw packets), 8-bit mapped, 16-bit.
-const std::vector<FrameKindSpec>& frame_kinds();
+const std::vector<BenchFrame>& frame_kinds();
 
 class BenchFrames {
 public:

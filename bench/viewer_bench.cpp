@@ -135,7 +135,7 @@ std::vector<BenchPair> register_benchmarks() {
     benchmark::RegisterBenchmark("rle_read/rle24_frame", bm_rle_read)->Unit(benchmark::kMicrosecond);
 
     std::vector<BenchPair> pairs;
-    for (const FrameKindSpec& kind : frame_kinds()) {
+    for (const BenchFrame& kind : frame_kinds()) {
         const std::string ours = "load_picture/" + kind.name;
         const std::string theirs = "stb_image/" + kind.name;
         benchmark::RegisterBenchmark(ours.c_str(), bm_load_picture, kind.name)->Unit(benchmark::kMicrosecond);

@@ -31,7 +31,7 @@ struct ShortPart {
 // One part brought to 8.3 form: upper-cased, a ninth character before any
 // dot starting the extension, the extension cut to three. Empty parts,
 // parts opening with a dot and parts with a second dot are refused.
-std::variant<ShortPart, DosError> short_part(std::string_view raw) {
+Result<ShortPart, DosError> short_part(std::string_view raw) {
     if (raw.empty() || raw.front() == '.') return DosError::bad_file_name;
     ShortPart part;
     std::size_t name_length = 0;
@@ -66,12 +66,12 @@ std::variant<ShortPart, DosError> short_part(std::string_view raw) {
 
 }  // namespace
 
-std::variant<CheckedName, DosError> check_file_name(std::string_view name, NameUse use) {
+Result<CheckedName, DosError> check_file_name(std::string_view name, NameUse use) {
     // Where the name lands is read as every program here reads it; the
     // rules below are the ones a tool's own file work adds.
-    auto read = dosfs::read_typed_name(name);
-    if (auto* error = std::get_if<DosError>(&read)) return *error;
-    const dosfs::TypedName& typed = std::get<dosfs::TypedName>(read);
+    const auto read = dosfs::read_typed_name(name);
+    if (!read) return read.error();
+    const dosfs::TypedName& typed = *read;
     if (typed.drive) name.remove_prefix(2);
 
     for (char c : name)
@@ -88,9 +88,9 @@ std::variant<CheckedName, DosError> check_file_name(std::string_view name, NameU
 
     // The 8.3 rules shape the file's own name only: a folder is the one
     // typed, never a shortened one that may be another folder.
-    auto part = short_part(typed.last);
-    if (auto* error = std::get_if<DosError>(&part)) return *error;
-    auto& file = std::get<ShortPart>(part);
+    const auto part = short_part(typed.last);
+    if (!part) return part.error();
+    const ShortPart& file = *part;
     if (file.wildcard && use != NameUse::erase) return DosError::bad_file_name;
     // A '*' fills the rest of its half of the name, so in a frame name it
     // would swallow the frame number and reach every frame: an erase takes

@@ -24,9 +24,9 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "platform/dosfs/dos_error.h"
+#include "platform/sys/result.h"
 
 namespace seq {
 
@@ -42,6 +42,6 @@ struct CheckedName {
 };
 
 // The checked name, or the error of the first rule it breaks.
-std::variant<CheckedName, DosError> check_file_name(std::string_view name, NameUse use);
+Result<CheckedName, DosError> check_file_name(std::string_view name, NameUse use);
 
 }  // namespace seq

@@ -1,7 +1,5 @@
 #include "shared/frame_files.h"
 
-#include <variant>
-
 #include "platform/dosfs/dosfs.h"
 #include "shared/file_name_check.h"
 
@@ -9,24 +7,23 @@ namespace seq {
 
 DosError rename_frame(std::string_view old_name, std::string_view new_name,
                       dosfs::FolderView* view) {
-    auto old_checked = check_file_name(old_name, NameUse::rename);
-    if (auto* error = std::get_if<DosError>(&old_checked)) return *error;
-    auto new_checked = check_file_name(new_name, NameUse::rename);
-    if (auto* error = std::get_if<DosError>(&new_checked)) return *error;
-    return dosfs::rename_file(std::get<CheckedName>(old_checked).path,
-                              std::get<CheckedName>(new_checked).path, view);
+    const auto old_checked = check_file_name(old_name, NameUse::rename);
+    if (!old_checked) return old_checked.error();
+    const auto new_checked = check_file_name(new_name, NameUse::rename);
+    if (!new_checked) return new_checked.error();
+    return dosfs::rename_file(old_checked->path, new_checked->path, view);
 }
 
 DosError erase_frame(std::string_view name) {
-    auto checked = check_file_name(name, NameUse::erase);
-    if (auto* error = std::get_if<DosError>(&checked)) return *error;
-    return dosfs::erase_matching(std::get<CheckedName>(checked).path);
+    const auto checked = check_file_name(name, NameUse::erase);
+    if (!checked) return checked.error();
+    return dosfs::erase_matching(checked->path);
 }
 
 DosError create_list(std::string_view name, dosfs::OutputFile& list) {
-    auto checked = check_file_name(name, NameUse::create);
-    if (auto* error = std::get_if<DosError>(&checked)) return *error;
-    return list.create(std::get<CheckedName>(checked).path);
+    const auto checked = check_file_name(name, NameUse::create);
+    if (!checked) return checked.error();
+    return list.create(checked->path);
 }
 
 }  // namespace seq

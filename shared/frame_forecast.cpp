@@ -1,7 +1,6 @@
 #include "shared/frame_forecast.h"
 
 #include <cstdlib>
-#include <variant>
 #include <vector>
 
 #include "platform/dosfs/dos_case.h"
@@ -82,9 +81,9 @@ std::optional<FrameForecast::Leave> copycmd_leave() {
 // A name as the interpreter and the viewer take it, read as every program
 // here reads a typed name; nothing for another drive.
 std::optional<std::string> host_form(std::string_view typed) {
-    auto read = dosfs::read_typed_name(typed);
-    if (std::holds_alternative<DosError>(read)) return std::nullopt;
-    return std::get<dosfs::TypedName>(read).host_path();
+    const auto read = dosfs::read_typed_name(typed);
+    if (!read) return std::nullopt;
+    return read->host_path();
 }
 
 bool has_wildcard(std::string_view name) { return name.find_first_of("?*") != std::string_view::npos; }
@@ -102,17 +101,17 @@ FrameForecast::FrameForecast(bool on_terminal) : on_terminal_(on_terminal), copy
 
 FrameForecast::Found FrameForecast::look_up(std::string_view path) const {
     Found found;
-    const auto place = dosfs::resolve_new(path, &found.error);
+    const auto place = dosfs::resolve_new(path);
     if (!place) {
-        if (found.error == DosError::none) found.error = DosError::path_not_found;
+        found.error = place.error();
         return found;
     }
     found.key = key_of(place->host_path);
     if (made_.contains(found.key)) {
-        found.host = place->existing ? *place->existing : place->host_path;
+        found.host = place->entry_path();
         found.made = true;
     } else if (place->existing && !gone_.contains(found.key)) {
-        found.host = place->existing;
+        found.host = place->existing->host_path;
     }
     return found;
 }
@@ -267,14 +266,14 @@ Forecast FrameForecast::foresee_viewer(const std::vector<std::string>& words) {
 Forecast FrameForecast::foresee_rename(const FramePlan& plan) {
     const std::string subject = plan.name + " -> " + plan.new_name;
     const auto old_checked = check_file_name(plan.name, NameUse::rename);
-    if (const auto* error = std::get_if<DosError>(&old_checked)) return stops(*error, subject, "name refused");
+    if (!old_checked) return stops(old_checked.error(), subject, "name refused");
     const auto new_checked = check_file_name(plan.new_name, NameUse::rename);
-    if (const auto* error = std::get_if<DosError>(&new_checked)) return stops(*error, subject, "name refused");
+    if (!new_checked) return stops(new_checked.error(), subject, "name refused");
 
-    const Found old_file = look_up(std::get<CheckedName>(old_checked).path);
+    const Found old_file = look_up(old_checked->path);
     if (failed(old_file.error)) return stops(old_file.error, subject, "no such folder");
     if (!old_file.host) return stops(DosError::file_not_found, subject, "missing");
-    const Found new_file = look_up(std::get<CheckedName>(new_checked).path);
+    const Found new_file = look_up(new_checked->path);
     if (failed(new_file.error)) return stops(new_file.error, subject, "no such folder");
     if (new_file.host && new_file.key != old_file.key)
         return stops(DosError::file_already_exists, subject, "new name taken");
@@ -285,8 +284,8 @@ Forecast FrameForecast::foresee_rename(const FramePlan& plan) {
 
 Forecast FrameForecast::foresee_erase(const FramePlan& plan) {
     const auto checked = check_file_name(plan.name, NameUse::erase);
-    if (const auto* error = std::get_if<DosError>(&checked)) return stops(*error, plan.name, "name refused");
-    const CheckedName& name = std::get<CheckedName>(checked);
+    if (!checked) return stops(checked.error(), plan.name, "name refused");
+    const CheckedName& name = *checked;
 
     // The files the search finds, in its order, less those an earlier step
     // took away; a plain name finds the one file that lookup gives.
@@ -316,14 +315,11 @@ Forecast FrameForecast::foresee_erase(const FramePlan& plan) {
 
 Forecast FrameForecast::foresee_create(const FramePlan& plan) {
     const auto checked = check_file_name(plan.name, NameUse::create);
-    if (const auto* error = std::get_if<DosError>(&checked)) return stops(*error, plan.name, "name refused");
-    const Found file = look_up(std::get<CheckedName>(checked).path);
+    if (!checked) return stops(checked.error(), plan.name, "name refused");
+    const Found file = look_up(checked->path);
     if (failed(file.error)) return stops(file.error, plan.name, "no such folder");
-    if (file.host && !file.made) {
-        const dosfs::EntryKind kind = dosfs::entry_kind(*file.host);
-        if (kind != dosfs::EntryKind::ordinary_file || dosfs::is_read_only(*file.host))
-            return stops(DosError::path_file_access_error, plan.name, "read-only or no file");
-    }
+    if (file.host && !file.made && failed(dosfs::output_file_refusal(*file.host)))
+        return stops(DosError::path_file_access_error, plan.name, "read-only, a link or no file of its own");
     make(file);
     return {};
 }

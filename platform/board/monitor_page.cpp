@@ -76,7 +76,7 @@ constexpr std::string_view page_template = R"(<!doctype html>
      alt="The board's screen">
 </div>
 <dialog id="flipbook" aria-label="Flipbook: the pictures the board showed" data-at="-1" data-serial="0"
-        data-playing="no">
+        data-playing="no" data-loaded="0">
   <img id="flipbook-picture" width="{{WIDTH}}" height="{{HEIGHT}}" alt="A picture the board showed">
   <div id="flipbook-controls">
     <button type="button" id="flipbook-back" title="One picture back: Left">&#9664; Back</button>
@@ -354,6 +354,7 @@ function flipbookUrl(entry) {
       if (!blob || !flipbook.dialog.open) return null;
       const url = URL.createObjectURL(blob);
       flipbook.urls.set(entry.serial, url);
+      flipbook.dialog.dataset.loaded = String(flipbook.urls.size);
       return url;
     }, () => { flipbook.asked.delete(entry.serial); return null; });
   flipbook.asked.set(entry.serial, asking);
@@ -394,8 +395,17 @@ async function flipbookShow(index) {
   if (flipbook.at !== index) return;
   flipbook.dialog.dataset.at = String(index);
   flipbook.dialog.dataset.serial = String(entry.serial);
-  for (let ahead = 1; ahead <= 3 && index + ahead < flipbook.list.length; ++ahead)
-    flipbookUrl(flipbook.list[index + ahead]);
+}
+
+// Fetches every picture of the book, a few at a time, so that playing
+// back waits for none of them.
+async function flipbookFetchAll() {
+  const list = flipbook.list;
+  let next = 0;
+  const worker = async () => {
+    while (flipbook.dialog.open && list === flipbook.list && next < list.length) await flipbookUrl(list[next++]);
+  };
+  await Promise.all([worker(), worker(), worker()]);
 }
 
 // Takes in the list the board keeps now; pictures it no longer keeps are let go.
@@ -411,9 +421,11 @@ async function flipbookLoad(showIndex) {
       flipbook.urls.delete(serial);
     }
   }
+  flipbook.dialog.dataset.loaded = String(flipbook.urls.size);
   const position = document.getElementById('flipbook-position');
   position.max = String(Math.max(0, flipbook.list.length - 1));
   await flipbookShow(showIndex(flipbook.list.length));
+  flipbookFetchAll();
 }
 
 function flipbookPause() {
@@ -494,6 +506,7 @@ flipbook.dialog.addEventListener('close', () => {
   flipbook.urls.clear();
   flipbook.picture.removeAttribute('src');
   flipbook.dialog.dataset.at = '-1';
+  flipbook.dialog.dataset.loaded = '0';
 });
 </script>
 </body>

@@ -18,7 +18,8 @@
 // picture, -back, -play, -forward, -speed, -position, -update, -close and
 // -caption (the file's name, the board's frame count, the place in the
 // book). The dialog's data-at is the index shown (-1: none), data-serial
-// that picture's serial, data-playing "yes" or "no".
+// that picture's serial, data-playing "yes" or "no", data-loaded how many
+// pictures of the book the page holds.
 #pragma once
 
 #include <string>

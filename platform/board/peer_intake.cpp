@@ -3,10 +3,8 @@
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
-#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <linux/tcp.h>  // the kernel's tcp_info: the C library's lacks tcpi_bytes_acked
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <cstring>
@@ -42,9 +40,9 @@ std::optional<std::uint64_t> peer_unread(int fd) {
     const auto local = sys::local_address(fd);
     if (!local) return std::nullopt;
     const sockaddr_storage& ours = *local;
-    sockaddr_storage theirs{};
-    socklen_t length = sizeof theirs;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&theirs), &length) != 0) return std::nullopt;
+    const auto peer = sys::peer_address(fd);
+    if (!peer) return std::nullopt;
+    const sockaddr_storage& theirs = *peer;
 
     struct {
         nlmsghdr header;
@@ -82,13 +80,13 @@ std::optional<std::uint64_t> peer_unread(int fd) {
 std::optional<PeerIntake> peer_intake(int fd) {
     tcp_info info{};
     socklen_t length = sizeof info;
-    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return std::nullopt;
-    int unacknowledged = 0;  // sent or queued, not yet acknowledged
-    if (::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0) return std::nullopt;
+    if (!sys::get_option(fd, IPPROTO_TCP, TCP_INFO, &info, length)) return std::nullopt;
+    const auto unacknowledged = sys::unacknowledged_bytes(fd);  // sent or queued
+    if (!unacknowledged) return std::nullopt;
     const std::uint64_t unread = peer_unread(fd).value_or(0);
     PeerIntake intake;
     intake.taken = info.tcpi_bytes_acked > unread ? info.tcpi_bytes_acked - unread : 0;
-    intake.waiting = unacknowledged > 0 || unread > 0;
+    intake.waiting = *unacknowledged > 0 || unread > 0;
     return intake;
 }
 

@@ -21,7 +21,8 @@ Options take their value as --width=640 or as --width 640.
                          a 24-bit board reports 3 bytes and takes 4-byte pixels
   --http=[HOST:]PORT     serve the live monitor page at http://HOST:PORT/
                          (HOST 127.0.0.1 when left out; PORT 0 picks a free
-                         one); also GET /status as JSON and /screen.png.
+                         one); also GET /status as JSON, /screen.png and
+                         /flipbook (the last pictures shown, up to 256 MiB).
                          The address carries a random token (a request
                          without it gets 403): printed on a terminal, else
                          written to a file of this user's alone that the

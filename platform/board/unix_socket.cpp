@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 
 #include <chrono>
 
@@ -102,14 +101,6 @@ SocketOutcome recv_exact_within(int fd, std::span<std::uint8_t> bytes, int quiet
         done += got.count;
     }
     return {Io::ok, sys::Error(0), done};
-}
-
-sys::Result<void> set_socket_timeouts(int fd, int milliseconds) {
-    timeval tv{};
-    tv.tv_sec = milliseconds / 1000;
-    tv.tv_usec = (milliseconds % 1000) * 1000;
-    if (auto set = sys::set_option(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv); !set) return set;
-    return sys::set_option(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
 }  // namespace seq

@@ -44,9 +44,6 @@ SocketOutcome recv_some(int fd, std::span<std::uint8_t> bytes);
 // and timed_out when its buffer is full); never raises SIGPIPE.
 SocketOutcome send_some(int fd, std::span<const std::uint8_t> bytes);
 
-// Send and receive time-outs of the socket, in milliseconds (0: none).
-sys::Result<void> set_socket_timeouts(int fd, int milliseconds);
-
 // The same as send_all, recv_some and recv_exact, but waiting only while
 // the peer shows signs of life: timed_out once no byte has moved for
 // `quiet_ms`, however long the whole takes. Whatever the socket's own

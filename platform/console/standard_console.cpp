@@ -1,8 +1,5 @@
 // The console device on the process's standard input and output.
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <span>
@@ -13,6 +10,7 @@
 #include "platform/console/terminal_state.h"
 #include "platform/sys/files.h"
 #include "platform/sys/sockets.h"
+#include "platform/sys/terminal.h"
 
 namespace seq {
 
@@ -37,12 +35,11 @@ constexpr milliseconds closing_pause{400};
 class StandardConsole final : public ConsoleDevice, private ByteSource {
 public:
     StandardConsole() {
-        interactive_ = ::isatty(input_fd) == 1 && ::isatty(output_fd) == 1;
+        interactive_ = sys::is_terminal(input_fd) && sys::is_terminal(output_fd);
         if (interactive_) {
-            winsize size{};
-            if (::ioctl(output_fd, TIOCGWINSZ, &size) == 0) {
-                if (size.ws_col > 0) columns_ = size.ws_col;
-                if (size.ws_row > 0) rows_ = size.ws_row;
+            if (const auto size = sys::window_size(output_fd)) {
+                if (size->ws_col > 0) columns_ = size->ws_col;
+                if (size->ws_row > 0) rows_ = size->ws_row;
             }
         }
         terminal::attach(input_fd, output_fd, interactive_);
@@ -129,7 +126,7 @@ public:
         // A Ctrl+C typed before is a key typed ahead too.
         (void)terminal::take_break();
         if (!interactive_) return;
-        ::tcflush(input_fd, TCIFLUSH);
+        (void)sys::discard_typed_input(input_fd);
         pending_.clear();
         pending_begin_ = 0;
     }

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/dosfs/copy_temporary.h"
@@ -23,6 +24,11 @@ constexpr DosError copy_default = DosError::device_io_error;
 constexpr std::size_t chunk = std::size_t{8} << 20;
 
 CopyResult failure(DosError error) { return {End::failed, error}; }
+CopyResult ended(End end) { return {end, DosError::none}; }
+
+bool same_inode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // How copy_bytes ends: the bytes copied, given up at the caller's request,
 // or the system error of a failure.
@@ -59,12 +65,59 @@ BytesCopied copy_bytes(int in, int out, bool (*stop_requested)()) {
     }
 }
 
-}  // namespace
+// The source, open, with its status: an ordinary file, or the reason
+// there is nothing to copy.
+struct OpenSource {
+    sys::Fd fd;
+    struct stat status;
+};
+Result<OpenSource, CopyResult> open_source(std::string_view source) {
+    // Without blocking: a FIFO's open would wait for a writer for ever.
+    auto in = sys::open(std::string(source), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!in) return failure(dos_error_from(in.error(), copy_default));
+    const auto status = sys::fstat(in->get());
+    if (!status) return failure(dos_error_from(status.error(), copy_default));
+    // Frames are files; a directory, a FIFO or a device (a never-ending
+    // /dev/zero) is not copied.
+    if (!S_ISREG(status->st_mode)) return ended(End::source_not_file);
+    return OpenSource{std::move(*in), *status};
+}
 
-bool is_read_only(std::string_view host_path) {
-    const auto st = sys::stat(std::string(host_path));
+// Whether an existing target may be replaced, from its status as the
+// lookup took it (a link as itself): nothing when it may, else why not. A
+// link is judged by what it points to, and replaced as a link.
+std::optional<End> refusal_of(const ExistingEntry& target, const struct stat& source, bool replace) {
+    struct stat pointed = target.status;
+    if (S_ISLNK(target.status.st_mode)) {
+        const auto followed = sys::stat(target.host_path);
+        // A dangling link, or one into a loop: a name with nothing behind it.
+        if (!followed) return replace ? std::nullopt : std::optional(End::target_exists);
+        pointed = *followed;
+    }
+    if (S_ISDIR(pointed.st_mode)) return End::target_directory;
+    if (same_inode(pointed, source)) return End::same_file;
+    if (!replace) return End::target_exists;
+    if ((pointed.st_mode & S_IWUSR) == 0) return End::target_read_only;
+    return std::nullopt;
+}
+
+// A target that was not there at the lookup and is now (EEXIST at the
+// link): replaced where that is allowed, looked at now for the first time.
+std::optional<End> refusal_of_newcomer(const std::string& target_path, const struct stat& source, bool replace) {
+    if (!replace) return End::target_exists;
+    const auto status = sys::lstat(target_path);
+    if (!status) return std::nullopt;  // gone again: the replacing rename makes it
+    return refusal_of({target_path, *status}, source, replace);
+}
+
+bool read_only_now(const std::string& path) {
+    const auto st = sys::stat(path);
     return st && (st->st_mode & S_IWUSR) == 0;
 }
+
+}  // namespace
+
+bool is_read_only(std::string_view host_path) { return read_only_now(std::string(host_path)); }
 
 EntryKind entry_kind(std::string_view host_path) {
     const std::string path(host_path);
@@ -79,58 +132,40 @@ EntryKind entry_kind(std::string_view host_path) {
     return S_ISREG(pointed->st_mode) ? EntryKind::ordinary_file : EntryKind::other;
 }
 
-CopyResult copy_file(std::string_view source, std::string_view target, const CopyOptions& options) {
-    const auto target_split = detail::split_last(target);
+CopyResult copy_file(std::string_view source, const NewName& target, const CopyOptions& options) {
+    const std::string& target_path = target.entry_path();
+    const auto target_split = detail::split_last(target_path);
     if (target_split.last.empty()) return failure(DosError::bad_file_name);
 
-    // Without blocking: a FIFO's open would wait for a writer for ever.
-    const auto in = sys::open(std::string(source), O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (!in) return failure(dos_error_from(in.error(), copy_default));
-    const auto source_stat = sys::fstat(in->get());
-    if (!source_stat) return failure(dos_error_from(source_stat.error(), copy_default));
-    const struct stat& st = *source_stat;
-    // Frames are files; a directory, a FIFO or a device (a never-ending
-    // /dev/zero) is not copied.
-    if (!S_ISREG(st.st_mode)) return failure(DosError::path_file_access_error);
-
-    const std::string target_path(target);
-    const EntryKind target_kind = entry_kind(target_path);
-    switch (target_kind) {
-    case EntryKind::missing:
-        break;
-    case EntryKind::directory:
-    case EntryKind::link_to_directory:
-        return failure(options.replace ? DosError::path_file_access_error : DosError::file_already_exists);
-    default:
-        if (!options.replace) return failure(DosError::file_already_exists);
-        if (is_read_only(target_path)) return {End::target_read_only, DosError::path_file_access_error};
+    auto in = open_source(source);
+    if (!in) return in.error();
+    if (target.existing) {
+        if (const auto refused = refusal_of(*target.existing, in->status, options.replace)) return ended(*refused);
     }
 
-    const std::string directory(target_split.directory);
-    detail::remove_abandoned(directory);
     // The copy keeps the source's permissions but stays writable by its
     // owner, so that it can be replaced or erased later like any frame.
-    const mode_t mode = (st.st_mode & 0777) | S_IRUSR | S_IWUSR;
+    const mode_t mode = (in->status.st_mode & 0777) | S_IRUSR | S_IWUSR;
     detail::CopyTemporary temporary;
-    if (const auto made = temporary.create(directory, mode); !made)
+    if (const auto made = temporary.create(std::string(target_split.directory), mode); !made)
         return failure(dos_error_from(made.error(), copy_default, detail::Subject::directory));
 
-    const BytesCopied copied = copy_bytes(in->get(), temporary.fd(), options.stop_requested);
-    if (copied.stopped) return {End::stopped, DosError::none};
+    const BytesCopied copied = copy_bytes(in->fd.get(), temporary.fd(), options.stop_requested);
+    if (copied.stopped) return ended(End::stopped);
     if (!copied.result) return failure(dos_error_from(copied.result.error(), copy_default));
 
-    // Looked at again just before the rename: made read-only meanwhile, it
-    // is kept all the same.
-    if (options.replace && is_read_only(target_path))
-        return {End::target_read_only, DosError::path_file_access_error};
-    // A target that is not there is never replaced, leave or not: the
+    // A target being replaced is looked at again just before the rename:
+    // made read-only meanwhile, it is kept all the same.
+    const bool replacing = target.existing.has_value();
+    if (replacing && read_only_now(target_path)) return ended(End::target_read_only);
+    // A target that was not there is never replaced, leave or not: the
     // unnamed file then gets its name in one link, with no hidden name
     // between that a kill could leave behind. One that appeared since the
-    // checks is replaced as allowed, unless it is read-only.
-    const bool target_there = target_kind != EntryKind::missing;
-    auto placed = temporary.put_in_place(target_path, options.replace && target_there);
-    if (!placed && placed.error().is(EEXIST) && options.replace && !target_there) {
-        if (is_read_only(target_path)) return {End::target_read_only, DosError::path_file_access_error};
+    // lookup is replaced as allowed, unless it is read-only or a folder.
+    auto placed = temporary.put_in_place(target_path, replacing);
+    if (!placed && placed.error().is(EEXIST) && !replacing) {
+        if (const auto refused = refusal_of_newcomer(target_path, in->status, options.replace))
+            return ended(*refused);
         placed = temporary.put_in_place(target_path, true);
     }
     if (!placed) return failure(dos_error_from(placed.error(), copy_default));

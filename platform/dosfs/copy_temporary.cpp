@@ -66,10 +66,13 @@ namespace {
 
 // Gives `take` the hidden names in turn, the reserved ones first, then the
 // process's own, until it takes one: that name, or the first failure that
-// is not EEXIST (the name is taken; the next is tried).
+// is not EEXIST (the name is taken; the next is tried). The reserved names
+// that killed copies left are removed first: this is the one place that
+// looks at them, and only a copy that needs a hidden name comes here.
 template <class Take>
 sys::Result<std::string> take_hidden_name(const std::string& directory, Take take) {
     constexpr unsigned own_names = 100;
+    remove_abandoned(directory);
     for (unsigned i = 0; i < reserved_names + own_names; ++i) {
         std::string path =
             i < reserved_names ? reserved_path(directory, i) : own_hidden_path(directory, i - reserved_names);
@@ -77,7 +80,7 @@ sys::Result<std::string> take_hidden_name(const std::string& directory, Take tak
         if (taken) return path;
         if (!taken.error().is(EEXIST)) return taken.error();
     }
-    return sys::Error(EEXIST);
+    return sys::Error(EEXIST, "openat");
 }
 
 }  // namespace

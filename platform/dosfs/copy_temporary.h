@@ -12,7 +12,9 @@
 // copy uses it, so the next copy into the folder can tell one left behind
 // by a killed copy (no lock) from one in use, and remove it, at a cost that
 // does not depend on the folder's size. More copies at once than there are
-// names take a hidden name with the process id in it instead.
+// names take a hidden name with the process id in it instead. A copy that
+// needs no hidden name (a new target, in an unnamed file) never looks at
+// them.
 #pragma once
 
 #include <sys/types.h>
@@ -30,7 +32,8 @@ inline constexpr unsigned reserved_names = 8;
 // current one).
 std::string reserved_path(const std::string& directory, unsigned index);
 
-// Removes every reserved name in `directory` that no copy holds.
+// Removes every reserved name in `directory` that no copy holds. Taking
+// a hidden name does so first.
 void remove_abandoned(const std::string& directory);
 
 // The bytes of a copy on their way: an unnamed file, or a hidden named one.

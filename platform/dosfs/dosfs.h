@@ -20,6 +20,8 @@
 // each operation names below.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -29,6 +31,7 @@
 
 #include "platform/dosfs/dos_error.h"
 #include "platform/sys/fd.h"
+#include "platform/sys/result.h"
 
 namespace seq::dosfs {
 
@@ -37,13 +40,22 @@ namespace seq::dosfs {
 std::optional<std::string> resolve(std::string_view path);
 
 // Where a new entry `path` would go: its directory resolved ignoring case,
-// its last part kept as given. Nothing when the directory does not exist
-// (error: path_not_found).
+// its last part kept as given; path_not_found when the directory does not
+// exist, bad_file_name when `path` ends in a separator. An entry that
+// already has the name under any case comes with its status as the lookup
+// found it (lstat: a link as itself), so that whoever acts on it next need
+// not look at the name again.
+struct ExistingEntry {
+    std::string host_path;
+    struct stat status{};
+};
 struct NewName {
     std::string host_path;                  // directory as found + last part
-    std::optional<std::string> existing;    // an entry that already has the name under any case
+    std::optional<ExistingEntry> existing;  // an entry that already has the name under any case
+    // The existing entry's path, else the new one: the entry to write.
+    const std::string& entry_path() const { return existing ? existing->host_path : host_path; }
 };
-std::optional<NewName> resolve_new(std::string_view path, DosError* error = nullptr);
+Result<NewName, DosError> resolve_new(std::string_view path);
 
 // A file created (or cut to length 0) for writing, written through a buffer
 // of 512 bytes. An existing one that is a link, no ordinary file, read-only
@@ -69,6 +81,11 @@ private:
     sys::Fd fd_;
     std::string buffer_;
 };
+
+// What OutputFile::create() would say of the entry at host_path, looked at
+// without opening or making anything: path_file_access_error for the
+// entries it keeps as they are, none where it would create or cut.
+DosError output_file_refusal(std::string_view host_path);
 
 // What a run that renames frame after frame in one folder knows of the
 // folder's names. Refusing a new name that exists under another case needs
@@ -146,15 +163,19 @@ DosError ordinary_file_names(std::string_view folder, std::vector<std::string>& 
 // even for root. Default: file_not_found.
 DosError erase_matching(std::string_view pattern);
 
-// Copies one file. The source is opened without blocking and must be an
-// ordinary file (a FIFO or a device is path_file_access_error). The bytes go
-// to a temporary file beside the target (copy_file_range, so reflinks where
-// the file system has them) that gets the target's name only when whole, so
-// a failed, interrupted or killed copy leaves no half file and nothing
-// hidden (copy_temporary.h). Without `replace` an existing target is
-// file_already_exists and is kept; with it the target is replaced in one
-// rename, but never a directory (path_file_access_error) and never a
-// read-only file, root or not (target_read_only). Both are host paths.
+// Copies one file, and is the one place that decides whether it may: the
+// source must be an ordinary file (opened without blocking, so a FIFO or a
+// device is refused, never waited on); a target that is a directory or a
+// link to one, or the source itself (by inode, however it is named), is
+// refused; an existing target is replaced only with `replace`, and never
+// when it is read-only (no owner write bit), root or not. The bytes go to a
+// temporary file beside the target (copy_file_range, so reflinks where the
+// file system has them) that gets the target's name only when whole, so a
+// failed, interrupted or killed copy leaves no half file and nothing
+// hidden (copy_temporary.h). `target` is where resolve_new found the name:
+// the entry it found is looked at through the status it took, and a target
+// that was not there is linked into place without a further look (the link
+// itself refuses one that appeared meanwhile).
 struct CopyOptions {
     bool replace = false;
     // Asked between chunks of the bytes; true gives the copy up, leaving
@@ -162,11 +183,20 @@ struct CopyOptions {
     bool (*stop_requested)() = nullptr;
 };
 struct CopyResult {
-    enum class End { copied, failed, target_read_only, stopped };
+    enum class End {
+        copied,
+        target_exists,     // kept: no leave to replace it
+        target_read_only,  // kept: leave to replace, but it is read-only
+        target_directory,  // a directory or a link to one: no frame to replace
+        same_file,         // the target is the source
+        source_not_file,   // a directory, a FIFO, a device
+        stopped,           // stop_requested said so; the target as it was
+        failed,            // `error` says why
+    };
     End end = End::copied;
     DosError error = DosError::none;  // the cause, when failed
 };
-CopyResult copy_file(std::string_view source, std::string_view target, const CopyOptions& options);
+CopyResult copy_file(std::string_view source, const NewName& target, const CopyOptions& options);
 
 // DOS's read-only attribute: a file without its owner's write permission.
 // A link counts as what it points to; false when nothing is there.

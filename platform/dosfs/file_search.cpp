@@ -32,7 +32,7 @@ DosError FileSearch::first(std::string_view pattern) {
     const auto split = detail::split_last(pattern);
     if (split.last.empty()) return DosError::file_not_found;
     // A missing directory is simply a search that finds nothing.
-    auto directory = detail::resolve_directory(split.directory, nullptr);
+    auto directory = detail::resolve_directory(split.directory);
     if (!directory) return DosError::file_not_found;
     directory_ = std::move(*directory);
     pattern_ = std::string(split.last);

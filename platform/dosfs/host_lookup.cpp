@@ -125,11 +125,11 @@ TwinSearch twin_search(const std::string& directory, std::string_view name) {
     return dir ? choose_search(dir.get(), name) : TwinSearch::folder_read;
 }
 
-std::optional<std::string> find_entry(const std::string& directory, std::string_view name) {
-    if (name.empty()) return std::nullopt;
-    std::string exact = join_path(directory, name);
-    if (name == "." || name == ".." || exists_as_written(exact)) return exact;
+namespace {
 
+// The first in byte order of the entries of `directory` that equal `name`
+// ignoring case, `name` itself not being there as written.
+std::optional<std::string> first_twin(const std::string& directory, std::string_view name) {
     const sys::Fd dir = open_directory(directory);
     if (!dir) return std::nullopt;
     const TwinSearch search = choose_search(dir.get(), name);
@@ -141,6 +141,27 @@ std::optional<std::string> find_entry(const std::string& directory, std::string_
     });
     if (!best) return std::nullopt;
     return join_path(directory, *best);
+}
+
+}  // namespace
+
+std::optional<std::string> find_entry(const std::string& directory, std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    std::string exact = join_path(directory, name);
+    if (name == "." || name == ".." || exists_as_written(exact)) return exact;
+    return first_twin(directory, name);
+}
+
+std::optional<ExistingEntry> find_existing(const std::string& directory, std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    std::string exact = join_path(directory, name);
+    if (const auto st = sys::lstat(exact)) return ExistingEntry{std::move(exact), *st};
+    if (name == "." || name == "..") return std::nullopt;
+    auto twin = first_twin(directory, name);
+    if (!twin) return std::nullopt;
+    const auto st = sys::lstat(*twin);
+    if (!st) return std::nullopt;  // gone since the folder was read
+    return ExistingEntry{std::move(*twin), *st};
 }
 
 std::optional<std::string> find_folder(const std::string& directory, std::string_view name) {
@@ -184,7 +205,7 @@ bool no_twin_but(const std::string& directory, std::string_view name, std::strin
     return alone;
 }
 
-std::optional<std::string> resolve_directory(std::string_view directory_path, DosError* error) {
+Result<std::string, DosError> resolve_directory(std::string_view directory_path) {
     std::string current;
     std::string_view rest = directory_path;
     if (!rest.empty() && is_separator(rest.front())) {
@@ -197,10 +218,7 @@ std::optional<std::string> resolve_directory(std::string_view directory_path, Do
         rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
         if (part.empty()) continue;
         auto found = find_folder(current, part);
-        if (!found || !is_directory(*found)) {
-            if (error) *error = DosError::path_not_found;
-            return std::nullopt;
-        }
+        if (!found || !is_directory(*found)) return DosError::path_not_found;
         current = std::move(*found);
     }
     return current;
@@ -212,27 +230,24 @@ namespace seq::dosfs {
 
 std::optional<std::string> resolve(std::string_view path) {
     const auto split = detail::split_last(path);
-    auto directory = detail::resolve_directory(split.directory, nullptr);
+    auto directory = detail::resolve_directory(split.directory);
     if (!directory) return std::nullopt;
     if (split.last.empty()) {
         // "FRAMES/" names the directory itself; an empty path names nothing.
         if (path.empty()) return std::nullopt;
-        return directory;
+        return std::move(*directory);
     }
     return detail::find_entry(*directory, split.last);
 }
 
-std::optional<NewName> resolve_new(std::string_view path, DosError* error) {
+Result<NewName, DosError> resolve_new(std::string_view path) {
     const auto split = detail::split_last(path);
-    if (split.last.empty()) {
-        if (error) *error = DosError::bad_file_name;
-        return std::nullopt;
-    }
-    auto directory = detail::resolve_directory(split.directory, error);
-    if (!directory) return std::nullopt;
+    if (split.last.empty()) return DosError::bad_file_name;
+    auto directory = detail::resolve_directory(split.directory);
+    if (!directory) return directory.error();
     NewName result;
     result.host_path = detail::join_path(*directory, split.last);
-    result.existing = detail::find_entry(*directory, split.last);
+    result.existing = detail::find_existing(*directory, split.last);
     return result;
 }
 

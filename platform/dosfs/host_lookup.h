@@ -12,6 +12,7 @@
 
 #include "platform/dosfs/dos_case.h"
 #include "platform/dosfs/dos_error.h"
+#include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/host_path.h"
 
 namespace seq::dosfs::detail {
@@ -51,8 +52,12 @@ std::optional<std::string> find_folder(const std::string& directory, std::string
 // equals `name` ignoring case.
 bool no_twin_but(const std::string& directory, std::string_view name, std::string_view itself);
 
+// The entry `name` of `directory` as find_entry finds it, with its status
+// (lstat, a link as itself) from the lookup's own look at it.
+std::optional<dosfs::ExistingEntry> find_existing(const std::string& directory, std::string_view name);
+
 // Every part of `directory_path` looked up in turn (find_folder); each must
 // be a directory. The host directory, or path_not_found.
-std::optional<std::string> resolve_directory(std::string_view directory_path, DosError* error);
+Result<std::string, DosError> resolve_directory(std::string_view directory_path);
 
 }  // namespace seq::dosfs::detail

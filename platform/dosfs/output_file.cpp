@@ -16,7 +16,22 @@ namespace {
 constexpr DosError create_default = DosError::too_many_files;
 constexpr DosError write_default = DosError::device_io_error;
 
+// Only an ordinary file is a list, one without its owner's write
+// permission is read-only for root as well, and one with a second name
+// (a hard link) is another file too, a frame perhaps, that the list
+// would overwrite.
+bool refused_as_output(const struct stat& st) {
+    return !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 || st.st_nlink > 1;
+}
+
 }  // namespace
+
+DosError output_file_refusal(std::string_view host_path) {
+    // The link itself: create() opens nothing through one.
+    const auto st = sys::lstat(std::string(host_path));
+    if (!st) return DosError::none;
+    return refused_as_output(*st) ? DosError::path_file_access_error : DosError::none;
+}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : fd_(std::move(other.fd_)), buffer_(std::move(other.buffer_)) {}
@@ -36,12 +51,11 @@ DosError OutputFile::create(std::string_view path) {
     if (is_open()) {
         if (DosError error = close(); failed(error)) return error;
     }
-    DosError error = DosError::none;
-    auto target = resolve_new(path, &error);
-    if (!target) return error;
+    const auto target = resolve_new(path);
+    if (!target) return target.error();
     // An entry that exists under another case is the file DOS would have
     // opened: it is cut to length 0 rather than joined by a twin.
-    const std::string& host = target->existing ? *target->existing : target->host_path;
+    const std::string& host = target->entry_path();
     // Not through a link (a planted one would have us write elsewhere),
     // and without blocking: a FIFO's open would wait for a reader.
     auto file = sys::open(host, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
@@ -50,14 +64,10 @@ DosError OutputFile::create(std::string_view path) {
         if (file.error().is(ELOOP) || file.error().is(ENXIO)) return DosError::path_file_access_error;
         return dos_error_from(file.error(), create_default);
     }
-    // Only an ordinary file is a list, one without its owner's write
-    // permission is read-only for root as well, and one with a second name
-    // (a hard link) is another file too, a frame perhaps, that the list
-    // would overwrite. All are looked at before anything is cut.
+    // All are looked at before anything is cut.
     const auto st = sys::fstat(file->get());
     if (!st) return dos_error_from(st.error(), create_default);
-    if (!S_ISREG(st->st_mode) || (st->st_mode & S_IWUSR) == 0 || st->st_nlink > 1)
-        return DosError::path_file_access_error;
+    if (refused_as_output(*st)) return DosError::path_file_access_error;
     if (const auto cut = sys::truncate(file->get(), 0); !cut) return dos_error_from(cut.error(), create_default);
     fd_ = std::move(*file);
     buffer_.clear();

@@ -30,14 +30,13 @@ DosError rename_noreplace_ignoring_case(std::string_view old_path, std::string_v
     const auto new_split = detail::split_last(new_path);
     if (old_split.last.empty() || new_split.last.empty()) return DosError::bad_file_name;
 
-    DosError error = DosError::none;
-    const auto old_directory = detail::resolve_directory(old_split.directory, &error);
-    if (!old_directory) return error;
+    const auto old_directory = detail::resolve_directory(old_split.directory);
+    if (!old_directory) return old_directory.error();
     const auto old_host = detail::find_entry(*old_directory, old_split.last);
     if (!old_host) return DosError::file_not_found;
 
-    const auto new_directory = detail::resolve_directory(new_split.directory, &error);
-    if (!new_directory) return error;
+    const auto new_directory = detail::resolve_directory(new_split.directory);
+    if (!new_directory) return new_directory.error();
     const std::string new_host = detail::join_path(*new_directory, new_split.last);
 
     const std::string_view old_name = detail::split_last(*old_host).last;

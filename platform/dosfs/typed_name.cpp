@@ -28,7 +28,7 @@ std::string TypedName::host_path() const {
     return path;
 }
 
-std::variant<TypedName, DosError> read_typed_name(std::string_view typed) {
+Result<TypedName, DosError> read_typed_name(std::string_view typed) {
     TypedName name;
     if (typed.size() >= 2 && typed[1] == ':' && is_dos_letter(typed[0])) {
         if (dos_upper(typed[0]) != 'C') return DosError::device_unavailable;
@@ -62,16 +62,14 @@ std::variant<TypedName, DosError> read_typed_name(std::string_view typed) {
     return name;
 }
 
-std::variant<Landing, DosError> landing_of(std::string_view typed) {
-    auto read = read_typed_name(typed);
-    if (auto* error = std::get_if<DosError>(&read)) return *error;
-    const TypedName& name = std::get<TypedName>(read);
-    DosError error = DosError::path_not_found;
-    auto folder = detail::resolve_directory(name.folder_path(), &error);
-    if (!folder) return error;
+Result<Landing, DosError> landing_of(std::string_view typed) {
+    const auto name = read_typed_name(typed);
+    if (!name) return name.error();
+    auto folder = detail::resolve_directory(name->folder_path());
+    if (!folder) return folder.error();
     const auto id = directory_identity(*folder);
     if (!id) return DosError::path_not_found;
-    return Landing{std::move(*folder), *id, name.last};
+    return Landing{std::move(*folder), *id, name->last};
 }
 
 }  // namespace seq::dosfs

@@ -20,11 +20,11 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "platform/dosfs/dos_error.h"
 #include "platform/dosfs/file_identity.h"
+#include "platform/sys/result.h"
 
 namespace seq::dosfs {
 
@@ -43,7 +43,7 @@ struct TypedName {
 };
 
 // device_unavailable for another drive; nothing else fails.
-std::variant<TypedName, DosError> read_typed_name(std::string_view typed);
+Result<TypedName, DosError> read_typed_name(std::string_view typed);
 
 struct Landing {
     std::string folder;         // host path of the folder, as found ("" current, "/" root)
@@ -53,6 +53,6 @@ struct Landing {
 
 // device_unavailable, or path_not_found when a folder part finds no single
 // folder.
-std::variant<Landing, DosError> landing_of(std::string_view typed);
+Result<Landing, DosError> landing_of(std::string_view typed);
 
 }  // namespace seq::dosfs

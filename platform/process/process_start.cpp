@@ -1,6 +1,6 @@
 #include "platform/process/process_start.h"
 
-#include <spawn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,32 +44,13 @@ std::vector<char*> argv_pointers(const std::vector<std::string>& argv) {
 // The caller may ignore SIGINT and SIGQUIT while the child runs, as a
 // shell's system() does; the child must get them with their default
 // actions and with no signal blocked.
-class ChildSignals {
-public:
-    ChildSignals() {
-        ok_ = ::posix_spawnattr_init(&attr_) == 0;
-        if (!ok_) return;
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGINT);
-        sigaddset(&defaults, SIGQUIT);
-        sigset_t none;
-        sigemptyset(&none);
-        ::posix_spawnattr_setsigdefault(&attr_, &defaults);
-        ::posix_spawnattr_setsigmask(&attr_, &none);
-        ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    }
-    ~ChildSignals() {
-        if (ok_) ::posix_spawnattr_destroy(&attr_);
-    }
-    ChildSignals(const ChildSignals&) = delete;
-    ChildSignals& operator=(const ChildSignals&) = delete;
-    const posix_spawnattr_t* get() const { return ok_ ? &attr_ : nullptr; }
-
-private:
-    posix_spawnattr_t attr_;
-    bool ok_ = false;
-};
+sigset_t child_default_signals() {
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    return defaults;
+}
 
 }  // namespace
 
@@ -86,18 +67,15 @@ SpawnResult spawn_and_wait(const std::vector<std::string>& argv, char* const* en
     }
 
     std::vector<char*> args = argv_pointers(argv);
-    ChildSignals attributes;
-    pid_t child = -1;
-    const int error = ::posix_spawn(&child, args[0], nullptr, attributes.get(), args.data(),
-                                    envp ? envp : environ);
-    if (error != 0) {
-        result.outcome = outcome_of_start_error(error);
+    const auto child = sys::spawn_child(args[0], args.data(), envp ? envp : environ, child_default_signals());
+    if (!child) {
+        result.outcome = outcome_of_start_error(child.error().code());
         return result;
     }
 
     // A failed wait (SIGCHLD ignored after all, so the child was reaped
     // unseen) tells nothing of how it ended, least of all that it worked.
-    const auto waited = sys::wait_for_child(child);
+    const auto waited = sys::wait_for_child(*child);
     if (!waited) {
         result.outcome = SpawnResult::Outcome::end_unknown;
         return result;

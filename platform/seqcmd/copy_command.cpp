@@ -1,20 +1,24 @@
-#include <sys/stat.h>
-
+// COPY: reads its line, finds the source and the place of the target, and
+// hands both to dosfs::copy_file, which decides whether the copy may be
+// made; this file only asks the question an existing target calls for and
+// says what came of it.
 #include <csignal>
 #include <cstdlib>
 #include <optional>
 
+#include "platform/dosfs/dosfs.h"
+#include "platform/dosfs/host_path.h"
 #include "platform/seqcmd/command_words.h"
 #include "platform/seqcmd/commands.h"
 #include "platform/seqcmd/console_io.h"
-#include "platform/dosfs/host_path.h"
 #include "platform/seqcmd/dos_names.h"
-#include "platform/dosfs/dosfs.h"
 #include "platform/sys/signals.h"
 
 namespace seq::seqcmd {
 
 namespace {
+
+using End = dosfs::CopyResult::End;
 
 bool has_wildcard(std::string_view name) { return name.find_first_of("?*") != std::string_view::npos; }
 
@@ -63,78 +67,16 @@ std::optional<Leave> copycmd_leave() {
     return leave;
 }
 
-// Signals that end the interpreter: while a copy runs they are held, and
-// the copy looks for one between its chunks, gives up (the target as it
-// was, no temporary file) and lets it act once released.
-constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int s : ending_signals) sigaddset(&held, s);
-        ::sigprocmask(SIG_BLOCK, &held, &saved_);
-    }
-    // Releasing delivers a held signal: its default action ends the
-    // process by that signal, so the caller can tell.
-    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t saved_;
+// What a COPY line says: the two names as typed, and the leave it gives
+// (the line's own switch, else COPYCMD's, else ask).
+struct CopyLine {
+    std::string source;
+    std::string target;
+    Leave leave = Leave::ask;
 };
 
-bool ending_signal_pending() {
-    const auto pending = sys::pending_signals();
-    if (!pending) return false;
-    for (int s : ending_signals)
-        if (sigismember(&*pending, s) == 1) return true;
-    return false;
-}
-
-std::optional<dosfs::NewName> resolve_new_form(std::string_view path, DosError& error) {
-    const auto split = dosfs::split_last(path);
-    return dosfs::resolve_new(dosfs::join_path(split.directory, new_name_form(split.last)), &error);
-}
-
-// Where the copy goes: into a directory it keeps the source's name (a link
-// to a directory is no such place: it is refused as a target). The
-// new name differs from the typed one in case only, so when no entry has it
-// under any case the typed name names nothing either, and one lookup (one
-// read of a frame folder) serves. An existing entry is looked up as typed.
-std::optional<dosfs::NewName> resolve_target(std::string_view source_path, std::string target_path,
-                                             DosError& error) {
-    if (!dosfs::split_last(target_path).last.empty()) {
-        auto target = resolve_new_form(target_path, error);
-        if (!target || !target->existing) return target;
-    }
-    if (const auto found = dosfs::resolve(target_path);
-        found && dosfs::entry_kind(*found) == dosfs::EntryKind::directory)
-        target_path = dosfs::join_path(target_path, dosfs::split_last(source_path).last);
-    return resolve_new_form(target_path, error);
-}
-
-// The one file a source names: as typed (case aside), or the one ordinary
-// file its wildcards match. Two or more matches are refused: they would all
-// be copied onto one target, each replacing the one before.
-struct Source {
-    std::optional<std::string> path;
-    bool several = false;
-};
-Source find_source(const std::string& source_path) {
-    if (!has_wildcard(dosfs::split_last(source_path).last)) return {dosfs::resolve(source_path)};
-    dosfs::FileSearch search;
-    if (failed(search.first(source_path))) return {};
-    Source source{search.host_path()};
-    source.several = !failed(search.next());
-    return source;
-}
-
-}  // namespace
-
-int copy_command(const Words& args) {
+// The line's words read, or the exit status of a line refused (said).
+Result<CopyLine, int> read_copy_line(const Words& args) {
     std::optional<Leave> line_leave;
     Words names;
     for (const std::string& word : args) {
@@ -164,87 +106,158 @@ int copy_command(const Words& args) {
         return copy_failed;
     }
     const Leave leave = line_leave ? *line_leave : copycmd_leave().value_or(Leave::ask);
-    bool replace = leave == Leave::replace;
-    bool answered_all = false;
+    return CopyLine{names[0], names[1], leave};
+}
 
-    const std::string& source_typed = names[0];
-    const std::string& target_typed = names[1];
-    const auto source_path = host_form(source_typed);
-    auto target_path = host_form(target_typed);
+// The host paths of the two typed names.
+struct CopyPaths {
+    std::string source;  // the one file the source names
+    dosfs::NewName target;
+};
+
+// The one file a typed source names: as typed (case aside), or the one
+// ordinary file its wildcards match. Two or more matches are refused: they
+// would all be copied onto one target, each replacing the one before.
+Result<std::string, int> find_source(const CopyLine& line, const std::string& source_path) {
+    if (!has_wildcard(dosfs::split_last(source_path).last)) {
+        if (auto found = dosfs::resolve(source_path)) return std::move(*found);
+        return not_copied("File not found", line.source);
+    }
+    dosfs::FileSearch search;
+    if (failed(search.first(source_path))) return not_copied("File not found", line.source);
+    std::string found = search.host_path();
+    if (!failed(search.next())) return not_copied("The wildcard matches more than one file", line.source);
+    return found;
+}
+
+Result<dosfs::NewName, DosError> resolve_new_form(std::string_view path) {
+    const auto split = dosfs::split_last(path);
+    return dosfs::resolve_new(dosfs::join_path(split.directory, new_name_form(split.last)));
+}
+
+// Where the copy goes: into a folder (not a link to one, which is refused
+// as a target) it keeps the source's name. The new name differs from the
+// typed one in case only, so one lookup (one read of a frame folder at
+// most) finds an entry under any case, and gives its status with it.
+Result<dosfs::NewName, DosError> find_target(std::string_view source_name, const std::string& target_path) {
+    const std::string_view source_last = dosfs::split_last(source_name).last;
+    if (dosfs::split_last(target_path).last.empty()) {
+        // "FRAMES\" or "C:\": the folder itself, if there is one.
+        const auto folder = dosfs::resolve(target_path);
+        if (!folder) return resolve_new_form(target_path);
+        return resolve_new_form(dosfs::join_path(*folder, source_last));
+    }
+    auto target = resolve_new_form(target_path);
+    if (!target || !target->existing || !S_ISDIR(target->existing->status.st_mode)) return target;
+    return resolve_new_form(dosfs::join_path(target->existing->host_path, source_last));
+}
+
+Result<CopyPaths, int> find_paths(const CopyLine& line) {
+    const auto source_path = host_form(line.source);
+    const auto target_path = host_form(line.target);
     if (!source_path || !target_path) return not_copied("Invalid drive");
-    if (has_wildcard(target_typed)) return not_copied("A target cannot hold a wildcard", target_typed);
-
-    const auto source = find_source(*source_path);
-    if (source.several) return not_copied("The wildcard matches more than one file", source_typed);
-    if (!source.path) return not_copied("File not found", source_typed);
-    // Only an ordinary file is copied: a directory, a FIFO (whose open
-    // would wait for a writer) or a device is refused here, before
-    // anything is held.
-    if (dosfs::entry_kind(*source.path) != dosfs::EntryKind::ordinary_file)
-        return not_copied("Access denied", source_typed);
-
-    DosError error = DosError::none;
+    if (has_wildcard(line.target)) return not_copied("A target cannot hold a wildcard", line.target);
+    auto source = find_source(line, *source_path);
+    if (!source) return source.error();
     // Into a folder the copy takes the name of the file found, not a pattern.
-    const std::string& source_name = has_wildcard(*source_path) ? *source.path : *source_path;
-    const auto target = resolve_target(source_name, *target_path, error);
-    if (!target) return not_copied(error_text(error), target_typed);
+    const std::string& source_name = has_wildcard(*source_path) ? *source : *source_path;
+    auto target = find_target(source_name, *target_path);
+    if (!target) return not_copied(error_text(target.error()), line.target);
+    return CopyPaths{std::move(*source), std::move(*target)};
+}
 
-    // An existing target keeps its own entry (and the case of its name).
-    const std::string target_host = target->existing ? *target->existing : target->host_path;
-    if (target->existing) {
-        const dosfs::EntryKind kind = dosfs::entry_kind(*target->existing);
-        // A directory that is not the copy's place (a link to one, or one
-        // under the source's name inside the target directory) is no frame.
-        if (kind == dosfs::EntryKind::directory || kind == dosfs::EntryKind::link_to_directory)
-            return not_copied("Access denied", target_typed);
-        if (dosfs::same_file(*source.path, *target->existing))
-            return not_copied("File cannot be copied onto itself");
-        if (leave == Leave::keep) return kept("File already exists", target_typed, target_kept);
-        if (!replace) {
-            if (!on_terminal())
-                return kept("File already exists", target_typed + " (use /Y to overwrite)", target_kept);
-            std::string question = "Overwrite ";
-            question += target_typed;
-            question += " (Yes/No/All/Keep all)? ";
-            switch (ask_overwrite(question)) {
-            case OverwriteAnswer::no:
-                say(none_copied);
-                return target_kept;
-            case OverwriteAnswer::keep_all:
-                say(none_copied);
-                return kept_after_keep_all;
-            case OverwriteAnswer::all:
-                answered_all = true;
-                break;
-            case OverwriteAnswer::yes:
-                break;
-            }
-            replace = true;
-        }
-    }
+// Signals that end the interpreter: while a copy runs they are held, and
+// the copy looks for one between its chunks, gives up (the target as it
+// was, no temporary file) and lets it act once released.
+constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
-    dosfs::CopyResult result;
-    {
-        SignalsHeld held;
-        result = dosfs::copy_file(*source.path, target_host, {replace, &ending_signal_pending});
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int s : ending_signals) sigaddset(&held, s);
+        if (auto old = sys::block_signals(held)) saved_ = *old;
     }
-    // Still here after a stop: the signal was one whose action is not to
-    // end the process.
+    // Releasing delivers a held signal: its default action ends the
+    // process by that signal, so the caller can tell.
+    ~SignalsHeld() {
+        if (saved_) (void)sys::set_signal_mask(*saved_);
+    }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    std::optional<sigset_t> saved_;
+};
+
+bool ending_signal_pending() {
+    const auto pending = sys::pending_signals();
+    if (!pending) return false;
+    for (int s : ending_signals)
+        if (sigismember(&*pending, s) == 1) return true;
+    return false;
+}
+
+dosfs::CopyResult copy_holding_signals(const CopyPaths& paths, bool replace) {
+    SignalsHeld held;
+    return dosfs::copy_file(paths.source, paths.target, {replace, &ending_signal_pending});
+}
+
+// What came of the copy, said, as the exit status. Still here after a
+// stop: the signal was one whose action is not to end the process.
+int report(const dosfs::CopyResult& result, const CopyLine& line, bool answered_all) {
     switch (result.end) {
-    case dosfs::CopyResult::End::copied:
+    case End::copied:
         say(one_copied);
         return answered_all ? replaced_after_all : 0;
-    case dosfs::CopyResult::End::target_read_only:
-        return kept("Access denied", target_typed + " is read-only and was kept",
+    case End::target_exists:
+        return kept("File already exists", line.target, target_kept);
+    case End::target_read_only:
+        return kept("Access denied", line.target + " is read-only and was kept",
                     answered_all ? read_only_kept_after_all : read_only_target_kept);
-    case dosfs::CopyResult::End::stopped:
-        return not_copied("Copy interrupted", target_typed);
-    case dosfs::CopyResult::End::failed:
+    // A directory that is not the copy's place (a link to one, or one under
+    // the source's name inside the target directory) is no frame.
+    case End::target_directory:
+        return not_copied("Access denied", line.target);
+    case End::same_file:
+        return not_copied("File cannot be copied onto itself");
+    case End::source_not_file:
+        return not_copied("Access denied", line.source);
+    case End::stopped:
+        return not_copied("Copy interrupted", line.target);
+    case End::failed:
         break;
     }
-    if (result.error == DosError::file_already_exists)
-        return kept("File already exists", target_typed, target_kept);
-    return not_copied(error_text(result.error), target_typed);
+    if (result.error == DosError::file_already_exists) return kept("File already exists", line.target, target_kept);
+    return not_copied(error_text(result.error), line.target);
+}
+
+// An existing target, and no leave to replace it: asked about on a
+// terminal, kept elsewhere. A Yes or an All copies again, with leave, onto
+// the target looked up afresh: the answer may have taken a while.
+int ask_and_copy(const CopyLine& line) {
+    if (!on_terminal()) return kept("File already exists", line.target + " (use /Y to overwrite)", target_kept);
+    const OverwriteAnswer answer = ask_overwrite("Overwrite " + line.target + " (Yes/No/All/Keep all)? ");
+    if (answer == OverwriteAnswer::no || answer == OverwriteAnswer::keep_all) {
+        say(none_copied);
+        return answer == OverwriteAnswer::no ? target_kept : kept_after_keep_all;
+    }
+    const auto paths = find_paths(line);
+    if (!paths) return paths.error();
+    return report(copy_holding_signals(*paths, true), line, answer == OverwriteAnswer::all);
+}
+
+}  // namespace
+
+int copy_command(const Words& args) {
+    const auto line = read_copy_line(args);
+    if (!line) return line.error();
+    const auto paths = find_paths(*line);
+    if (!paths) return paths.error();
+    const auto result = copy_holding_signals(*paths, line->leave == Leave::replace);
+    if (result.end != End::target_exists || line->leave != Leave::ask) return report(result, *line, false);
+    return ask_and_copy(*line);
 }
 
 }  // namespace seq::seqcmd

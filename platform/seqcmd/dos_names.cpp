@@ -32,9 +32,9 @@ bool is_plain_dos_name(std::string_view name) {
 }  // namespace
 
 std::optional<std::string> host_form(std::string_view typed) {
-    auto read = dosfs::read_typed_name(typed);
-    if (std::holds_alternative<DosError>(read)) return std::nullopt;
-    return std::get<dosfs::TypedName>(read).host_path();
+    const auto read = dosfs::read_typed_name(typed);
+    if (!read) return std::nullopt;
+    return read->host_path();
 }
 
 std::string new_name_form(std::string_view last) {

@@ -66,7 +66,9 @@ Commands:
                      replaces DST, or during any copy on a file system
                      without unnamed files, can leave a hidden
                      .seqcmd-copy-N.tmp (N 0 to 7) beside DST; the next
-                     COPY into that folder removes it. With more than
+                     COPY into that folder that needs such a name (one
+                     that replaces, or any on a file system without
+                     unnamed files) removes it. With more than
                      eight copies into one folder at once the name is
                      .seqcmd-copy-PID-N.tmp, which stays until removed.
                      A wildcard in SRC must match exactly one file, and

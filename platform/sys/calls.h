@@ -11,12 +11,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdint.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace seq::sys {
@@ -71,8 +73,16 @@ struct Calls {
     int (*flock)(int fd, int operation);
     int (*inotify_init1)(int flags);
     int (*inotify_add_watch)(int fd, const char* path, uint32_t mask);
-    // ioctl with a pointer argument: FS_IOC_GETFLAGS, TCGETS.
+    // ioctl with a pointer argument: FS_IOC_GETFLAGS, TCGETS, TIOCGWINSZ,
+    // SIOCOUTQ.
     int (*ioctl)(int fd, unsigned long request, void* argument);
+    int (*tcgetattr)(int fd, termios* mode);
+    int (*tcsetattr)(int fd, int when, const termios* mode);
+    int (*tcflush)(int fd, int queue);
+    // Gives the error number as its result, as posix_spawn does.
+    int (*posix_spawn)(pid_t* child, const char* path, const posix_spawn_file_actions_t* actions,
+                       const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);
+    int (*getpeername)(int fd, sockaddr* address, socklen_t* length);
     int (*sigpending)(sigset_t* set);
     // Reads the next entry of a directory stream (getdents underneath):
     // null and errno unchanged at the end, null and errno set on failure.

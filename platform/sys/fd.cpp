@@ -21,7 +21,7 @@ void Fd::reset(int fd) {
 Result<void> Fd::close() {
     const int fd = release();
     if (fd < 0) return {};
-    if (calls().close(fd) != 0 && errno != EINTR) return last_error();
+    if (calls().close(fd) != 0 && errno != EINTR) return last_error("close");
     return {};
 }
 

@@ -26,8 +26,8 @@ auto retried(Call call) {
     }
 }
 
-Result<void> done_or_error(int result) {
-    if (result != 0) return last_error();
+Result<void> done_or_error(int result, const char* call) {
+    if (result != 0) return last_error(call);
     return {};
 }
 
@@ -41,7 +41,7 @@ Result<Fd> open(const std::string& path, int flags, mode_t mode) { return open_a
 
 Result<Fd> open_at(int dir, const std::string& path, int flags, mode_t mode) {
     const int fd = retried([&] { return calls().openat(dir, path.c_str(), flags | O_CLOEXEC, mode); });
-    if (fd < 0) return last_error();
+    if (fd < 0) return last_error("openat");
     return Fd(fd);
 }
 
@@ -51,7 +51,7 @@ Result<Fd> open_unnamed(const std::string& directory, int flags, mode_t mode) {
 
 Result<void> link_open_file(int fd, const std::string& path) {
     if (calls().linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return {};
-    if (errno != ENOENT) return last_error();
+    if (errno != ENOENT) return last_error("linkat");
     char proc_path[40];
     std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
     return link_at(AT_FDCWD, proc_path, AT_FDCWD, path, AT_SYMLINK_FOLLOW);
@@ -70,12 +70,12 @@ Result<NewFile> create_unique(const std::string& prefix, int flags, mode_t mode)
         if (fd) return NewFile{std::move(*fd), std::move(path)};
         if (!fd.error().is(EEXIST)) return fd.error();
     }
-    return Error(EEXIST);
+    return Error(EEXIST, "openat");
 }
 
 Result<std::size_t> read_some(int fd, std::span<std::byte> into) {
     const ssize_t n = retried([&] { return calls().read(fd, into.data(), into.size()); });
-    if (n < 0) return last_error();
+    if (n < 0) return last_error("read");
     return static_cast<std::size_t>(n);
 }
 
@@ -93,8 +93,8 @@ Result<std::size_t> read_full(int fd, std::span<std::byte> into) {
 Result<void> write_all(int fd, std::span<const std::byte> bytes) {
     while (!bytes.empty()) {
         const ssize_t n = retried([&] { return calls().write(fd, bytes.data(), bytes.size()); });
-        if (n < 0) return last_error();
-        if (n == 0) return Error(ENOSPC);
+        if (n < 0) return last_error("write");
+        if (n == 0) return Error(ENOSPC, "write");
         bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
     return {};
@@ -106,7 +106,7 @@ Result<void> write_all(int fd, std::string_view bytes) {
 
 Result<Fd> duplicate(int fd) {
     const int copy = calls().fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return last_error();
+    if (copy < 0) return last_error("fcntl");
     return Fd(copy);
 }
 
@@ -114,19 +114,19 @@ mode_t set_creation_mask(mode_t mask) { return calls().umask(mask); }
 
 Result<std::uint64_t> seek(int fd, std::int64_t offset, int whence) {
     const off_t at = calls().lseek(fd, static_cast<off_t>(offset), whence);
-    if (at < 0) return last_error();
+    if (at < 0) return last_error("lseek");
     return static_cast<std::uint64_t>(at);
 }
 
 Result<struct stat> fstat(int fd) {
     struct stat st;
-    if (calls().fstat(fd, &st) != 0) return last_error();
+    if (calls().fstat(fd, &st) != 0) return last_error("fstat");
     return st;
 }
 
 Result<struct stat> stat_at(int dir, const std::string& path, int flags) {
     struct stat st;
-    if (calls().fstatat(dir, path.c_str(), &st, flags) != 0) return last_error();
+    if (calls().fstatat(dir, path.c_str(), &st, flags) != 0) return last_error("fstatat");
     return st;
 }
 
@@ -135,19 +135,19 @@ Result<struct stat> lstat(const std::string& path) { return stat_at(AT_FDCWD, pa
 
 Result<struct statfs> fstatfs(int fd) {
     struct statfs st;
-    if (retried([&] { return calls().fstatfs(fd, &st); }) != 0) return last_error();
+    if (retried([&] { return calls().fstatfs(fd, &st); }) != 0) return last_error("fstatfs");
     return st;
 }
 
 Result<unsigned> inode_flags(int fd) {
     // The kernel writes an int, whatever the request's declared type says.
     int flags = 0;
-    if (calls().ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return last_error();
+    if (calls().ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return last_error("ioctl");
     return static_cast<unsigned>(flags);
 }
 
 Result<void> lock(int fd, int operation) {
-    return done_or_error(retried([&] { return calls().flock(fd, operation); }));
+    return done_or_error(retried([&] { return calls().flock(fd, operation); }), "flock");
 }
 
 bool is_terminal(int fd) {
@@ -156,49 +156,45 @@ bool is_terminal(int fd) {
 }
 
 Result<void> truncate(int fd, std::uint64_t length) {
-    return done_or_error(retried([&] { return calls().ftruncate(fd, static_cast<off_t>(length)); }));
+    return done_or_error(retried([&] { return calls().ftruncate(fd, static_cast<off_t>(length)); }), "ftruncate");
 }
 
-Result<void> chmod(int fd, mode_t mode) { return done_or_error(calls().fchmod(fd, mode)); }
+Result<void> chmod(int fd, mode_t mode) { return done_or_error(calls().fchmod(fd, mode), "fchmod"); }
 
 Result<std::size_t> copy_file_range(int in, int out, std::size_t count) {
     const ssize_t n = retried([&] { return calls().copy_file_range(in, nullptr, out, nullptr, count, 0); });
-    if (n < 0) return last_error();
+    if (n < 0) return last_error("copy_file_range");
     return static_cast<std::size_t>(n);
 }
 
 Result<void> rename(const std::string& from, const std::string& to) {
-    return done_or_error(calls().renameat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str()));
+    return done_or_error(calls().renameat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str()), "renameat");
 }
 
 Result<void> rename_noreplace(const std::string& from, const std::string& to) {
-    return done_or_error(calls().renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+    return done_or_error(calls().renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE), "renameat2");
 }
 
 Result<void> link_at(int old_dir, const std::string& from, int new_dir, const std::string& to, int flags) {
-    return done_or_error(calls().linkat(old_dir, from.c_str(), new_dir, to.c_str(), flags));
+    return done_or_error(calls().linkat(old_dir, from.c_str(), new_dir, to.c_str(), flags), "linkat");
 }
 
-Result<void> unlink(const std::string& path) { return done_or_error(calls().unlinkat(AT_FDCWD, path.c_str(), 0)); }
+Result<void> unlink(const std::string& path) { return done_or_error(calls().unlinkat(AT_FDCWD, path.c_str(), 0), "unlinkat"); }
 
 Result<void> make_directory(const std::string& path, mode_t mode) {
-    return done_or_error(calls().mkdirat(AT_FDCWD, path.c_str(), mode));
-}
-
-Result<void> remove_directory(const std::string& path) {
-    return done_or_error(calls().unlinkat(AT_FDCWD, path.c_str(), AT_REMOVEDIR));
+    return done_or_error(calls().mkdirat(AT_FDCWD, path.c_str(), mode), "mkdirat");
 }
 
 Result<std::string> read_link(const std::string& path) {
     char target[4096];
     const ssize_t n = calls().readlinkat(AT_FDCWD, path.c_str(), target, sizeof target);
-    if (n < 0) return last_error();
-    if (static_cast<std::size_t>(n) >= sizeof target) return Error(ENAMETOOLONG);
+    if (n < 0) return last_error("readlinkat");
+    if (static_cast<std::size_t>(n) >= sizeof target) return Error(ENAMETOOLONG, "readlinkat");
     return std::string(target, static_cast<std::size_t>(n));
 }
 
 Result<void> access(const std::string& path, int mode) {
-    return done_or_error(calls().faccessat(AT_FDCWD, path.c_str(), mode, 0));
+    return done_or_error(calls().faccessat(AT_FDCWD, path.c_str(), mode, 0), "faccessat");
 }
 
 namespace {
@@ -209,7 +205,7 @@ Result<void> read_names(DIR* dir, const std::function<bool(std::string_view)>& v
         errno = 0;
         const dirent* entry = calls().readdir(dir);
         if (!entry) {
-            if (errno != 0) return last_error();
+            if (errno != 0) return last_error("readdir");
             return {};
         }
         const std::string_view name = entry->d_name;
@@ -219,7 +215,7 @@ Result<void> read_names(DIR* dir, const std::function<bool(std::string_view)>& v
 
 Result<void> read_directory(Fd fd, const std::function<bool(std::string_view)>& visit) {
     std::unique_ptr<DIR, DirCloser> dir(calls().fdopendir(fd.get()));
-    if (!dir) return last_error();
+    if (!dir) return last_error("fdopendir");
     (void)fd.release();  // the stream owns it now
     return read_names(dir.get(), visit);
 }
@@ -249,13 +245,13 @@ Result<void> for_each_name(int dir, const std::function<bool(std::string_view)>&
 
 Result<Fd> change_notices() {
     const int fd = calls().inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0) return last_error();
+    if (fd < 0) return last_error("inotify_init1");
     return Fd(fd);
 }
 
 Result<int> watch_changes(int notices, const std::string& path, std::uint32_t mask) {
     const int watch = calls().inotify_add_watch(notices, path.c_str(), mask);
-    if (watch < 0) return last_error();
+    if (watch < 0) return last_error("inotify_add_watch");
     return watch;
 }
 

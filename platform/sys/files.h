@@ -92,7 +92,6 @@ Result<void> rename_noreplace(const std::string& from, const std::string& to);
 Result<void> link_at(int old_dir, const std::string& from, int new_dir, const std::string& to, int flags);
 Result<void> unlink(const std::string& path);
 Result<void> make_directory(const std::string& path, mode_t mode);
-Result<void> remove_directory(const std::string& path);
 Result<std::string> read_link(const std::string& path);
 Result<void> access(const std::string& path, int mode);
 

@@ -1,13 +1,19 @@
-// Waiting for a child and replacing the process, each wrapped once.
-// Starting a child is posix_spawn's, which reports its error as a value of
-// its own.
+// Starting a child, waiting for it and replacing the process, each
+// wrapped once.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include "platform/sys/result.h"
 
 namespace seq::sys {
+
+// Starts `path` as a child (posix_spawn) with `argv` and `envp`, the
+// signals in `defaults` at their default actions and none blocked, as a
+// shell starts a command whatever the caller itself ignores or holds. The
+// child's id; the error of the start (posix_spawn gives it as its result).
+Result<pid_t> spawn_child(const char* path, char* const argv[], char* const envp[], const sigset_t& defaults);
 
 // The child's wait status once it has ended; interruptions by the caller's
 // own signal handlers are waited through.

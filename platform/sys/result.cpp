@@ -11,4 +11,9 @@ std::string Error::text() const {
     return ::strerror_r(code_, buffer, sizeof buffer);
 }
 
+std::string Error::describe() const {
+    if (*call_ == '\0') return text();
+    return std::string(call_) + ": " + text();
+}
+
 }  // namespace seq::sys

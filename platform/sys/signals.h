@@ -17,9 +17,15 @@ Result<void> ignore_signal(int signal);
 // inherited.
 Result<void> default_signal(int signal);
 
+// Puts `action` in place for `signal`; the action it replaces.
+Result<struct sigaction> set_signal_action(int signal, const struct sigaction& action);
+
 // Blocks `signals` in the calling thread and in the threads it starts
-// later.
-Result<void> block_signals(const sigset_t& signals);
+// later; the mask it had before, for set_signal_mask to put back.
+Result<sigset_t> block_signals(const sigset_t& signals);
+// Makes `mask` the calling thread's signal mask. A signal held by the
+// old mask that `mask` lets through is delivered before this returns.
+Result<void> set_signal_mask(const sigset_t& mask);
 
 // The signals waiting to be delivered to the calling thread (held by its
 // mask).

@@ -29,6 +29,8 @@ Result<void> bind_unix(int fd, const std::string& path);
 Result<void> bind(int fd, const sockaddr* address, socklen_t length);
 // The address the socket is bound to (its port, for one bound to port 0).
 Result<sockaddr_storage> local_address(int fd);
+// The address of the socket's peer.
+Result<sockaddr_storage> peer_address(int fd);
 Result<void> listen(int fd, int backlog);
 // The next waiting client, or EAGAIN when none waits on a non-blocking
 // listener.
@@ -45,6 +47,12 @@ Result<std::size_t> receive_some(int fd, std::span<std::byte> into, int flags = 
 Result<std::size_t> receive_full(int fd, std::span<std::byte> into);
 
 Result<void> set_option(int fd, int level, int name, const void* value, socklen_t length);
+// Reads an option into `value` (TCP_INFO and the like); `length` is how
+// much it may take, then how much it took.
+Result<void> get_option(int fd, int level, int name, void* value, socklen_t& length);
+// The bytes sent or queued on a TCP socket that its peer has not
+// acknowledged yet (SIOCOUTQ).
+Result<int> unacknowledged_bytes(int fd);
 Result<void> shutdown(int fd, int how);
 
 struct PeerCredentials {

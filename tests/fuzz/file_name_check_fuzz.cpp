@@ -17,7 +17,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "shared/file_name_check.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -81,21 +80,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Upper-casing what was typed changes nothing.
     const auto upper = check_file_name(upper_cased(name), use);
-    FUZZ_CHECK(upper.index() == result.index(), "upper-casing the name changes acceptance");
+    FUZZ_CHECK(upper.ok() == result.ok(), "upper-casing the name changes acceptance");
 
-    if (const DosError* error = std::get_if<DosError>(&result)) {
+    if (!result) {
+        const DosError* error = &result.error();
         FUZZ_CHECK(*error == DosError::bad_file_name || *error == DosError::device_unavailable, "error %d",
                    error_number(*error));
         FUZZ_CHECK((*error == DosError::device_unavailable) == other_drive, "drive error %d for this name",
                    error_number(*error));
-        FUZZ_CHECK(*std::get_if<DosError>(&upper) == *error, "upper-cased name gives another error");
+        FUZZ_CHECK(upper.error() == *error, "upper-cased name gives another error");
         return 0;
     }
     FUZZ_CHECK(!other_drive, "a drive other than C: accepted");
     FUZZ_CHECK(!has_forbidden, "a forbidden character accepted");
 
-    const CheckedName& checked = std::get<CheckedName>(result);
-    FUZZ_CHECK(upper_cased(std::get<CheckedName>(upper).path) == upper_cased(checked.path),
+    const CheckedName& checked = *result;
+    FUZZ_CHECK(upper_cased(upper->path) == upper_cased(checked.path),
                "upper-cased name checks to another path");
     const bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
     const std::string& path = checked.path;
@@ -131,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The checked form is a fixed point of the check.
     const auto again = check_file_name(path, use);
-    FUZZ_CHECK(std::holds_alternative<CheckedName>(again), "'%s' does not check again", path.c_str());
-    FUZZ_CHECK(std::get<CheckedName>(again).path == path, "'%s' checks to '%s'", path.c_str(),
-               std::get<CheckedName>(again).path.c_str());
+    FUZZ_CHECK(again.ok(), "'%s' does not check again", path.c_str());
+    FUZZ_CHECK(again->path == path, "'%s' checks to '%s'", path.c_str(),
+               again->path.c_str());
     return 0;
 }

@@ -397,9 +397,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        static_cast<unsigned long long>(e.data_end));
         else if (e.file_size < e.data_start)
             FUZZ_CHECK(result == picture_incomplete, "result %d for a run-length file cut before its data", result);
+        if (e.board_table && result == picture_incomplete)
+            FUZZ_CHECK(transport.colour_loads == 1, "%d colour loads for a mapped image drawn", transport.colour_loads);
     }
-    if (e.board_table && result == picture_incomplete)
-        FUZZ_CHECK(transport.colour_loads == 1, "%d colour loads for a mapped image drawn", transport.colour_loads);
     // The colour table goes to the board before the strip buffer is
     // allocated, so a -3 may follow a colour load; nothing else may.
     FUZZ_CHECK(transport.colour_loads <= 1, "%d colour loads", transport.colour_loads);

@@ -10,6 +10,12 @@
 
 Nothing runs back up: no platform/ file includes shared/, tools/ or viewer/,
 and shared/ includes neither tools/ nor viewer/.
+
+And every system call goes through platform/sys: outside it, a raw call of
+the terminal, signal, spawn or ioctl calls (or of write, read and signal in
+their global form, ::write) is a fault, unless the line says that it runs
+in a signal handler ("raw: in a signal handler"), where the call table is
+no place to go. Nor does any code outside it read errno.
 """
 import pathlib
 import re
@@ -30,6 +36,38 @@ ALLOWED = {
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
+# Calls that only platform/sys makes. The first list is caught however it is
+# written; the second only as ::name( or a bare call, since our own classes
+# have methods of those names (console.write(...)).
+SYSTEM_CALLS = ("sigaction", "sigprocmask", "pthread_sigmask", "tcsetattr", "tcgetattr", "tcflush",
+                "tcdrain", "isatty", "ioctl", "posix_spawn", "posix_spawnp", "sigpending", "getpeername",
+                "getsockopt", "setsockopt", "waitpid", "execve", "execv", "execvp", "fork")
+GLOBAL_ONLY = ("write", "read", "signal", "open", "close", "kill")
+RAW_CALL = re.compile(
+    r"(?<![\w.>:])(?:::)?(" + "|".join(SYSTEM_CALLS) + r")\s*\("
+    r"|(?<![\w.>:])::(" + "|".join(GLOBAL_ONLY) + r")\s*\(")
+ERRNO = re.compile(r"(?<![\w.>:])errno(?!\w)")
+IN_HANDLER = "raw: in a signal handler"
+
+
+def code_of(line: str) -> str:
+    """The line without its comment and string literals, roughly."""
+    line = re.sub(r'"(?:\\.|[^"\\])*"', '""', line)
+    return line.split("//", 1)[0]
+
+
+def raw_calls(relative: str, text: str):
+    for number, line in enumerate(text.splitlines(), 1):
+        if IN_HANDLER in line:
+            continue
+        code = code_of(line)
+        match = RAW_CALL.search(code)
+        if match:
+            name = match.group(1) or match.group(2)
+            yield f"{relative}:{number}: calls {name} directly, not through platform/sys"
+        elif ERRNO.search(code):
+            yield f"{relative}:{number}: reads errno, which only platform/sys does"
+
 
 def layer_of(path: str):
     for layer in sorted(ALLOWED, key=len, reverse=True):
@@ -47,7 +85,10 @@ def main(root: pathlib.Path) -> int:
         layer = layer_of(relative)
         if layer is None:
             continue
-        for included in INCLUDE.findall(source.read_text(errors="replace")):
+        text = source.read_text(errors="replace")
+        if layer != "platform/sys":
+            faults.extend(raw_calls(relative, text))
+        for included in INCLUDE.findall(text):
             if "/" not in included:
                 continue  # a system header found by its own path (stb_image.h)
             target = layer_of(included)
@@ -55,7 +96,7 @@ def main(root: pathlib.Path) -> int:
                 faults.append(f"{relative}: includes {included}, which {layer}/ may not use")
     for fault in faults:
         print(fault)
-    print(f"{len(faults)} include(s) across the layers")
+    print(f"{len(faults)} fault(s): includes across the layers, system calls outside platform/sys")
     return 1 if faults else 0
 
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dosfs/dosfs.h"
+#include "platform/dosfs/typed_name.h"
 #include "shared/copy_dialog.h"
 #include "shared/frame_scan.h"
 #include "shared/tool_help.h"
@@ -50,7 +51,7 @@ public:
         std::string source = template_base_name_ + ".TGA";
         if (hold_) {
             if (has_frame(held_, n)) return DosError::none;
-            if (const ScannedFrame* before = frame_before(held_, n)) source = before->names.front();
+            if (const ScannedFrame* before = frame_before(held_, n)) source = held_folder_ + before->names.front();
         }
         return file_command("COPY ", source, frame_name(prefix_, n));
     }
@@ -87,10 +88,23 @@ private:
     // The prefix's frames as the folder holds them before the first copy
     // (read once, ignoring case, padded and unpadded names alike), so that
     // every gap is held by a frame that was rendered, never by a copy.
+    // A prefix may name a folder ("shots/ABCD"): its frames are those of
+    // that folder, found as the COPY lines will find it, and a frame held
+    // from there is named through the folder as typed.
     StepResult read_held_frames() {
+        const std::string first_name = frame_name(prefix_, range_.first);
+        const auto read = dosfs::read_typed_name(first_name);
+        if (!read) return {read.error(), prefix_};
+        const dosfs::TypedName& typed = *read;
+        // The frame name's last part ends with what frame_name() added to
+        // the prefix, so the prefix's own last part is what stands before.
+        const std::size_t added = first_name.size() - prefix_.size();
+        if (typed.last.size() < added) return DosError::none;  // no frame name there to hold
+        const std::string own_prefix = typed.last.substr(0, typed.last.size() - added);
+        held_folder_ = prefix_.substr(0, prefix_.size() - own_prefix.size());
         std::vector<FrameSequence> sequences;
-        if (DosError error = scan_folder("", sequences); failed(error)) return {error, "."};
-        if (const FrameSequence* found = find_sequence(sequences, prefix_)) held_ = *found;
+        if (DosError error = scan_folder(typed.folder_path(), sequences); failed(error)) return {error, held_folder_};
+        if (const FrameSequence* found = find_sequence(sequences, own_prefix)) held_ = *found;
         return DosError::none;
     }
 
@@ -98,6 +112,7 @@ private:
     std::string template_base_name_;
     FrameRange range_;
     bool hold_ = false;
+    std::string held_folder_;  // the prefix's folder part as typed ("shots/")
     FrameSequence held_;
 };
 

@@ -2,10 +2,7 @@
 // last frame has been typed. A prefix with '?' erases, at each frame
 // number, every ordinary file of that number that matches.
 #include <string>
-#include <variant>
 
-#include "platform/dosfs/dosfs.h"
-#include "shared/file_name_check.h"
 #include "shared/frame_files.h"
 #include "shared/sequence_tool.h"
 #include "shared/tool_help.h"

@@ -111,6 +111,29 @@ TEST_F(CopyToolsHoldTest, TheTemplateHoldsWhatNoFrameStandsBefore) {
     EXPECT_EQ(commands(), (std::vector<std::string>{"COPY BLACK.TGA NEW0001.TGA", "COPY BLACK.TGA NEW0002.TGA"}));
 }
 
+// A prefix that names a folder ("shots/abcd", found ignoring case, or the
+// DOS "shots\\ABCD") holds its gaps from the frames of that folder: a frame
+// there is rendered, so even COPYCMD=/Y gets no COPY onto it.
+TEST_F(CopyToolsHoldTest, APrefixInAFolderIsHeldByThatFolder) {
+    const auto shots = frames / "shots";
+    std::filesystem::create_directory(shots);
+    for (const char* name : {"ABCD0001.TGA", "ABCD0003.TGA"}) write_file(shots / name, frame_bytes(name));
+    const FolderContents before = folder_contents(shots);
+    for (const char* prefix : {"shots/abcd", "SHOTS\\ABCD"}) {
+        std::filesystem::remove(log);
+        std::filesystem::remove(shots / "ABCD0002.TGA");
+        const PipedRun r =
+            run_piped(program("dummyseq"), logged({"--hold", prefix, "1", "3"}, {{"COPYCMD", "/Y"}}), "");
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        const std::string folder = std::string(prefix).substr(0, 6);
+        EXPECT_EQ(commands(), (std::vector<std::string>{"COPY " + folder + "ABCD0001.TGA " + prefix + "0002.TGA"}))
+            << prefix;
+        FolderContents expected = before;
+        expected["ABCD0002.TGA"] = before.at("ABCD0001.TGA");
+        EXPECT_EQ(folder_contents(shots), expected) << prefix;
+    }
+}
+
 // On a terminal, where COPY would ask before each rendered frame, the held
 // run asks nothing and ends with the usual summary screen.
 TEST_F(CopyToolsHoldTest, OnATerminalNothingIsAsked) {

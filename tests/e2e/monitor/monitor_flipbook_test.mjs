@@ -110,18 +110,32 @@ async function main() {
     await page.keyboard.press('ArrowRight');
     await expectPicture(page, temp, 'Right', 2);
 
-    // Played at 25 a second for about a second, then paused: it moved on by
-    // about 25 and stays where it was paused.
-    for (const [speed, lasting, low, high] of [['25', 1000, 12, 29], ['5', 1000, 2, 8]]) {
+    // Played, then paused: each picture stays up for 1/speed seconds on
+    // average, never less (and, with every picture in the page, not much more),
+    // and it stays where it was paused. The times are the page's own.
+    await page.waitForFunction((n) => document.getElementById('flipbook').dataset.loaded === String(n), COUNT,
+      { timeout: 20000 });
+    await page.evaluate(() => {
+      window.flipTimes = [];
+      new MutationObserver(() => window.flipTimes.push(performance.now()))
+        .observe(document.getElementById('flipbook'), { attributes: true, attributeFilter: ['data-at'] });
+    });
+    for (const [speed, lasting] of [['25', 1200], ['5', 1500]]) {
       await page.selectOption('#flipbook-speed', speed);
-      const from = await at(page);
+      await page.evaluate(() => { window.flipTimes = []; });
       await page.click('#flipbook-play');
       await page.waitForTimeout(lasting);
       if (speed === '25') await page.screenshot({ path: artefacts + '-playing.png' });
       await page.click('#flipbook-play');
+      const times = await page.evaluate(() => window.flipTimes);
+      const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+      const period = 1000 / Number(speed);
+      const mean = (times[times.length - 1] - times[0]) / Math.max(1, times.length - 1);
+      if (gaps.length < 3) fail(`at ${speed} a second only ${times.length} pictures were shown in ${lasting} ms`);
+      else if (mean < period * 0.95 || mean > period * 1.6 || gaps[0] < period * 0.5)
+        fail(`at ${speed} a second pictures stayed up ${Math.round(gaps[0])} to ${Math.round(gaps[gaps.length - 1])} ms` +
+          ` (${Math.round(mean)} on average)`);
       const paused = await at(page);
-      const moved = (paused - from + COUNT) % COUNT;
-      if (moved < low || moved > high) fail(`at ${speed} a second it moved ${moved} pictures in ${lasting} ms`);
       if (await page.getAttribute('#flipbook', 'data-playing') !== 'no') fail('the pause did not stop it');
       await page.waitForTimeout(400);
       if (await at(page) !== paused) fail('it went on after the pause: ' + paused + ' then ' + await at(page));

@@ -215,6 +215,34 @@ TEST(DryRun, StopsWhereTheRealRunStops) {
     }
 }
 
+// A list name that stands for a file the list must not cut: a second name
+// of a frame, a link, a FIFO. The real run refuses each before it writes;
+// the dry run foresees that refusal, and both leave the frame as it was.
+TEST(DryRun, ForeseesTheListsTheRealRunRefuses) {
+    const auto plant = [](const TempDir& dir, const std::string& how) {
+        write_file(dir / "ABCD0001.TGA", tiny_picture());
+        if (how == "hard link") fs::create_hard_link(dir / "ABCD0001.TGA", dir / "ANIM.IFL");
+        if (how == "link") fs::create_symlink("ABCD0001.TGA", dir / "ANIM.IFL");
+        if (how == "fifo") {
+            ASSERT_EQ(::mkfifo((dir / "ANIM.IFL").c_str(), 0644), 0);
+        }
+    };
+    for (const std::string how : {"hard link", "link", "fifo"}) {
+        SCOPED_TRACE(how);
+        TempDir dry_dir;
+        plant(dry_dir, how);
+        const PipedRun dry = run_in(dry_dir, "listseq", {"-n", "ANIM", "ABCD", "1", "2"}, {});
+        TempDir real_dir;
+        plant(real_dir, how);
+        const PipedRun real = run_in(real_dir, "listseq", {"ANIM", "ABCD", "1", "2"}, {});
+        EXPECT_EQ(real.exit_code, 75) << real.output;
+        EXPECT_EQ(dry.exit_code, real.exit_code) << dry.output;
+        EXPECT_NE(dry.output.find("create ANIM.IFL  ("), std::string::npos) << dry.output;
+        EXPECT_EQ(lines_of(dry.output).back(), lines_of(real.output).back());
+        for (const TempDir* dir : {&dry_dir, &real_dir}) EXPECT_EQ(read_file(*dir / "ABCD0001.TGA"), tiny_picture());
+    }
+}
+
 // Where nothing stops: the dry run's lines are what the real run writes
 // (the list's lines) or erases, and its closing line counts no failure.
 TEST(DryRun, OwnFileWorkThatGoesThroughIsToldLineByLine) {

@@ -457,6 +457,8 @@ TEST_F(PicloadCommandLine, MissingOrUnreadableFileIsReported) {
     shown_by({"NOFILE"}, "Error Reading File\npicload: NOFILE.tga: no such file\n", 1);
     write_file(dir_ / "BAD.TGA", std::string(18, '\0'));  // image type 0
     shown_by({"BAD"}, "Error Reading File\npicload: BAD.tga: not a Targa file of a kind picload shows\n", 1);
+    // A name's control bytes cannot steer the terminal or end the line.
+    shown_by({"NO\x1b[2J\nFILE"}, "Error Reading File\npicload: NO\\x1B[2J\\x0AFILE.tga: no such file\n", 1);
 }
 
 // A file cut after its first lines: those lines are on the board, the rest

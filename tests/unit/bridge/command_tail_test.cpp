@@ -9,27 +9,6 @@
 namespace seq {
 namespace {
 
-TEST(CommandTail, CountsSlashCAndTheLineButNotTheCarriageReturn) {
-    const CommandTail tail = make_command_tail("COPY ABCD0007.TGA WXYZ0007.TGA");
-    EXPECT_EQ(tail.count, 33);
-    EXPECT_EQ(tail.characters, "/C COPY ABCD0007.TGA WXYZ0007.TGA");
-    EXPECT_EQ(tail.bytes(), std::string("\x21/C COPY ABCD0007.TGA WXYZ0007.TGA\r"));
-}
-
-TEST(CommandTail, EmptyLineIsACountOfZeroAndTheCarriageReturn) {
-    const CommandTail tail = make_command_tail("");
-    EXPECT_EQ(tail.count, 0);
-    EXPECT_EQ(tail.characters, "");
-    EXPECT_EQ(tail.bytes(), std::string("\0\r", 2));
-}
-
-TEST(CommandTail, TheLongestLineFillsTheDosLimit) {
-    const CommandTail tail = make_command_tail(std::string(max_command_line, 'X'));
-    EXPECT_EQ(tail.count, 127);
-    EXPECT_EQ(tail.bytes().size(), 129u);
-    EXPECT_EQ(tail.bytes().back(), '\r');
-}
-
 // An environment as the C library hands it: entries, then a null.
 struct Environment {
     explicit Environment(std::vector<std::string> e) : entries(std::move(e)) {

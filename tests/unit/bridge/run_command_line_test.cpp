@@ -44,6 +44,28 @@ std::string copy_line_of_length(std::size_t length) {
     return head + std::string(length - head.size() - 4, 'B') + ".TGA";
 }
 
+// What the interpreter receives is the command tail: "/C" and the line as
+// one argument, blanks and quotes untouched, the longest line whole; the
+// empty line's tail has no characters, and the interpreter no arguments.
+TEST_F(RunCommandLineTest, TheInterpreterReceivesTheCommandTail) {
+    TempDir interpreter;
+    const auto recorder = interpreter / "record";
+    write_file(recorder, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.args\"\n");
+    std::filesystem::permissions(recorder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+    const std::string cases[] = {
+        "COPY ABCD0007.TGA WXYZ0007.TGA",
+        "COPY \"A B.TGA\"  C.TGA /Y",
+        copy_line_of_length(max_command_line),
+        "",
+    };
+    for (const std::string& line : cases) {
+        SCOPED_TRACE(line);
+        const PipedRun r = run_probe(line, {{"COMSPEC", recorder.string()}});
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(read_file(interpreter / "record.args"), line.empty() ? "" : "[/C][" + line + "]");
+    }
+}
+
 TEST_F(RunCommandLineTest, RunsALineOf124Characters) {
     write_file(dir / "A.TGA", "a");
     const std::string line = copy_line_of_length(124);

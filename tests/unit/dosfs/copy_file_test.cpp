@@ -25,12 +25,25 @@ mode_t permissions(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// The error of a copy, none for one that was made.
-DosError copy(const std::string& from, const std::string& to, bool replace) {
-    const CopyResult r = copy_file(from, to, {replace, nullptr});
-    EXPECT_NE(r.end, End::stopped);
-    return r.end == End::copied ? DosError::none : r.error;
+// A copy onto the name `to` as the lookup finds it; a lookup that fails
+// is a failed copy with the lookup's error.
+CopyResult copy(const std::string& from, const std::string& to, bool replace, bool (*stop)() = nullptr) {
+    const auto target = resolve_new(to);
+    if (!target) return {End::failed, target.error()};
+    return copy_file(from, *target, {replace, stop});
 }
+
+// How a copy ended, for one line of a table.
+struct Ended {
+    End end;
+    DosError error = DosError::none;
+    bool operator==(const Ended&) const = default;
+};
+Ended ended(const CopyResult& r) { return {r.end, r.error}; }
+void PrintTo(const Ended& e, std::ostream* os) {
+    *os << "end " << static_cast<int>(e.end) << ", error " << error_number(e.error);
+}
+constexpr Ended made{End::copied};
 
 // A file system without unnamed files, as the kernel reports it.
 void without_unnamed_files() { test::faults.open_unnamed = {EOPNOTSUPP}; }
@@ -52,7 +65,7 @@ TEST_P(CopyFileTest, CopiesTheBytesAndLeavesNoTemporaryFile) {
     std::string frame(300000, '\0');
     for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<char>(i * 7);
     make_file("BLACK.TGA", frame);
-    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::none);
+    EXPECT_EQ(ended(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false)), made);
     EXPECT_EQ(contents("ABCD0001.TGA"), frame);
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "BLACK.TGA"}));
 }
@@ -60,11 +73,11 @@ TEST_P(CopyFileTest, CopiesTheBytesAndLeavesNoTemporaryFile) {
 TEST_P(CopyFileTest, KeepsAnExistingTargetWithoutReplace) {
     make_file("BLACK.TGA", "template");
     make_file("ABCD0001.TGA", "rendered frame");
-    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::file_already_exists);
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false).end, End::target_exists);
     EXPECT_EQ(contents("ABCD0001.TGA"), "rendered frame");
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "BLACK.TGA"}));
 
-    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), true), DosError::none);
+    EXPECT_EQ(ended(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), true)), made);
     EXPECT_EQ(contents("ABCD0001.TGA"), "template");
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "BLACK.TGA"}));
 }
@@ -76,8 +89,9 @@ TEST_P(CopyFileTest, NeverReplacesAReadOnlyTarget) {
     make_file("BLACK.TGA", "template");
     make_file("ABCD0001.TGA", "rendered frame");
     ::chmod(at("ABCD0001.TGA").c_str(), 0444);
-    const CopyResult r = copy_file(at("BLACK.TGA"), at("ABCD0001.TGA"), {true, nullptr});
-    EXPECT_EQ(r.end, End::target_read_only);
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), true).end, End::target_read_only);
+    // Without leave to replace it is kept as any existing target is.
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false).end, End::target_exists);
     EXPECT_EQ(contents("ABCD0001.TGA"), "rendered frame");
     EXPECT_EQ(permissions(at("ABCD0001.TGA")), 0444u);
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "BLACK.TGA"}));
@@ -88,8 +102,8 @@ bool stop_now() { return true; }
 TEST_P(CopyFileTest, AStoppedCopyLeavesTheTargetAsItWas) {
     make_file("BLACK.TGA", std::string(100000, 'b'));
     make_file("ABCD0002.TGA", "rendered frame");
-    EXPECT_EQ(copy_file(at("BLACK.TGA"), at("ABCD0001.TGA"), {false, &stop_now}).end, End::stopped);
-    EXPECT_EQ(copy_file(at("BLACK.TGA"), at("ABCD0002.TGA"), {true, &stop_now}).end, End::stopped);
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false, &stop_now).end, End::stopped);
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0002.TGA"), true, &stop_now).end, End::stopped);
     EXPECT_EQ(contents("ABCD0002.TGA"), "rendered frame");
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0002.TGA", "BLACK.TGA"}));
 }
@@ -100,9 +114,9 @@ TEST_P(CopyFileTest, AFailedMoveRemovesTheTemporaryFile) {
     without_unnamed_files();  // the move is the named file's
     make_file("BLACK.TGA", "template");
     test::faults.rename = {EEXIST};
-    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::file_already_exists);
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false).end, End::target_exists);
     test::faults.rename = {EIO};
-    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::device_io_error);
+    EXPECT_EQ(ended(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false)), (Ended{End::failed, DosError::device_io_error}));
     EXPECT_EQ(listing(), (std::set<std::string>{"BLACK.TGA"}));
 }
 
@@ -122,7 +136,7 @@ TEST_F(UnnamedCopyTest, NeverReplacesATargetThatAppearedAfterTheChecks) {
     sys::Calls table = sys::real_calls();
     table.openat = open_then_target_appears;
     sys::ScopedCalls racing(table);
-    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::file_already_exists);
+    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false).end, End::target_exists);
     EXPECT_EQ(contents("ABCD0001.TGA"), "someone else's");
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "BLACK.TGA"}));
 }
@@ -143,7 +157,7 @@ TEST_F(UnnamedCopyTest, ANewTargetGetsItsNameInOneLinkEvenWithLeaveToReplace) {
     table.linkat = linkat_recorded;
     {
         sys::ScopedCalls recording(table);
-        EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), true), DosError::none);
+        EXPECT_EQ(ended(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), true)), made);
     }
     EXPECT_EQ(linked_names, std::vector<std::string>{at("ABCD0001.TGA")});
     EXPECT_EQ(contents("ABCD0001.TGA"), "template");
@@ -151,25 +165,49 @@ TEST_F(UnnamedCopyTest, ANewTargetGetsItsNameInOneLinkEvenWithLeaveToReplace) {
     appearing_target = at("ABCD0002.TGA");
     table.openat = open_then_target_appears;
     sys::ScopedCalls racing(table);
-    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0002.TGA"), true), DosError::none);
+    EXPECT_EQ(ended(copy(at("BLACK.TGA"), at("ABCD0002.TGA"), true)), made);
     EXPECT_EQ(contents("ABCD0002.TGA"), "template");
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "ABCD0002.TGA", "BLACK.TGA"}));
 }
 
-TEST_P(CopyFileTest, FailuresBeforeAnyByteIsCopied) {
+// What the copy refuses, decided before any byte is copied, with or
+// without leave to replace.
+TEST_P(CopyFileTest, RefusalsBeforeAnyByteIsCopied) {
     make_file("BLACK.TGA", "template");
     std::filesystem::create_directory(at("DIR"));
     ASSERT_EQ(::mkfifo(at("FIFO.TGA").c_str(), 0644), 0);
     ASSERT_EQ(::symlink("DIR", at("LINK.TGA").c_str()), 0);
-    EXPECT_EQ(copy(at("MISSING.TGA"), at("A.TGA"), false), DosError::file_not_found);
-    EXPECT_EQ(copy(at("BLACK.TGA"), at("NODIR/A.TGA"), false), DosError::path_not_found);
-    EXPECT_EQ(copy(at("DIR"), at("A.TGA"), false), DosError::path_file_access_error);
-    // Opened without blocking: no writer is waited for.
-    EXPECT_EQ(copy(at("FIFO.TGA"), at("A.TGA"), false), DosError::path_file_access_error);
-    EXPECT_EQ(copy(at("BLACK.TGA"), at("DIR"), true), DosError::path_file_access_error);
-    EXPECT_EQ(copy(at("BLACK.TGA"), at("LINK.TGA"), true), DosError::path_file_access_error);
-    EXPECT_EQ(listing(), (std::set<std::string>{"BLACK.TGA", "DIR", "FIFO.TGA", "LINK.TGA"}));
+    ASSERT_EQ(::symlink("BLACK.TGA", at("ALIAS.TGA").c_str()), 0);
+    ASSERT_EQ(::link(at("BLACK.TGA").c_str(), at("SECOND.TGA").c_str()), 0);
+    const std::set<std::string> before = listing();
+    const struct {
+        const char* source;
+        const char* target;
+        Ended expected;
+    } cases[] = {
+        {"MISSING.TGA", "A.TGA", {End::failed, DosError::file_not_found}},
+        {"BLACK.TGA", "NODIR/A.TGA", {End::failed, DosError::path_not_found}},
+        {"DIR", "A.TGA", {End::source_not_file}},
+        // Opened without blocking: no writer is waited for.
+        {"FIFO.TGA", "A.TGA", {End::source_not_file}},
+        {"BLACK.TGA", "DIR", {End::target_directory}},
+        {"BLACK.TGA", "LINK.TGA", {End::target_directory}},
+        // The same file however it is named: as typed, in another case, by
+        // a link or by a second hard link.
+        {"BLACK.TGA", "BLACK.TGA", {End::same_file}},
+        {"BLACK.TGA", "black.tga", {End::same_file}},
+        {"BLACK.TGA", "ALIAS.TGA", {End::same_file}},
+        {"BLACK.TGA", "SECOND.TGA", {End::same_file}},
+    };
+    for (const auto& c : cases) {
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(std::string(c.source) + " onto " + c.target + (replace ? " /Y" : ""));
+            EXPECT_EQ(ended(copy(at(c.source), at(c.target), replace)), c.expected);
+        }
+    }
+    EXPECT_EQ(listing(), before);
     EXPECT_TRUE(listing("DIR").empty());
+    EXPECT_EQ(contents("BLACK.TGA"), "template");
 }
 
 TEST_P(CopyFileTest, KeepsPermissionsButStaysWritableByItsOwner) {
@@ -181,9 +219,9 @@ TEST_P(CopyFileTest, KeepsPermissionsButStaysWritableByItsOwner) {
     make_file("SETUID.TGA", "s");
     ::chmod(at("SETUID.TGA").c_str(), 04755);
 
-    EXPECT_EQ(copy(at("GROUP.TGA"), at("A.TGA"), false), DosError::none);
-    EXPECT_EQ(copy(at("LOCKED.TGA"), at("B.TGA"), false), DosError::none);
-    EXPECT_EQ(copy(at("SETUID.TGA"), at("C.TGA"), false), DosError::none);
+    EXPECT_EQ(ended(copy(at("GROUP.TGA"), at("A.TGA"), false)), made);
+    EXPECT_EQ(ended(copy(at("LOCKED.TGA"), at("B.TGA"), false)), made);
+    EXPECT_EQ(ended(copy(at("SETUID.TGA"), at("C.TGA"), false)), made);
     ::umask(saved);
     EXPECT_EQ(permissions(at("A.TGA")), 0640u);
     EXPECT_EQ(permissions(at("B.TGA")), 0644u);
@@ -191,10 +229,12 @@ TEST_P(CopyFileTest, KeepsPermissionsButStaysWritableByItsOwner) {
 }
 
 // A hidden name of ours that no copy holds was left by a killed one: the
-// next copy into the folder removes it. One that a copy holds (its lock)
-// stays, and so does anything at such a name that is not a file.
-TEST_P(CopyFileTest, TheNextCopyRemovesHiddenNamesLeftBehind) {
+// next copy into the folder that needs a hidden name (a replace) removes
+// it. One that a copy holds (its lock) stays, and so does anything at such
+// a name that is not a file.
+TEST_P(CopyFileTest, AReplaceRemovesHiddenNamesLeftBehind) {
     make_file("BLACK.TGA", "template");
+    make_file("ABCD0001.TGA", "rendered frame");
     const auto name = [&](unsigned i) {
         return std::string(detail::split_last(detail::reserved_path(dir_.string(), i)).last);
     };
@@ -206,8 +246,9 @@ TEST_P(CopyFileTest, TheNextCopyRemovesHiddenNamesLeftBehind) {
     ASSERT_GE(in_use, 0);
     ASSERT_EQ(::flock(in_use, LOCK_EX), 0);
 
-    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), false), DosError::none);
+    EXPECT_EQ(ended(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), true)), made);
     ::close(in_use);
+    EXPECT_EQ(contents("ABCD0001.TGA"), "template");
     EXPECT_EQ(listing(), (std::set<std::string>{"ABCD0001.TGA", "BLACK.TGA", name(2), name(3)}));
 }
 
@@ -225,8 +266,8 @@ TEST_P(CopyFileTest, EveryReservedNameInUseTakesANameOfItsOwn) {
         held.push_back(::open(at(name).c_str(), O_RDONLY | O_CLOEXEC));
         ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
     }
-    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), true), DosError::none);
-    EXPECT_EQ(copy(at("BLACK.TGA"), at("ABCD0002.TGA"), false), DosError::none);
+    EXPECT_EQ(ended(copy(at("BLACK.TGA"), at("ABCD0001.TGA"), true)), made);
+    EXPECT_EQ(ended(copy(at("BLACK.TGA"), at("ABCD0002.TGA"), false)), made);
     for (const int fd : held) ::close(fd);
     expected.insert("ABCD0002.TGA");
     EXPECT_EQ(listing(), expected);

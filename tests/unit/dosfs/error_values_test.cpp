@@ -56,6 +56,8 @@ class ErrorValues : public test::TempFolderTest, public ::testing::WithParamInte
 TEST_P(ErrorValues, EachSystemErrorGivesItsDosErrorAndMessages) {
     const ErrorCase& c = GetParam();
     make_file("SRC.TGA", "a frame");
+    const auto target = resolve_new(at("NEW.TGA"));
+    ASSERT_TRUE(target);
     CopyResult r;
     {
         test::InjectedFaults injected;
@@ -64,7 +66,7 @@ TEST_P(ErrorValues, EachSystemErrorGivesItsDosErrorAndMessages) {
         faults.open = {c.error};
         faults.open_flags = c.at == At::folder ? O_WRONLY : 0;
         if (c.at == At::source) faults.open.times = 1;
-        r = copy_file(at("SRC.TGA"), at("NEW.TGA"), {false, nullptr});
+        r = copy_file(at("SRC.TGA"), *target, {false, nullptr});
     }
     EXPECT_EQ(r.end, CopyResult::End::failed);
     EXPECT_EQ(r.error, c.expected);

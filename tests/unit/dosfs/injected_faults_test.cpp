@@ -89,12 +89,14 @@ TEST_P(CopyFaults, AFailedCopyLeavesNoPartialTargetAndTheOldTargetAsItWas) {
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replacing OLD.TGA" : "to NEW.TGA");
         const std::string target = replace ? "OLD.TGA" : "NEW.TGA";
+        const auto place = resolve_new(at(target));
+        ASSERT_TRUE(place);
         CopyResult r;
         {
             test::InjectedFaults injected;
             if (!unnamed) no_unnamed_files();
             c.inject();
-            r = copy_file(at("SRC.TGA"), at(target), {replace, nullptr});
+            r = copy_file(at("SRC.TGA"), *place, {replace, nullptr});
         }
         EXPECT_FALSE(has_temporary(listing())) << "a temporary file was left";
         if (c.expected == DosError::none) {

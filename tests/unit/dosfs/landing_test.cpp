@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "platform/dosfs/typed_name.h"
 #include "tests/unit/dosfs/temp_folder.h"
@@ -71,12 +70,12 @@ TEST_F(LandingTest, EveryTypedNameLandsInTheFolderItNames) {
     for (const Row& row : rows) {
         const auto landing = landing_of(row.typed);
         if (!row.folder) {
-            ASSERT_TRUE(std::holds_alternative<DosError>(landing)) << row.typed;
-            EXPECT_EQ(std::get<DosError>(landing), row.error) << row.typed;
+            ASSERT_FALSE(landing) << row.typed;
+            EXPECT_EQ(landing.error(), row.error) << row.typed;
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<Landing>(landing)) << row.typed;
-        const Landing& l = std::get<Landing>(landing);
+        ASSERT_TRUE(landing) << row.typed;
+        const Landing& l = *landing;
         EXPECT_EQ(l.folder_id, directory_identity(at(*row.folder))) << row.typed;
         EXPECT_EQ(l.name, row.name) << row.typed;
     }
@@ -96,11 +95,11 @@ TEST(TypedName, ReadsDriveSeparatorsAndDotsByTheText) {
     for (const Case& c : cases) {
         const auto read = read_typed_name(c.typed);
         if (c.host_path.empty()) {
-            EXPECT_TRUE(std::holds_alternative<DosError>(read)) << c.typed;
+            EXPECT_FALSE(read) << c.typed;
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<TypedName>(read)) << c.typed;
-        EXPECT_EQ(std::get<TypedName>(read).host_path(), c.host_path) << c.typed;
+        ASSERT_TRUE(read) << c.typed;
+        EXPECT_EQ(read->host_path(), c.host_path) << c.typed;
     }
 }
 

@@ -32,29 +32,37 @@ TEST_F(LookupTest, ExactNameWinsThenFirstCaseTwinInByteOrder) {
 
 TEST_F(LookupTest, ANameOnTheWayThatIsAFileIsNoDirectory) {
     make_file("FRAMES", "");
-    DosError error = DosError::none;
     EXPECT_EQ(resolve(at("FRAMES/X.TGA")), std::nullopt);
-    EXPECT_EQ(resolve_new(at("FRAMES/X.TGA"), &error), std::nullopt);
-    EXPECT_EQ(error, DosError::path_not_found);
+    const auto place = resolve_new(at("FRAMES/X.TGA"));
+    ASSERT_FALSE(place);
+    EXPECT_EQ(place.error(), DosError::path_not_found);
 }
 
 TEST_F(LookupTest, NewNameKeepsItsCaseAndReportsATwin) {
     std::filesystem::create_directory(at("frames"));
     make_file("frames/anim.ifl", "");
 
-    DosError error = DosError::none;
-    auto taken = resolve_new(at("FRAMES/ANIM.IFL"), &error);
+    auto taken = resolve_new(at("FRAMES/ANIM.IFL"));
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->host_path, at("frames/ANIM.IFL"));
-    EXPECT_EQ(taken->existing, at("frames/anim.ifl"));
+    ASSERT_TRUE(taken->existing);
+    EXPECT_EQ(taken->existing->host_path, at("frames/anim.ifl"));
+    // The status is the twin's own, taken by the lookup.
+    EXPECT_TRUE(S_ISREG(taken->existing->status.st_mode));
+    EXPECT_EQ(taken->entry_path(), at("frames/anim.ifl"));
 
-    auto fresh = resolve_new(at("FRAMES/LIST.IFL"), &error);
+    auto fresh = resolve_new(at("FRAMES/LIST.IFL"));
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->host_path, at("frames/LIST.IFL"));
-    EXPECT_EQ(fresh->existing, std::nullopt);
+    EXPECT_FALSE(fresh->existing);
+    EXPECT_EQ(fresh->entry_path(), at("frames/LIST.IFL"));
 
-    EXPECT_EQ(resolve_new(at("MISSING/LIST.IFL"), &error), std::nullopt);
-    EXPECT_EQ(error, DosError::path_not_found);
+    const auto missing = resolve_new(at("MISSING/LIST.IFL"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), DosError::path_not_found);
+    const auto no_name = resolve_new(at("FRAMES/"));
+    ASSERT_FALSE(no_name);
+    EXPECT_EQ(no_name.error(), DosError::bad_file_name);
 }
 
 TEST_F(LookupTest, RelativePathsStayRelativeToTheCurrentDirectory) {

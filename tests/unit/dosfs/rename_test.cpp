@@ -173,8 +173,8 @@ TEST_P(LargeFolderTest, ATwinInAnotherCaseIsRefused) {
     make_file("Abcd7.tga", "");
     EXPECT_EQ(resolve(at("ABCD7.TGA")), at("Abcd7.tga"));
     auto fresh = resolve_new(at("ABCD4.TGA"));
-    ASSERT_TRUE(fresh);
-    EXPECT_EQ(fresh->existing, at("abcd4.tga"));
+    ASSERT_TRUE(fresh && fresh->existing);
+    EXPECT_EQ(fresh->existing->host_path, at("abcd4.tga"));
 
     // A change of case alone stays allowed; another twin beside it is not.
     EXPECT_EQ(rename("ABCD2.TGA", "abcd2.tga"), DosError::none);

@@ -45,9 +45,9 @@ TEST(FileNameCheck, AcceptedNamesAndTheirPaths) {
     };
     for (const auto& c : cases) {
         auto result = check_file_name(c.name, c.use);
-        ASSERT_TRUE(std::holds_alternative<CheckedName>(result)) << c.name;
-        EXPECT_EQ(std::get<CheckedName>(result).path, c.path) << c.name;
-        EXPECT_EQ(std::get<CheckedName>(result).wildcard, c.wildcard) << c.name;
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_EQ(result->path, c.path) << c.name;
+        EXPECT_EQ(result->wildcard, c.wildcard) << c.name;
     }
 }
 
@@ -97,14 +97,14 @@ TEST(FileNameCheck, RefusedNamesAndTheirErrors) {
     };
     for (const auto& c : cases) {
         auto result = check_file_name(c.name, c.use);
-        ASSERT_TRUE(std::holds_alternative<DosError>(result)) << c.name;
-        EXPECT_EQ(std::get<DosError>(result), c.error) << c.name;
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error(), c.error) << c.name;
     }
     for (char c : std::string("\"+,:;<=>[]|")) {
         const std::string name = std::string("AB") + c + "D.TGA";
         auto result = check_file_name(name, NameUse::erase);
-        ASSERT_TRUE(std::holds_alternative<DosError>(result)) << name;
-        EXPECT_EQ(std::get<DosError>(result), DosError::bad_file_name) << name;
+        ASSERT_FALSE(result) << name;
+        EXPECT_EQ(result.error(), DosError::bad_file_name) << name;
     }
 }
 
@@ -113,21 +113,21 @@ TEST(FileNameCheck, LengthLimitCountsTheNamesOwnParts) {
     std::string directories;
     for (int i = 0; i < 13; ++i) directories += "ABCDEFGH\\";  // 117 characters
     const auto at_limit = check_file_name("C:\\" + directories + "ABCDE.TGA", NameUse::create);
-    ASSERT_TRUE(std::holds_alternative<CheckedName>(at_limit));
-    EXPECT_EQ(std::get<CheckedName>(at_limit).path.size(), 1 + 117 + 9u);
+    ASSERT_TRUE(at_limit);
+    EXPECT_EQ(at_limit->path.size(), 1 + 117 + 9u);
 
     // The same length relative to the current directory: the host's own
     // directory does not count.
-    EXPECT_TRUE(std::holds_alternative<CheckedName>(check_file_name(directories + "ABCDE.TGA", NameUse::create)));
+    EXPECT_TRUE(check_file_name(directories + "ABCDE.TGA", NameUse::create).ok());
 
     const auto over = check_file_name("C:\\" + directories + "ABCDEF.TGA", NameUse::create);
-    ASSERT_TRUE(std::holds_alternative<DosError>(over));
-    EXPECT_EQ(std::get<DosError>(over), DosError::bad_file_name);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), DosError::bad_file_name);
 
     // Extension characters that are dropped never count.
     const auto cut = check_file_name("ANIM.IFL" + std::string(300, 'X'), NameUse::create);
-    ASSERT_TRUE(std::holds_alternative<CheckedName>(cut));
-    EXPECT_EQ(std::get<CheckedName>(cut).path, "ANIM.IFL");
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->path, "ANIM.IFL");
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string_view>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/seqcmd/commands.h"
+#include "platform/sys/calls.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 #include "tests/unit/dosfs/fault_table.h"
@@ -105,6 +108,67 @@ TEST_F(CommandFaults, InterruptedAndShortWritesStillCopyEveryByte) {
     EXPECT_EQ(copy({"SRC.TGA", "DISK\\NEW.TGA"}, interrupted), 0);
     EXPECT_THAT(faults.output, HasSubstr("        1 file(s) copied\n"));
     EXPECT_EQ(read_file(dir_ / "DISK" / "NEW.TGA"), std::string(200000, 's'));
+}
+
+// ---- What one COPY looks at, counted through the call table: each name
+// once, and none of the hidden names a replace would need.
+
+struct Looks {
+    std::map<std::string, int> by_name;  // stat and open calls, by the path they name
+    int hidden = 0;                      // calls of any kind on a hidden name of ours
+};
+Looks looks;
+const sys::Calls* below = nullptr;
+
+void seen(const char* path) {
+    const std::string name = path;
+    if (name.empty()) return;  // a call on a descriptor (AT_EMPTY_PATH)
+    ++looks.by_name[name];
+    if (name.find(".seqcmd-copy-") != std::string::npos) ++looks.hidden;
+}
+int counted_openat(int dir, const char* path, int flags, mode_t mode) {
+    // The folder itself, opened to read it or for an unnamed file, is no name of the copy's.
+    if (std::string_view(path) != "." && (flags & O_DIRECTORY) == 0) seen(path);
+    return below->openat(dir, path, flags, mode);
+}
+int counted_fstatat(int dir, const char* path, struct stat* st, int flags) {
+    seen(path);
+    return below->fstatat(dir, path, st, flags);
+}
+int counted_linkat(int old_dir, const char* old_path, int new_dir, const char* new_path, int flags) {
+    if (std::string_view(new_path).find(".seqcmd-copy-") != std::string_view::npos) ++looks.hidden;
+    return below->linkat(old_dir, old_path, new_dir, new_path, flags);
+}
+
+// Runs one COPY with the calls counted; its exit status.
+int counted_copy(const seqcmd::Words& args) {
+    InjectedFaults injected;  // no terminal, and the messages kept
+    below = &sys::calls();
+    sys::Calls table = sys::calls();
+    table.openat = counted_openat;
+    table.fstatat = counted_fstatat;
+    table.linkat = counted_linkat;
+    sys::ScopedCalls counting(table);
+    looks = {};
+    return seqcmd::copy_command(args);
+}
+
+TEST_F(CommandFaults, OneCopyLooksAtEachNameOnceAndAtNoHiddenName) {
+    EXPECT_EQ(counted_copy({"SRC.TGA", "NEW.TGA"}), 0);
+    EXPECT_EQ(looks.by_name, (std::map<std::string, int>{{"SRC.TGA", 2}, {"NEW.TGA", 1}}))
+        << "the source: its lookup and its open; the new name: its lookup";
+    EXPECT_EQ(looks.hidden, 0);
+
+    // An existing target without leave is kept: no byte copied, no
+    // temporary made, and still one look at each name.
+    EXPECT_EQ(counted_copy({"SRC.TGA", "NEW.TGA"}), 3);
+    EXPECT_EQ(looks.by_name, (std::map<std::string, int>{{"SRC.TGA", 2}, {"NEW.TGA", 1}}));
+    EXPECT_EQ(looks.hidden, 0);
+
+    // A replace needs a hidden name, and only then are they looked at.
+    EXPECT_EQ(counted_copy({"/Y", "SRC.TGA", "NEW.TGA"}), 0);
+    EXPECT_GT(looks.hidden, 0);
+    EXPECT_EQ(read_file(dir_ / "NEW.TGA"), std::string(200000, 's'));
 }
 
 struct RenameCase {
