@@ -8,6 +8,7 @@
 #include "platform/dosfs/host_path.h"
 #include "platform/dosfs/typed_name.h"
 #include "platform/process/process_start.h"
+#include "platform/seqcmd/dos_names.h"
 #include "shared/command_bridge.h"
 #include "shared/errors.h"
 #include "shared/file_name_check.h"
@@ -241,6 +242,11 @@ Forecast FrameForecast::foresee_ren(const std::vector<std::string>& words) {
     if (failed(new_file.error)) return fails(message(new_file.error));
     // Taken under any case, unless only by the file itself (a change of case).
     if (new_file.host && new_file.key != old_file.key) return fails("target exists");
+    // A plain name is given its upper-case form: onto the name the file
+    // already has, REN refuses it as a duplicate.
+    if (new_file.host && !old_file.made &&
+        dosfs::split_last(*old_file.host).last == seqcmd::new_name_form(new_split.last))
+        return fails("target exists");
     take_away(old_file);
     make(new_file);
     return {};

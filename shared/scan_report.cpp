@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dosfs/host_path.h"
+#include "platform/dosfs/typed_name.h"
 #include "platform/options/program_options.h"
 #include "platform/sys/files.h"
 #include "shared/errors.h"
@@ -22,6 +24,9 @@ void say_on_stderr(std::string_view program_name, const std::string& text) {
 }  // namespace
 
 int print_folder_scan(std::string_view program_name, std::span<const std::string_view> arguments) {
+    // "--" ends the options here as for every tool, so a folder may begin
+    // with "-" either way.
+    if (!arguments.empty() && arguments[0] == "--") arguments = arguments.subspan(1);
     if (arguments.size() > 1) {
         const std::string name(program_name);
         say_on_stderr(program_name, "--scan takes one folder at most, not '" + printable_argument(arguments[1]) +
@@ -30,7 +35,15 @@ int print_folder_scan(std::string_view program_name, std::span<const std::string
     }
     const std::string_view folder = arguments.empty() ? std::string_view{} : arguments[0];
     std::vector<FrameSequence> sequences;
-    if (DosError error = scan_folder(folder, sequences); failed(error)) {
+    // Read as every typed name is ("renders\shot1", "C:\renders").
+    const auto typed = dosfs::read_typed_name(folder);
+    DosError error = typed ? DosError::none : typed.error();
+    if (typed) {
+        const std::string path =
+            typed->last.empty() ? typed->folder_path() : dosfs::join_path(typed->folder_path(), typed->last);
+        error = scan_folder(path, sequences);
+    }
+    if (failed(error)) {
         say_on_stderr(program_name, printable_argument(folder) + ": " + std::string(error_message(error)));
         return error_number(error);
     }

@@ -95,7 +95,12 @@ ToolEnd run_on(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& a
         FrameStep step = tool.frame(console, n);
         if (stops_on_step(step) || console.stopped()) return false;
         if (step.command_line) {
-            *step.command_line += overwrite_switch(overwrite_choice);
+            // A switch with no room left in the line is left off: COPY then
+            // asks again, as before the choice, rather than the run stopping
+            // at a line that fits.
+            const std::string_view handed_on = overwrite_switch(overwrite_choice);
+            if (step.command_line->size() + handed_on.size() <= max_command_line)
+                *step.command_line += handed_on;
             const CommandRun run = run_command_line(
                 console, *step.command_line,
                 tool.clears_after_frame() ? Console::Cursor::cleared_next

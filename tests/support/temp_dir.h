@@ -10,6 +10,8 @@ namespace seq::test {
 class TempDir {
 public:
     TempDir();  // the path stays empty, and the test fails, when none can be made
+    // In `parent` rather than TMPDIR (or /tmp).
+    explicit TempDir(const std::filesystem::path& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

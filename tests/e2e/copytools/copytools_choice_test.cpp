@@ -117,5 +117,34 @@ TEST_F(CopyToolsChoiceTest, TheFailureLineShowsTheSwitchTheChoiceAdded) {
     }
 }
 
+// A line that fits the interpreter only without the switch (a source deep
+// in folders, 124 characters in all) is run as named after an All: COPY
+// asks again there instead of the run stopping at a line that fits, and
+// nothing is replaced that was not answered for.
+TEST_F(CopyToolsChoiceTest, ALineWithNoRoomForTheSwitchIsAskedAgain) {
+    const std::string deep(93, 'd');
+    std::filesystem::create_directory(dir / deep);
+    put_frames(dir / deep, "ABCD", 1, 2);
+    put_frames(dir.path(), "WXYZ", 1, 2);
+    const std::string line = "COPY " + deep + "/ABCD0002.TGA WXYZ0002.TGA";
+    ASSERT_EQ(line.size(), 124u);
+
+    auto s = start("dupeseq");
+    answer(*s, "of File to Copy ? ", deep + "/ABCD");
+    answer(*s, "of New File ? ", "WXYZ");
+    answer(*s, "First Frame to Copy ? ", "1");
+    answer(*s, "Last Frame to Copy ? ", "2");
+    ASSERT_TRUE(s->wait_for_text("Overwrite WXYZ0001.TGA (Yes/No/All/Keep all)? ")) << s->screen_text();
+    ASSERT_TRUE(s->wait_until_reading());
+    s->type("A\r");
+    ASSERT_TRUE(s->wait_for_text("Overwrite WXYZ0002.TGA (Yes/No/All/Keep all)? ", 30s)) << s->screen_text();
+    ASSERT_TRUE(s->wait_until_reading());
+    s->type("n\r");
+    ASSERT_TRUE(s->wait_for_exit(30s)) << s->screen_text();
+    EXPECT_EQ(s->exit_code(), 0) << s->screen_text();
+    EXPECT_EQ(read_file(dir / "WXYZ0001.TGA"), frame_bytes("ABCD0001.TGA"));
+    EXPECT_EQ(read_file(dir / "WXYZ0002.TGA"), frame_bytes("WXYZ0002.TGA"));
+}
+
 }  // namespace
 }  // namespace seq::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/copytools/frame_folder.h"
+#include "tests/support/report_line.h"
 #include "tests/support/launch_options.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/temp_dir.h"
@@ -70,23 +71,23 @@ TEST(CopyToolsPiped, BridgeFailuresStopTheToolAtItsFirstFrame) {
         std::string tool;
         std::string answers;
         bool interpreter_missing;
-        std::string report;
+        std::string module;  // as the report line names it
         std::string last_line;
     } cases[] = {
         {"dupeseq", "ABCD\nWXYZ\n1\n3\n", true,
-         "Illegal function call in line No line number in module DUPESEQ  at address ",
+         "DUPESEQ",
          "dupeseq: COPY ABCD0001.TGA WXYZ0001.TGA: Illegal function call"},
         {"nameseq", "ABCD\nWXYZ\n1\n3\n", true,
-         "Illegal function call in line No line number in module NAMESEQ  at address ",
+         "NAMESEQ",
          "nameseq: REN ABCD0001.TGA WXYZ0001.TGA: Illegal function call"},
         {"bumpseq", "ABCD\nWXYZ\n1\n3\n10\n", true,
-         "Illegal function call in line No line number in module BUMPSEQ  at address ",
+         "BUMPSEQ",
          "bumpseq: COPY ABCD0001.TGA WXYZ0011.TGA: Illegal function call"},
         {"dummyseq", "ABCD\n1\n3\n", true,
-         "Illegal function call in line No line number in module DUMMY    at address ",
+         "DUMMY",
          "dummyseq: COPY BLACK.TGA ABCD0001.TGA: Illegal function call"},
         {"dupeseq", long_prefix + "\n" + long_prefix + "\n1\n3\n", false,
-         "Illegal function call in line No line number in module DUPESEQ  at address ",
+         "DUPESEQ",
          "dupeseq: COPY " + long_prefix + "0001.TGA " + long_prefix + "0001.TGA: Illegal function call"},
     };
     for (const Case& c : cases) {
@@ -99,7 +100,7 @@ TEST(CopyToolsPiped, BridgeFailuresStopTheToolAtItsFirstFrame) {
         if (c.interpreter_missing) env["COMSPEC"] = (dir / "no-such-interpreter").string();
         PipedRun run = run_piped(program(c.tool), in_folder(dir, env), c.answers);
         EXPECT_EQ(run.exit_code, 5) << run.output;
-        EXPECT_NE(run.output.find(c.report), std::string::npos) << run.output;
+        EXPECT_TRUE(has_report_line(run.output, "Illegal function call", c.module)) << run.output;
         EXPECT_TRUE(run.output.ends_with("\n" + c.last_line + "\n")) << run.output;
         EXPECT_EQ(run.output.find("FRAMES"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("SHIFTED"), std::string::npos) << run.output;

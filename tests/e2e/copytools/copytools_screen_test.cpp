@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "tests/e2e/copytools/frame_folder.h"
+#include "tests/support/report_line.h"
 #include "tests/support/launch_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
@@ -29,18 +30,6 @@ const auto dummy_title = [] {
     return title_block("                          DUMMY",
                        "          Creates Sequential Numbered DUMMY Frames.");
 };
-
-// The report line: its fixed words, then a location of four upper-case hex
-// digits, a colon and four more.
-bool is_report_line(const std::string& line, std::string_view words) {
-    if (!line.starts_with(words) || line.size() != words.size() + 9) return false;
-    for (std::size_t i = words.size(); i < line.size(); ++i) {
-        const char c = line[i];
-        const bool hex = std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F');
-        if (i == words.size() + 4 ? c != ':' : !hex) return false;
-    }
-    return true;
-}
 
 class CopyToolsScreenTest : public ::testing::Test {
 protected:
@@ -331,11 +320,8 @@ TEST_P(PrefixCommandScreenTest, MissingInterpreterIsAnIllegalFunctionCall) {
     ASSERT_EQ(rows.size(), 25u);
     // The report line has more than 80 characters: its location goes on
     // to the next row.
-    std::string module = tool.module;
-    module.resize(8, ' ');
     EXPECT_EQ(rows[19].size(), 80u);
-    EXPECT_TRUE(is_report_line(rows[19] + rows[20], "Illegal function call in line No line number in module " +
-                                                        module + " at address "))
+    EXPECT_TRUE(is_report_line(rows[19] + rows[20], "Illegal function call", tool.module))
         << rows[19] << rows[20];
     rows[19] = "REPORT";
     rows[20] = "REPORT CONTINUED";

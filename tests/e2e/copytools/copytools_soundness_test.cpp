@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/e2e/copytools/frame_folder.h"
+#include "tests/support/report_line.h"
 #include "tests/support/launch_options.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/pty_session.h"
@@ -92,7 +93,8 @@ TEST(CopyToolsSoundness, PrefixesNoCommandLineCanCarryAreBadFileNames) {
                                        {"COMMAND_LOG", log.string()}}),
                 with_prefix(t.answers, prefix));
             EXPECT_EQ(run.exit_code, 64) << run.output;
-            EXPECT_NE(run.output.find("Bad file name in line"), std::string::npos) << run.output;
+            EXPECT_TRUE(has_report_line(run.output, "Bad file name", t.tool == "dummyseq" ? "DUMMY" : upper_case(t.tool)))
+                << run.output;
             EXPECT_TRUE(run.output.ends_with("\n" + t.tool + ": " + named + ": Bad file name\n")) << run.output;
             EXPECT_FALSE(std::filesystem::exists(log));
             FolderContents after = folder_contents(dir.path());
@@ -271,7 +273,7 @@ TEST(CopyToolsSoundness, DummyWithoutItsTemplateStopsBeforeTheFirstFrame) {
         }
         EXPECT_FALSE(std::filesystem::exists(log));
         EXPECT_NE(run.output.find("       Enter the Last Dummy Frame ? " + c.range.substr(c.range.find('\n') + 1) +
-                                  "\n\nFile not found in line No line number in module DUMMY    at address "),
+                                  "\n\n" + report_words("File not found", "DUMMY")),
                   std::string::npos)
             << run.output;
         EXPECT_EQ(run.output.find("CREATED"), std::string::npos) << run.output;

@@ -22,7 +22,9 @@
 #include "tests/e2e/faults/fault_support.h"
 #include "platform/dosfs/move_noreplace.h"
 #include "tests/unit/dosfs/fault_table.h"
+#include "tests/support/report_line.h"
 #include "tests/support/launch_options.h"
+#include "tests/support/other_user.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -80,8 +82,7 @@ TEST(DiskFull, ListseqStopsWithDiskFullAndKeepsWhatItWrote) {
     // 3,000 lines of 14 bytes do not fit in 16 KiB.
     const PipedRun run = run_piped(program("listseq"), in(dir / "DISK"), "ANIM\nABCD\n1\n3000\n");
     EXPECT_EQ(run.exit_code, 61) << run.output;
-    EXPECT_NE(run.output.find("Disk full in line No line number in module LISTSEQ  at address "), std::string::npos)
-        << run.output;
+    EXPECT_TRUE(has_report_line(run.output, "Disk full", "LISTSEQ")) << run.output;
 
     std::string whole;
     for (int n = 1; n <= 3000; ++n) whole += frame_file("ABCD", n) + "\r\n";
@@ -151,14 +152,14 @@ protected:
 TEST_F(ReadOnly, ListseqStopsWithPermissionDenied) {
     const PipedRun run = run_piped(program("listseq"), in(dir_ / "RO"), "ANIM\nABCD\n1\n3\n");
     EXPECT_EQ(run.exit_code, 70) << run.output;
-    EXPECT_NE(run.output.find("Permission denied in line"), std::string::npos) << run.output;
+    EXPECT_TRUE(has_report_line(run.output, "Permission denied", "LISTSEQ")) << run.output;
     expect_untouched();
 }
 
 TEST_F(ReadOnly, UnpadseqStopsWithPermissionDeniedAndRenamesNothing) {
     const PipedRun run = run_piped(program("unpadseq"), in(dir_ / "RO"), "ABCD\n1\n1\n");
     EXPECT_EQ(run.exit_code, 70) << run.output;
-    EXPECT_NE(run.output.find("Permission denied in line"), std::string::npos) << run.output;
+    EXPECT_TRUE(has_report_line(run.output, "Permission denied", "UNPADSEQ")) << run.output;
     expect_untouched();
     EXPECT_EQ(read_file(dir_ / "RO" / "ABCD0001.TGA"), "frame one");
 }
@@ -223,22 +224,21 @@ TEST_F(FailingCall, ListseqOnAFullDiskStopsWithDiskFull) {
 #endif
     const PipedRun r = run("file-write", "ENOSPC", "listseq", {}, "ANIM\nABCD\n1\n3000\n");
     EXPECT_EQ(r.exit_code, 61) << r.output;
-    EXPECT_NE(r.output.find("Disk full in line No line number in module LISTSEQ  at address "), std::string::npos)
-        << r.output;
+    EXPECT_TRUE(has_report_line(r.output, "Disk full", "LISTSEQ")) << r.output;
     EXPECT_EQ(read_file(dir_ / "ANIM.IFL"), "") << "nothing fitted, so nothing is in the list";
 }
 
 TEST_F(FailingCall, ListseqOnAReadOnlyMediumStopsWithPermissionDenied) {
     const PipedRun r = run("write-open", "EROFS", "listseq", {}, "ANIM\nABCD\n1\n3\n");
     EXPECT_EQ(r.exit_code, 70) << r.output;
-    EXPECT_NE(r.output.find("Permission denied in line"), std::string::npos) << r.output;
+    EXPECT_TRUE(has_report_line(r.output, "Permission denied", "LISTSEQ")) << r.output;
     EXPECT_EQ(all_entries(dir_.path()), std::vector<std::string>{"ABCD0001.TGA"});
 }
 
 TEST_F(FailingCall, UnpadseqOnAReadOnlyMediumRenamesNothing) {
     const PipedRun r = run("rename", "EROFS", "unpadseq", {}, "ABCD\n1\n1\n");
     EXPECT_EQ(r.exit_code, 70) << r.output;
-    EXPECT_NE(r.output.find("Permission denied in line"), std::string::npos) << r.output;
+    EXPECT_TRUE(has_report_line(r.output, "Permission denied", "UNPADSEQ")) << r.output;
     EXPECT_EQ(all_entries(dir_.path()), std::vector<std::string>{"ABCD0001.TGA"});
     EXPECT_EQ(read_file(dir_ / "ABCD0001.TGA"), "frame one");
 }
@@ -246,7 +246,7 @@ TEST_F(FailingCall, UnpadseqOnAReadOnlyMediumRenamesNothing) {
 TEST_F(FailingCall, RenameAcrossDisksKeepsTheName) {
     const PipedRun tool = run("rename", "EXDEV", "unpadseq", {}, "ABCD\n1\n1\n");
     EXPECT_EQ(tool.exit_code, 74) << tool.output;
-    EXPECT_NE(tool.output.find("Rename across disks in line"), std::string::npos) << tool.output;
+    EXPECT_TRUE(has_report_line(tool.output, "Rename across disks", "UNPADSEQ")) << tool.output;
     const PipedRun ren = run("rename", "EXDEV", "seqcmd", {"/C", "REN ABCD0001.TGA ABCD1.TGA"}, "");
     EXPECT_EQ(ren.exit_code, 1);
     EXPECT_NE(ren.output.find("Not same device - ABCD0001.TGA"), std::string::npos) << ren.output;
@@ -300,7 +300,7 @@ TEST_F(WithoutRenameat2, UnpadseqRenamesAndStillNeverReplaces) {
     write_file(dir_ / "ABCD2.TGA", "kept");
     const PipedRun r = run("unpadseq", {}, "ABCD\n1\n2\n");
     EXPECT_EQ(r.exit_code, 58) << r.output;
-    EXPECT_NE(r.output.find("File already exists in line"), std::string::npos) << r.output;
+    EXPECT_TRUE(has_report_line(r.output, "File already exists", "UNPADSEQ")) << r.output;
     EXPECT_EQ(all_entries(dir_.path()), (std::vector<std::string>{"ABCD0002.TGA", "ABCD1.TGA", "ABCD2.TGA"}));
     EXPECT_EQ(read_file(dir_ / "ABCD1.TGA"), "one");
     EXPECT_EQ(read_file(dir_ / "ABCD0002.TGA"), "two");
@@ -377,27 +377,27 @@ TEST(Case, ChangeOfCaseOnlyThroughTheInterpreter) {
 
 // ---- Read-only frames and lists, for root and for an ordinary user.
 
-constexpr uid_t user_id = 65534;  // nobody
-constexpr gid_t group_id = 65534;
-
 // The parameter: run as an ordinary user (true) or as whoever runs the
 // tests (root in CI). The user works in a folder of its own.
 class ReadOnlyFiles : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        if (GetParam() && ::geteuid() != 0) GTEST_SKIP() << "only root can run a program as another user";
         folder_ = dir_ / "work";
         fs::create_directory(folder_);
-        if (GetParam()) {
-            ::chmod(dir_.path().c_str(), 0755);
-            ASSERT_EQ(::chown(folder_.c_str(), user_id, group_id), 0);
+        if (!GetParam()) return;
+        ::chmod(dir_.path().c_str(), 0755);
+        if (const auto reachable = other_user_can_enter(folder_); !reachable) GTEST_SKIP() << reachable.error();
+        for (const char* name : {"as_user", "listseq", "seqcmd"}) {
+            const auto placed = program_for_other_user(name);
+            if (!placed) GTEST_SKIP() << placed.error();
         }
+        ASSERT_EQ(::chown(folder_.c_str(), other_uid, other_gid), 0);
     }
     void make(const std::string& name, const std::string& bytes, mode_t mode) {
         write_file(folder_ / name, bytes);
         ::chmod((folder_ / name).c_str(), mode);
         if (GetParam()) {
-            ASSERT_EQ(::chown((folder_ / name).c_str(), user_id, group_id), 0);
+            ASSERT_EQ(::chown((folder_ / name).c_str(), other_uid, other_gid), 0);
         }
     }
     PipedRun run(const std::string& name, std::vector<std::string> args, const std::string& input) {
@@ -406,9 +406,9 @@ protected:
             o.args = std::move(args);
             return run_piped(program(name), o, input);
         }
-        o.args = {std::to_string(user_id), std::to_string(group_id), program(name).string()};
+        o.args = {std::to_string(other_uid), std::to_string(other_gid), program_for_other_user(name)->string()};
         o.args.insert(o.args.end(), args.begin(), args.end());
-        return run_piped(test_program("as_user"), o, input);
+        return run_piped(*program_for_other_user("as_user"), o, input);
     }
     TempDir dir_;
     fs::path folder_;
@@ -421,7 +421,7 @@ TEST_P(ReadOnlyFiles, ListseqStopsAndTheListKeepsItsContents) {
     make("ANIM.IFL", "the list as it was\r\n", 0444);
     const PipedRun r = run("listseq", {}, "ANIM\nABCD\n1\n3\n");
     EXPECT_EQ(r.exit_code, 75) << r.output;
-    EXPECT_NE(r.output.find("Path/File access error in line"), std::string::npos) << r.output;
+    EXPECT_TRUE(has_report_line(r.output, "Path/File access error", "LISTSEQ")) << r.output;
     EXPECT_EQ(read_file(folder_ / "ANIM.IFL"), "the list as it was\r\n");
 }
 
@@ -459,7 +459,7 @@ TEST(NotAFile, ListseqRefusesALinkAFifoOrADirectoryAtTheListsName) {
         c.plant(dir / "frames" / (c.list + ".IFL"));
         const PipedRun r = run_piped(program("listseq"), in(dir / "frames"), c.list + "\nABCD\n1\n3\n", 10s);
         EXPECT_EQ(r.exit_code, 75) << r.output;
-        EXPECT_NE(r.output.find("Path/File access error in line"), std::string::npos) << r.output;
+        EXPECT_TRUE(has_report_line(r.output, "Path/File access error", "LISTSEQ")) << r.output;
     }
     EXPECT_EQ(read_file(dir / "outside.txt"), "not the list's");
     EXPECT_FALSE(fs::exists(dir / "nothing.txt"));

@@ -38,8 +38,12 @@ protected:
 
 TEST_F(ListseqScanTest, PrintsOneLinePerSequenceOfTheFolderAndChangesNothing) {
     const auto before = list_dir(dir / "Renders");
-    // The folder as named (found ignoring case), or the current one.
+    // The folder as named (found ignoring case, typed with either separator,
+    // after a "--" as every tool takes one), or the current one.
     for (const auto& [args, cwd] : {std::pair{std::vector<std::string>{"--scan", "renders"}, dir.path()},
+                                    std::pair{std::vector<std::string>{"--scan", ".\\RENDERS\\"}, dir.path()},
+                                    std::pair{std::vector<std::string>{"--scan", "--", "Renders"}, dir.path()},
+                                    std::pair{std::vector<std::string>{"--scan", "--"}, dir / "Renders"},
                                     std::pair{std::vector<std::string>{"--scan"}, dir / "Renders"},
                                     std::pair{std::vector<std::string>{"--scan", (dir / "RENDERS").string()},
                                               std::filesystem::path("/")}}) {

@@ -2,8 +2,8 @@
 // terminal emulator, and on pipes.
 #include <gtest/gtest.h>
 
-#include <regex>
 
+#include "tests/support/report_line.h"
 #include "tests/support/launch_options.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/pty_session.h"
@@ -84,8 +84,7 @@ TEST_F(ListseqTest, UnusableListNameStopsWithBadFileName) {
     answer(*s, "Ending #?", "3");
     ASSERT_TRUE(s->wait_for_text("Hit any key to return to system"));
     auto rows = s->screen_rows();
-    const std::regex report("Bad file name in line No line number in module LISTSEQ  at address [0-9A-F]{4}:[0-9A-F]{4}");
-    EXPECT_TRUE(std::regex_match(rows[20], report)) << rows[20];
+    EXPECT_TRUE(is_report_line(rows[20], "Bad file name", "LISTSEQ")) << rows[20];
     rows[20] = "REPORT";
     EXPECT_EQ(rows, expected_screen(with_title({
                         "     Enter Name for IFL File You Want Created ? ANIMATION1",
@@ -134,8 +133,7 @@ TEST_F(ListseqTest, PipedRunsEchoAnswersAndReportByExitCode) {
     for (std::string_view name : {"ANIM.TXT", ""}) {
         PipedRun bad = run_piped(program("listseq"), options, std::string(name) + "\nABCD\n1\n3\n");
         EXPECT_EQ(bad.exit_code, 64) << name;
-        EXPECT_NE(bad.output.find("Bad file name in line No line number in module LISTSEQ  at address "),
-                  std::string::npos);
+        EXPECT_TRUE(has_report_line(bad.output, "Bad file name", "LISTSEQ")) << bad.output;
         EXPECT_EQ(bad.output.find("Hit any key"), std::string::npos);
         EXPECT_TRUE(bad.output.ends_with("\nlistseq: " + std::string(name) + ".IFL: Bad file name\n"))
             << bad.output;
@@ -144,8 +142,7 @@ TEST_F(ListseqTest, PipedRunsEchoAnswersAndReportByExitCode) {
 
     PipedRun cut = run_piped(program("listseq"), options, "ANIM\nABCD\n");
     EXPECT_EQ(cut.exit_code, 62);
-    EXPECT_NE(cut.output.find("Input past end of file in line No line number in module LISTSEQ  at address "),
-              std::string::npos);
+    EXPECT_TRUE(has_report_line(cut.output, "Input past end of file", "LISTSEQ")) << cut.output;
     EXPECT_TRUE(cut.output.ends_with("\nlistseq: standard input: Input past end of file\n")) << cut.output;
 }
 

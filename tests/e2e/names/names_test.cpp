@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/launch_options.h"
+#include "tests/support/other_user.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
@@ -23,9 +24,6 @@ namespace seq::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uid_t user_id = 65534;  // nobody
-constexpr gid_t group_id = 65534;
 
 // A tool's questions, each by the end of its prompt on the screen.
 struct Dialog {
@@ -80,7 +78,12 @@ struct Mode {
 class NamesTest : public ::testing::TestWithParam<Mode> {
 protected:
     void SetUp() override {
-        if (GetParam().ordinary_user && ::geteuid() != 0) GTEST_SKIP() << "only root can run a program as another user";
+        if (!GetParam().ordinary_user) return;
+        const auto runner = program_for_other_user("as_user");
+        if (!runner) GTEST_SKIP() << runner.error();
+        const TempDir probe;
+        ::chmod(probe.path().c_str(), 0755);
+        if (const auto reachable = other_user_can_enter(probe.path()); !reachable) GTEST_SKIP() << reachable.error();
     }
 
     struct Folder {
@@ -96,9 +99,9 @@ protected:
     void give_away(const Folder& f) const {
         if (!GetParam().ordinary_user) return;
         ::chmod(f.root.c_str(), 0755);
-        ASSERT_EQ(::lchown(f.root.c_str(), user_id, group_id), 0);
+        ASSERT_EQ(::lchown(f.root.c_str(), other_uid, other_gid), 0);
         for (const auto& entry : fs::recursive_directory_iterator(f.root))
-            ASSERT_EQ(::lchown(entry.path().c_str(), user_id, group_id), 0) << entry.path();
+            ASSERT_EQ(::lchown(entry.path().c_str(), other_uid, other_gid), 0) << entry.path();
     }
 
     Outcome run(const Dialog& dialog, const Folder& f, const std::vector<std::string>& answers,
@@ -111,8 +114,13 @@ protected:
         for (const auto& [name, value] : options.env) std::erase(options.unset_env, name);
         fs::path path = program(dialog.program);
         if (GetParam().ordinary_user) {
-            options.args = {std::to_string(user_id), std::to_string(group_id), path.string()};
-            path = fs::path(SEQ_TESTS_BIN_DIR) / "as_user";
+            const auto placed = program_for_other_user(dialog.program);
+            if (!placed) {
+                ADD_FAILURE() << placed.error();
+                return {};
+            }
+            options.args = {std::to_string(other_uid), std::to_string(other_gid), placed->string()};
+            path = *program_for_other_user("as_user");
         }
         Outcome outcome;
         if (!GetParam().terminal) {

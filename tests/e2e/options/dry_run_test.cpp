@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/report_line.h"
 #include "tests/support/launch_options.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/pty_session.h"
@@ -139,6 +140,8 @@ TEST(DryRun, ForeseesEachFrameCommandAsTheRealRunGoes) {
         {"dupeseq", {"ABCD", "WXYZ", "1", "7"}},
         {"dupeseq", {"ABCD", "WXYZ", "1", "7"}, {{"COPYCMD", "/Y"}}},
         {"nameseq", {"ABCD", "WXYZ", "1", "7"}},
+        // REN gives a plain name its upper-case form: the name each frame has.
+        {"nameseq", {"ABCD", "abcd", "1", "7"}},
         // A wildcard source is the one file it matches; frame 5 matches twins.
         {"dupeseq", {"AB?D", "WXYZ", "1", "7"}, {{"COPYCMD", "/Y"}}},
         // Onto its own frames, last frame first.
@@ -202,12 +205,7 @@ TEST(DryRun, StopsWhereTheRealRunStops) {
         const PipedRun real = run_in(real_dir, c.tool, c.answers, c.env);
         EXPECT_GT(real.exit_code, 2) << real.output;
         EXPECT_EQ(dry.exit_code, real.exit_code) << dry.output;
-        const auto report = [](const std::string& output) {
-            for (const std::string& line : lines_of(output))
-                if (line.find(" in line No line number in module ") != std::string::npos) return line;
-            return std::string("no report line");
-        };
-        EXPECT_EQ(report(dry.output), report(real.output)) << dry.output << "\n----\n" << real.output;
+        EXPECT_EQ(report_line_of(dry.output), report_line_of(real.output)) << dry.output << "\n----\n" << real.output;
         // The line on standard error names the same file.
         EXPECT_EQ(lines_of(dry.output).back(), lines_of(real.output).back());
         EXPECT_EQ(lines_of(dry.output).back().rfind(c.tool + ": ", 0), 0u) << dry.output;

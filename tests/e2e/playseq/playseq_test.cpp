@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/e2e/playseq/board_pictures.h"
+#include "tests/support/report_line.h"
 #include "tests/support/targplus_fixture.h"
 #include "tests/support/launch_options.h"
 #include "tests/support/piped_run.h"
@@ -253,18 +254,6 @@ TEST_F(PlayseqTest, RangesWithoutAPassRunNoViewer) {
     expect_board_shows({"ABCD0002.TGA"});
 }
 
-// The report line: its fixed words, then four upper-case hex digits, a colon
-// and four more.
-bool is_report_line(const std::string& line, std::string_view words) {
-    if (!line.starts_with(words) || line.size() != words.size() + 9) return false;
-    for (std::size_t i = words.size(); i < line.size(); ++i) {
-        const char c = line[i];
-        const bool hex = std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F');
-        if (i == words.size() + 4 ? c != ':' : !hex) return false;
-    }
-    return true;
-}
-
 // With 112 characters of prefix the line "PICLOAD " + prefix + "0001" has
 // the 124 characters allowed, and the viewer shows the frame of that long
 // name. One character more and the tool stops at the first frame before the
@@ -288,8 +277,7 @@ TEST_F(PlayseqTest, CommandLineOverTheLimitStopsBeforeAnyViewerRun) {
     const std::string prompt = "           Enter the First Four Letters of the File ? " + prefix;
     auto rows = s->screen_rows();
     ASSERT_EQ(rows.size(), 25u);
-    EXPECT_TRUE(is_report_line(rows[20] + rows[21],
-                               "Illegal function call in line No line number in module PLAYSEQ  at address "))
+    EXPECT_TRUE(is_report_line(rows[20] + rows[21], "Illegal function call", "PLAYSEQ"))
         << rows[20] << "\n" << rows[21];
     rows[20] = "REPORT";
     rows[21] = "REPORT CONTINUED";
@@ -332,8 +320,7 @@ TEST_F(PlayseqTest, WithoutABoardTheRunStopsAtTheFirstFrame) {
         // The report line of 81 characters takes two rows.
         const auto rows = s->screen_rows();
         ASSERT_EQ(rows.size(), 25u);
-        EXPECT_TRUE(is_report_line(rows[20] + rows[21],
-                                   "Device unavailable in line No line number in module PLAYSEQ  at address "))
+        EXPECT_TRUE(is_report_line(rows[20] + rows[21], "Device unavailable", "PLAYSEQ"))
             << s->screen_text();
         EXPECT_EQ(rows[23], "Hit any key to return to system");
         EXPECT_EQ(s->screen_text().find("COMPLETED"), std::string::npos) << s->screen_text();

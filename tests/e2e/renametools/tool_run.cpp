@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tests/support/report_line.h"
 #include "tests/support/launch_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/test_files.h"
@@ -43,16 +44,7 @@ void blank_out_address(std::vector<std::string>& rows) {
         row.resize(screen_columns, ' ');
         cells += row;
     }
-    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
-    constexpr std::string_view words = " at address ";
-    for (auto at = cells.find(words); at != std::string::npos; at = cells.find(words, at + 1)) {
-        const std::size_t digits = at + words.size();
-        if (digits + 9 > cells.size() || cells[digits + 4] != ':') continue;
-        if (!std::all_of(&cells[digits], &cells[digits + 4], hex) ||
-            !std::all_of(&cells[digits + 5], &cells[digits + 9], hex))
-            continue;
-        cells.replace(digits, 9, "####:####");
-    }
+    cells = mask_report_addresses(std::move(cells));
     for (std::size_t row = 0; row < rows.size(); ++row) {
         std::string text = cells.substr(row * screen_columns, screen_columns);
         text.erase(text.find_last_not_of(' ') + 1);
@@ -64,13 +56,10 @@ void blank_out_address(std::vector<std::string>& rows) {
 
 std::vector<std::string> error_stop_rows(const ToolTexts& tool, const ErrorStop& stop,
                                          const Answers& answers) {
-    std::string module = tool.module;
-    module.resize(8, ' ');
     std::vector<std::string> rows;
     if (stop.at_first_frame) rows = dialog_rows(tool, answers);
     rows.push_back("");
-    add_wrapped(rows, std::string(stop.message) + " in line No line number in module " + module +
-                          " at address ####:####");
+    add_wrapped(rows, masked_report_line(stop.message, tool.module));
     rows.push_back("");
     rows.push_back("Hit any key to return to system");
     return expected_screen(rows);

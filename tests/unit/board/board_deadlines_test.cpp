@@ -26,6 +26,7 @@
 #include "tests/support/targplus_fixture.h"
 #include "tests/unit/board/board_test_clients.h"
 #include "tests/support/launch_options.h"
+#include "tests/support/other_user.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -253,24 +254,25 @@ TEST(BoardQueue, ClientsBeyondTheQueueAreRefusedAtOnceAndTheQueueIsServed) {
 
 // Tests run as root in CI: the foreign board runs as another user.
 TEST(BoardOwner, TheViewerAndSetFpsRefuseABoardOfAnotherUser) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a board as another user";
-    constexpr uid_t other = 65534;
+    const auto board_program = program_for_other_user("targplus");
+    if (!board_program) GTEST_SKIP() << board_program.error();
     TempDir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     const fs::path shared = dir / "shared";
     fs::create_directory(shared);
-    ASSERT_EQ(chown(shared.c_str(), other, other), 0);
+    if (const auto reachable = other_user_can_enter(shared); !reachable) GTEST_SKIP() << reachable.error();
+    ASSERT_EQ(chown(shared.c_str(), other_uid, other_gid), 0);
     const fs::path socket = shared / "board.sock";
     write_file(dir / "PICT.TGA", solid_targa(width, height, viewer_colour));
 
-    const std::string targplus = program("targplus").string();
+    const std::string targplus = board_program->string();
     const std::string log = (shared / "board.log").string();
     const pid_t pid = fork();
     if (pid == 0) {
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, STDOUT_FILENO);
         dup2(fd, STDERR_FILENO);
-        if (setgroups(0, nullptr) != 0 || setgid(other) != 0 || setuid(other) != 0) _exit(126);
+        if (setgroups(0, nullptr) != 0 || setgid(other_gid) != 0 || setuid(other_uid) != 0) _exit(126);
         setenv("TARGPLUS", socket.c_str(), 1);
         execl(targplus.c_str(), "targplus", "--width=16", "--height=8", static_cast<char*>(nullptr));
         _exit(127);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
+#include "tests/support/report_line.h"
 #include "tests/support/launch_options.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/temp_dir.h"
@@ -62,17 +62,15 @@ TEST(ConsolePiped, ALoneCarriageReturnEndsAnAnswerLine) {
 TEST(ConsolePiped, EndOfInputAtAQuestionIsAnErrorStop) {
     const auto p = run_driver("dialog", "ABCD\n");
     EXPECT_EQ(p->run.exit_code, 62);
-    const std::regex expected(
-        "\fTITLE\nName\\? ABCD\nTEXT \\[ABCD\\]\nNumber\\? \n"
-        "Input past end of file in line No line number in module DRIVER   at address [0-9A-F]{4}:[0-9A-F]{4}\n");
-    EXPECT_TRUE(std::regex_match(p->run.output, expected)) << p->run.output;
+    EXPECT_EQ(mask_report_addresses(p->run.output), "\fTITLE\nName? ABCD\nTEXT [ABCD]\nNumber? \n" +
+                                                       masked_report_line("Input past end of file", "DRIVER") + "\n");
     EXPECT_TRUE(std::filesystem::exists(p->dir / "closed.txt"));
 }
 
 TEST(ConsolePiped, ErrorStopHasNoClosingPromptAndExitsWithItsNumber) {
     const auto p = run_driver("error", "");
     EXPECT_EQ(p->run.exit_code, 53);
-    EXPECT_TRUE(p->run.output.starts_with("\fhalf a row\nFile not found in line No line number in module DRIVER  "))
+    EXPECT_TRUE(p->run.output.starts_with("\fhalf a row\n" + report_words("File not found", "DRIVER")))
         << p->run.output;
     EXPECT_TRUE(p->run.output.ends_with(":0003\n")) << p->run.output;
     EXPECT_EQ(p->run.output.find("Hit any key"), std::string::npos);

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <thread>
 
+#include "tests/support/report_line.h"
 #include "tests/support/launch_options.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
@@ -258,9 +258,7 @@ TEST(ConsoleScreen, ErrorStopReportAndClosingPrompt) {
     ASSERT_TRUE(s.wait_for_text("Hit any key to return to system"));
     const auto rows = s.screen_rows();
     EXPECT_EQ(rows[0], "half a row");
-    EXPECT_TRUE(std::regex_match(
-        rows[1], std::regex("File not found in line No line number in module DRIVER   at address [0-9A-F]{4}:0003")))
-        << rows[1];
+    EXPECT_TRUE(is_report_line(rows[1], "File not found", "DRIVER") && rows[1].ends_with(":0003")) << rows[1];
     EXPECT_EQ(rows[2], "");
     EXPECT_EQ(rows[3], "Hit any key to return to system");
     // Files are closed before the prompt waits.

@@ -5,9 +5,10 @@
 //   where          raw mode, ESC[6n, prints the answer it got
 //   env NAME...    prints the size, the current directory and NAME=value lines
 //   family FILE    starts a child, writes both pids to FILE, then waits
-//   flush          a prompt, a pause, keys typed ahead dropped, one key read
+//   flush          a prompt, keys typed ahead dropped once they are there, one key read
 //   signal         ends by SIGTERM
 //   hang           waits forever
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -66,7 +67,10 @@ int main(int argc, char** argv) {
     if (mode == "where") return where();
     if (mode == "flush") {
         put("Hit a key\n");
-        usleep(300 * 1000);
+        // Keys typed ahead: the test types a line after the prompt, and the
+        // probe drops it only once it is there, whenever that is.
+        pollfd typed{STDIN_FILENO, POLLIN, 0};
+        if (poll(&typed, 1, -1) != 1) return 1;
         tcflush(STDIN_FILENO, TCIFLUSH);
         char c = 0;
         if (read(STDIN_FILENO, &c, 1) != 1) return 1;
