@@ -6,9 +6,9 @@
 #include "platform/dosfs/dos_case.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/host_path.h"
+#include "platform/dosfs/new_name.h"
 #include "platform/dosfs/typed_name.h"
 #include "platform/process/process_start.h"
-#include "platform/seqcmd/dos_names.h"
 #include "shared/command_bridge.h"
 #include "shared/errors.h"
 #include "shared/file_name_check.h"
@@ -245,7 +245,7 @@ Forecast FrameForecast::foresee_ren(const std::vector<std::string>& words) {
     // A plain name is given its upper-case form: onto the name the file
     // already has, REN refuses it as a duplicate.
     if (new_file.host && !old_file.made &&
-        dosfs::split_last(*old_file.host).last == seqcmd::new_name_form(new_split.last))
+        dosfs::split_last(*old_file.host).last == dosfs::new_name_form(new_split.last))
         return fails("target exists");
     take_away(old_file);
     make(new_file);

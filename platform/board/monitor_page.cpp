@@ -27,8 +27,10 @@ constexpr std::string_view page_template = R"(<!doctype html>
   #client.alert { white-space: normal; color: #1d1f21; background: #f0c674; padding: 0 0.4em; border-radius: 0.2em; }
   .value { color: #fff; font-variant-numeric: tabular-nums; }
   #name { font-family: ui-monospace, monospace; }
-  #pointer { margin: 0; padding: 0.35em 1em; min-height: 1.4em; font-variant-numeric: tabular-nums;
-             color: #969896; }
+  /* One line, whatever it says, clear of the flipbook's opener at its right
+     end: text that wrapped would move the picture under the pointer. */
+  #pointer { margin: 0; padding: 0.35em 7.5em 0.35em 1em; min-height: 1.4em; font-variant-numeric: tabular-nums;
+             color: #969896; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
   #pointer.on { color: #fff; }
   #view { padding: 0 1em 1em; }
   /* Fitted, the page is exactly the window: the picture gets what the header
@@ -106,6 +108,7 @@ let shownUrl = null;  // its blob: address, released when replaced
 let shownImage = screen;
 let copy = null;      // the shown picture in a canvas, for reading pixels
 let point = null;     // { column, row } under the pointer
+let pointerAt = null; // { x, y }: where the pointer is over the picture, in the window
 let asking = false;   // a pixel value is being asked for
 
 function text(id, value) {
@@ -119,6 +122,7 @@ function layout() {
   if (!fit) {
     screen.style.width = board.width + 'px';
     screen.style.height = board.height + 'px';
+    followPointer();
     return;
   }
   const style = getComputedStyle(view);
@@ -127,6 +131,20 @@ function layout() {
   const scale = Math.max(0.01, Math.min(across / board.width, down / board.height));
   screen.style.width = Math.max(1, Math.floor(board.width * scale)) + 'px';
   screen.style.height = Math.max(1, Math.floor(board.height * scale)) + 'px';
+  followPointer();
+}
+
+// The picture moved or changed size under a pointer at rest (the header
+// grew, the window changed): the readout names the pixel now under it.
+function followPointer() {
+  if (!pointerAt) return;
+  const box = screen.getBoundingClientRect();
+  const { x, y } = pointerAt;
+  const now = x >= box.left && x < box.right && y >= box.top && y < box.bottom ? boardPixelAt(x, y) : null;
+  if (now === null && point === null) return;
+  if (now && point && now.column === point.column && now.row === point.row) return;
+  point = now;
+  showPointer();
 }
 
 screen.addEventListener('click', () => {
@@ -209,10 +227,11 @@ function boardPixelAt(clientX, clientY) {
 // Pointer events carry the pointer's position to a fraction of a CSS pixel,
 // which a device pixel is on a high-density screen.
 screen.addEventListener('pointermove', (event) => {
+  pointerAt = { x: event.clientX, y: event.clientY };
   point = boardPixelAt(event.clientX, event.clientY);
   showPointer();
 });
-screen.addEventListener('pointerleave', () => { point = null; showPointer(); });
+screen.addEventListener('pointerleave', () => { pointerAt = null; point = null; showPointer(); });
 screen.addEventListener('load', () => { copy = null; if (point) showPointer(); }, { once: true });
 
 function showStatus(s) {

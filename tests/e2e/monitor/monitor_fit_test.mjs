@@ -1,9 +1,10 @@
 // The fitted picture fits the window in real headless Chromium, also when the
 // header grows after the page has been laid out at its start: by the first
 // status and by a picture with a 60-character file name, which wrap it. At
-// 800 x 600, 1024 x 768 and 1280 x 800 the picture's bottom and right edges
-// stay inside the window, the page does not scroll, and the picture still
-// fills the room it has.
+// 400 x 320, 800 x 600, 1024 x 768 and 1280 x 800 the picture's bottom and
+// right edges stay inside the window, the page does not scroll, and the
+// picture still fills the room it has. The pixel readout under the pointer
+// keeps to its line, clear of the flipbook's opener, and moves nothing.
 //
 //   node monitor_fit_test.mjs TARGPLUS PICLOAD FRAMEGEN DEPS_DIR ARTEFACTS
 //
@@ -18,7 +19,7 @@ const [targplusPath, picloadPath, framegenPath, depsDir, artefacts] = process.ar
 const WIDTH = 512;
 const HEIGHT = 482;
 const LONG_NAME = 'harbour_at_dusk_wide_shot_final_render_to_review_v1_0001.tga';
-const WINDOWS = [[800, 600], [1024, 768], [1280, 800]];
+const WINDOWS = [[400, 320], [800, 600], [1024, 768], [1280, 800]];
 
 // The picture's box, the room the page gives it and the page's own size,
 // once the layout has settled (two frames after the last change).
@@ -74,6 +75,29 @@ async function main() {
       if (after.bottom < after.roomBottom - 1 && after.right < after.roomRight - 1)
         fail(what + ': the picture does not fill its room: ' + shown);
       if (Math.abs(after.width / after.height - WIDTH / HEIGHT) > 0.01) fail(what + ': the picture lost its shape: ' + shown);
+
+      // The pointer over the picture: its readout, however long, keeps to
+      // its line, clear of the flipbook's opener, and moves nothing.
+      // The text's right end as shown: where it ends, or where it is cut.
+      const line = async () => page.evaluate(() => {
+        const pointer = document.getElementById('pointer');
+        const style = getComputedStyle(pointer);
+        const text = document.createRange();
+        text.selectNodeContents(pointer);
+        const cut = pointer.getBoundingClientRect().left + pointer.clientWidth - parseFloat(style.paddingRight);
+        return { height: pointer.getBoundingClientRect().height,
+          textRight: Math.min(text.getBoundingClientRect().right, style.overflowX === 'hidden' ? cut : Infinity),
+          opener: document.getElementById('flipbook-open').getBoundingClientRect().left };
+      });
+      const quiet = await line();
+      await page.mouse.move(after.right - 3, after.bottom - 3);
+      await page.waitForFunction(() => /^row \d+, column \d+: 0x/.test(document.getElementById('pointer').textContent));
+      const pointing = await line();
+      const moved = await measure(page);
+      if (pointing.height !== quiet.height || moved.bottom !== after.bottom || moved.right !== after.right)
+        fail(`${what}: the readout moved the picture: ${JSON.stringify({ quiet, pointing, after, moved })}`);
+      if (pointing.textRight > pointing.opener) fail(`${what}: the readout runs under the flipbook's opener: ` +
+        JSON.stringify(pointing));
       await page.close();
     }
   } catch (error) {

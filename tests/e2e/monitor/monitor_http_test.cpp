@@ -678,7 +678,8 @@ private:
 
 // Played at 25 frames a second and as fast as it goes, every picture the
 // monitor pushes, and every /screen.png asked for meanwhile, is one whole
-// frame (or the black screen before the first), never two mixed.
+// frame (or the black screen before the first), never two mixed, never
+// black mid-run.
 TEST(MonitorHttp, OnlyWholePicturesAreShown) {
     constexpr int width = 320, height = 240, count = 120;
     TempDir dir;
@@ -720,10 +721,12 @@ TEST(MonitorHttp, OnlyWholePicturesAreShown) {
         asker.join();
         const std::vector<RgbPicture>& pushed = reader.stop();
 
+        // Pictures that are no whole frame: torn ones, and black ones once
+        // a frame has been shown.
         const auto tally = [&](const std::vector<RgbPicture>& pictures, std::set<int>& seen) {
             int torn = 0;
             for (const RgbPicture& p : pictures) {
-                if (p.rgb == black) continue;
+                if (p.rgb == black && seen.empty()) continue;
                 const auto match = std::find(frames.begin(), frames.end(), p.rgb);
                 if (match == frames.end()) ++torn;
                 else seen.insert(static_cast<int>(match - frames.begin()));

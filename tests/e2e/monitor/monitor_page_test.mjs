@@ -221,7 +221,7 @@ async function main() {
       await page.waitForTimeout(50);
     }
     if (!(sunColour && sunColour[0] > 200 && sunColour[2] < 60)) fail('the rendered frame never showed: ' + sunColour);
-    if (!/SHOT0001\.TGA$/i.test(await page.textContent('#name'))) fail('the page names ' + await page.textContent('#name'));
+    if (await page.textContent('#name') !== 'SHOT0001.TGA') fail('the page names ' + await page.textContent('#name'));
     const sun = await pagePoint(page, 80, 185);
     await page.mouse.move(sun.x, sun.y);
     await page.waitForFunction(() => !document.getElementById('pointer').textContent.includes('…'), null, { timeout: 5000 });

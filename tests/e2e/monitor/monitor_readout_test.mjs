@@ -5,11 +5,12 @@
 // neighbours; the pointer is put right at the borders between board pixels
 // on the screen, just before and just after each, and the pixel the
 // readout names must have, in the board's snapshot, the colour that the
-// browser's screenshot has under the pointer.
+// browser's screenshot has under the pointer. The same holds for a pointer
+// at rest when the picture moves under it.
 //
 //   node monitor_readout_test.mjs TARGPLUS PICLOAD FRAMEGEN DEPS_DIR ARTEFACTS
 //
-// Screenshots: ARTEFACTS-SCALE.png. Exit code 0 passed, 1 failed, 77 skipped.
+// Screenshots: ARTEFACTS-SCALE.png, ARTEFACTS-resting.png. Exit code 0 passed, 1 failed, 77 skipped.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -20,6 +21,7 @@ const [targplusPath, picloadPath, , depsDir, artefacts] = process.argv.slice(2);
 const WIDTH = 512;
 const HEIGHT = 384;
 const BORDERS = 16;  // borders tried across and down, each from both sides
+const LONG_NAME = 'harbour_at_dusk_wide_shot_final_render_to_review_v1_0001.tga';
 // Window sizes that fit the picture at the scale named: the view's width
 // less its padding of 14 px on each side, over the board's width (the
 // windows are tall enough for the width to decide, whatever the header).
@@ -117,6 +119,48 @@ async function tryScale(browser, url, snapshot, { name, viewport, deviceScaleFac
   await context.close();
 }
 
+// A pointer at rest while the picture moves under it (a long file name
+// wraps the header, and the fitted picture shrinks): the readout names the
+// pixel now under the pointer, not the one that was.
+async function tryRestingPointer(browser, url, snapshot, env, folder) {
+  const what = 'a resting pointer';
+  const context = await browser.newContext({ viewport: { width: 900, height: 600 } });
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => Number(document.body.dataset.screens) >= 1 && document.getElementById('frames').textContent === '1');
+  const box = async () => page.evaluate(() => {
+    const b = document.getElementById('screen').getBoundingClientRect();
+    return { left: b.left, top: b.top, width: b.width, height: b.height };
+  });
+  const before = await box();
+  const at = { x: Math.floor(before.left + before.width * 0.7) + 0.5, y: Math.floor(before.top + before.height * 0.6) + 0.5 };
+  await page.mouse.move(at.x, at.y);
+  const settled = () => page.waitForFunction(() => /^row \d+, column \d+: 0x/.test(document.getElementById('pointer').textContent));
+  await settled();
+  const first = await page.textContent('#pointer');
+  fs.copyFileSync(path.join(folder, 'PATTERN.TGA'), path.join(folder, LONG_NAME));
+  execFileSync(picloadPath, [LONG_NAME], { env, cwd: folder, timeout: 10000 });
+  await page.waitForFunction((n) => document.getElementById('name').textContent === n, LONG_NAME);
+  await page.waitForFunction((h) => document.getElementById('screen').getBoundingClientRect().height < h - 4, before.height,
+    { timeout: 5000 }).catch(() => {});
+  const after = await box();
+  if (!(after.height < before.height - 4)) {
+    fail(`${what}: the picture did not move (${JSON.stringify(before)}, then ${JSON.stringify(after)}): nothing was tried`);
+    await context.close();
+    return;
+  }
+  await settled();
+  const readout = await page.textContent('#pointer');
+  const match = /^row (\d+), column (\d+):/.exec(readout);
+  const shot = await page.screenshot({ path: `${artefacts}-resting.png` });
+  const [underPointer] = await pngColours(page, shot, [{ x: Math.floor(at.x), y: Math.floor(at.y) }]);
+  const [named] = await pngColours(page, snapshot, [{ x: Number(match[2]), y: HEIGHT - 1 - Number(match[1]) }]);
+  if (readout === first || named.join() !== underPointer.join())
+    fail(`${what}: the picture moved under it, and the readout went from "${first}" to "${readout}" ` +
+      `(${named}), while the screen shows ${underPointer} there`);
+  await context.close();
+}
+
 async function main() {
   const chromium = chromiumOrSkip(depsDir);
   const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'monitor-readout-'));
@@ -132,6 +176,7 @@ async function main() {
     const snapshot = fs.readFileSync(snapshotPath);
     browser = await launchBrowser(chromium);
     for (const scale of SCALES) await tryScale(browser, url, snapshot, scale);
+    await tryRestingPointer(browser, url, snapshot, env, temp);
   } catch (error) {
     fail(error.stack || String(error));
   } finally {
