@@ -20,20 +20,24 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 usage="usage: scripts/demo.sh [--keep] [--loops N] [--port PORT] [--frames N]"
-# An option's value must be there and be a whole number.
+# An option's value must be there and be a whole number; a count (LEAST 1)
+# at least 1: no loops or no frames would leave nothing to play.
 number() {
   case "${2-}" in
     '' | *[!0-9]*) echo "demo: $1 needs a number" >&2; echo "$usage" >&2; exit 2 ;;
   esac
+  if [ -n "${3-}" ] && [ "$((10#$2))" -lt "$3" ]; then
+    echo "demo: $1 needs a number of $3 or more" >&2; echo "$usage" >&2; exit 2
+  fi
 }
 
 keep=0 loops=8 port=8086 frames=120
 while [ $# -gt 0 ]; do
   case "$1" in
     --keep) keep=1 ;;
-    --loops) number "$1" "${2-}"; loops=$2; shift ;;
+    --loops) number "$1" "${2-}" 1; loops=$2; shift ;;
     --port) number "$1" "${2-}"; port=$2; shift ;;
-    --frames) number "$1" "${2-}"; frames=$2; shift ;;
+    --frames) number "$1" "${2-}" 1; frames=$2; shift ;;
     -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "demo: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
   esac

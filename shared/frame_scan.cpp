@@ -248,9 +248,9 @@ std::vector<FrameSequence> group_frame_sequences(std::vector<std::string> names)
     return sorted;
 }
 
-DosError scan_folder(std::string_view folder, std::vector<FrameSequence>& sequences) {
+DosError scan_folder(std::string_view folder, std::vector<FrameSequence>& sequences, dosfs::DotFiles dot_files) {
     std::vector<std::string> names;
-    if (DosError error = dosfs::ordinary_file_names(folder, names); failed(error)) return error;
+    if (DosError error = dosfs::ordinary_file_names(folder, names, dot_files); failed(error)) return error;
     sequences = group_frame_sequences(std::move(names));
     return DosError::none;
 }

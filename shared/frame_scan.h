@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/dosfs/dos_error.h"
+#include "platform/dosfs/dosfs.h"
 #include "shared/number.h"
 
 namespace seq {
@@ -78,9 +79,10 @@ struct FrameSequence {
 std::vector<FrameSequence> group_frame_sequences(std::vector<std::string> names);
 
 // The sequences of the ordinary files of `folder` (a path found ignoring
-// case; empty for the current folder). A folder that is not there is
-// path_not_found.
-DosError scan_folder(std::string_view folder, std::vector<FrameSequence>& sequences);
+// case; empty for the current folder), hidden (dot) files left out unless
+// asked for. A folder that is not there is path_not_found.
+DosError scan_folder(std::string_view folder, std::vector<FrameSequence>& sequences,
+                     dosfs::DotFiles dot_files = dosfs::DotFiles::left_out);
 
 // The sequence of `prefix` (ignoring case), or null.
 const FrameSequence* find_sequence(const std::vector<FrameSequence>& sequences, std::string_view prefix);

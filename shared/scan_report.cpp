@@ -12,6 +12,8 @@
 #include "platform/sys/files.h"
 #include "shared/errors.h"
 #include "shared/frame_scan.h"
+#include "shared/sequence_tool.h"
+#include "shared/stop_report.h"
 
 namespace seq {
 
@@ -52,9 +54,10 @@ int print_folder_scan(std::string_view program_name, std::span<const std::string
         text += sequence_line(sequence);
         text += '\n';
     }
-    if (!sys::write_all(STDOUT_FILENO, text)) {
-        say_on_stderr(program_name, "cannot write to standard output");
-        return 1;
+    // Lost lines end it as lost output ends any run of the tool.
+    if (const auto written = sys::write_all(STDOUT_FILENO, text); !written) {
+        write_to_standard_error(lost_output_line(program_name, written.error().text()));
+        return lost_output_exit_code;
     }
     return 0;
 }

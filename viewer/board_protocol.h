@@ -34,8 +34,8 @@
 #include <span>
 #include <string_view>
 
-#include "platform/board/board_transport.h"
-#include "platform/board/board_wire.h"
+#include "platform/board/link/board_transport.h"
+#include "platform/board/link/board_wire.h"
 
 namespace seq {
 

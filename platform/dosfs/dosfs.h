@@ -152,10 +152,13 @@ private:
 
 // The names of the ordinary files in `folder` (a path looked up ignoring
 // case, part by part; empty for the current folder), in the folder's own
-// order: hidden (dot) files, directories and anything not a regular file
-// left out, a link counted as what it points to. One read of the folder
-// and one status call a name. A folder that is not there is path_not_found.
-DosError ordinary_file_names(std::string_view folder, std::vector<std::string>& names);
+// order: hidden (dot) files (unless asked for), directories and anything
+// not a regular file left out, a link counted as what it points to. One
+// read of the folder and one status call a name. A folder that is not
+// there is path_not_found.
+enum class DotFiles { left_out, included };
+DosError ordinary_file_names(std::string_view folder, std::vector<std::string>& names,
+                             DotFiles dot_files = DotFiles::left_out);
 
 // Erases every ordinary file matching the pattern: find first, erase, find
 // next, ... No match: file_not_found. A file without its owner's write

@@ -8,7 +8,7 @@
 
 namespace seq::dosfs {
 
-DosError ordinary_file_names(std::string_view folder, std::vector<std::string>& names) {
+DosError ordinary_file_names(std::string_view folder, std::vector<std::string>& names, DotFiles dot_files) {
     names.clear();
     DosError error = DosError::none;
     // An empty name is the current folder, as a name without a folder part
@@ -21,7 +21,8 @@ DosError ordinary_file_names(std::string_view folder, std::vector<std::string>& 
     if (!fd) return detail::dos_error_from(fd.error(), DosError::path_not_found, detail::Subject::directory);
     const auto read = sys::for_each_name(fd->get(), [&](std::string_view name) {
         // A dot file stands for a hidden one, as in a search.
-        if (name.empty() || name.front() == '.') return true;
+        if (name.empty() || name == "." || name == "..") return true;
+        if (name.front() == '.' && dot_files == DotFiles::left_out) return true;
         const std::string entry(name);
         const auto st = sys::stat_at(fd->get(), entry, 0);
         if (st && S_ISREG(st->st_mode)) names.push_back(entry);

@@ -175,6 +175,10 @@ Result<void> rename_noreplace(const std::string& from, const std::string& to) {
     return done_or_error(calls().renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE), "renameat2");
 }
 
+Result<void> rename_exchange(const std::string& from, const std::string& to) {
+    return done_or_error(calls().renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE), "renameat2");
+}
+
 Result<void> link_at(int old_dir, const std::string& from, int new_dir, const std::string& to, int flags) {
     return done_or_error(calls().linkat(old_dir, from.c_str(), new_dir, to.c_str(), flags), "linkat");
 }

@@ -89,6 +89,9 @@ Result<void> rename(const std::string& from, const std::string& to);
 // renameat2(RENAME_NOREPLACE): EEXIST when `to` exists; EINVAL or ENOSYS
 // where the file system or the kernel lacks it.
 Result<void> rename_noreplace(const std::string& from, const std::string& to);
+// renameat2(RENAME_EXCHANGE): the two names swap their files at once; ENOENT
+// when either is missing, EINVAL or ENOSYS where it cannot be had.
+Result<void> rename_exchange(const std::string& from, const std::string& to);
 Result<void> link_at(int old_dir, const std::string& from, int new_dir, const std::string& to, int flags);
 Result<void> unlink(const std::string& path);
 Result<void> make_directory(const std::string& path, mode_t mode);

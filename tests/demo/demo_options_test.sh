@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/demo.sh refuses an option without its value, or with one that is
-# not a number, with the usage line and exit code 2, before it builds or
-# writes anything.
+# not a number (or, for a count, is 0), with the usage line and exit code 2,
+# before it builds or writes anything.
 #
 # Usage: demo_options_test.sh DEMO_SCRIPT
 set -uo pipefail
@@ -31,6 +31,9 @@ done <<'CASES'
 --keep --loops|demo: --loops needs a number
 --loops two|demo: --loops needs a number
 --loops -1|demo: --loops needs a number
+--loops 0|demo: --loops needs a number of 1 or more
+--loops 000|demo: --loops needs a number of 1 or more
+--frames 0|demo: --frames needs a number of 1 or more
 --port|demo: --port needs a number
 --frames|demo: --frames needs a number
 --frames 12x|demo: --frames needs a number

@@ -103,7 +103,9 @@ private:
         const std::string own_prefix = typed.last.substr(0, typed.last.size() - added);
         held_folder_ = prefix_.substr(0, prefix_.size() - own_prefix.size());
         std::vector<FrameSequence> sequences;
-        if (DosError error = scan_folder(typed.folder_path(), sequences); failed(error)) return {error, held_folder_};
+        // A frame named with a leading dot is one COPY finds like any other.
+        if (DosError error = scan_folder(typed.folder_path(), sequences, dosfs::DotFiles::included); failed(error))
+            return {error, held_folder_};
         if (const FrameSequence* found = find_sequence(sequences, own_prefix)) held_ = *found;
         return DosError::none;
     }

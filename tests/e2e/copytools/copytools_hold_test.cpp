@@ -134,6 +134,18 @@ TEST_F(CopyToolsHoldTest, APrefixInAFolderIsHeldByThatFolder) {
     }
 }
 
+// Frames whose prefix begins with a dot are frames COPY finds like any
+// other: they hold the gaps after them and get no COPY themselves.
+TEST_F(CopyToolsHoldTest, FramesOfADotPrefixAreHeldToo) {
+    for (const char* name : {".AB0001.TGA", ".AB0003.TGA"}) put(name);
+    const PipedRun r = run_piped(program("dummyseq"), logged({"--hold", ".AB", "1", "3"}, {{"COPYCMD", "/Y"}}), "");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(commands(), (std::vector<std::string>{"COPY .AB0001.TGA .AB0002.TGA"}));
+    for (const char* name : {".AB0001.TGA", ".AB0002.TGA"})
+        EXPECT_EQ(read_file(frames / name), frame_bytes(".AB0001.TGA")) << name;
+    EXPECT_EQ(read_file(frames / ".AB0003.TGA"), frame_bytes(".AB0003.TGA"));
+}
+
 // On a terminal, where COPY would ask before each rendered frame, the held
 // run asks nothing and ends with the usual summary screen.
 TEST_F(CopyToolsHoldTest, OnATerminalNothingIsAsked) {

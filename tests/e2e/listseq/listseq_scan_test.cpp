@@ -97,5 +97,17 @@ TEST_F(ListseqScanTest, AMissingFolderOrASecondOneIsRefused) {
     }
 }
 
+// Lines that cannot be written are lost output, said as every run of the
+// tool says it, with its exit code 57.
+TEST_F(ListseqScanTest, LinesThatCannotBeWrittenAreAFailure) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    LaunchOptions options;
+    options.cwd = dir.path();
+    options.args = {"-c", "exec \"$0\" --scan Renders > /dev/full", program("listseq").string()};
+    const PipedRun r = run_piped("/bin/sh", options, "");
+    EXPECT_EQ(r.exit_code, 57);
+    EXPECT_EQ(r.output, "listseq: standard output could not be written: No space left on device\n");
+}
+
 }  // namespace
 }  // namespace seq::test

@@ -6,11 +6,13 @@
 // on the screen, just before and just after each, and the pixel the
 // readout names must have, in the board's snapshot, the colour that the
 // browser's screenshot has under the pointer. The same holds for a pointer
-// at rest when the picture moves under it.
+// at rest when the picture moves under it (the header grows, the page is
+// scrolled).
 //
 //   node monitor_readout_test.mjs TARGPLUS PICLOAD FRAMEGEN DEPS_DIR ARTEFACTS
 //
-// Screenshots: ARTEFACTS-SCALE.png, ARTEFACTS-resting.png. Exit code 0 passed, 1 failed, 77 skipped.
+// Screenshots: ARTEFACTS-SCALE.png, ARTEFACTS-resting-fitted.png and
+// ARTEFACTS-resting-scrolled.png. Exit code 0 passed, 1 failed, 77 skipped.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -119,45 +121,62 @@ async function tryScale(browser, url, snapshot, { name, viewport, deviceScaleFac
   await context.close();
 }
 
-// A pointer at rest while the picture moves under it (a long file name
-// wraps the header, and the fitted picture shrinks): the readout names the
-// pixel now under the pointer, not the one that was.
-async function tryRestingPointer(browser, url, snapshot, env, folder) {
-  const what = 'a resting pointer';
-  const context = await browser.newContext({ viewport: { width: 900, height: 600 } });
+// A pointer at rest while the picture moves under it: fitted, when a long
+// file name wraps the header and the picture shrinks; 1:1, when the page
+// is scrolled under it. The readout names the pixel now under the pointer,
+// not the one that was.
+const RESTING = [
+  { name: 'resting-fitted', viewport: { width: 900, height: 600 }, oneToOne: false,
+    move: async (page, env, folder) => {
+      fs.copyFileSync(path.join(folder, 'PATTERN.TGA'), path.join(folder, LONG_NAME));
+      execFileSync(picloadPath, [LONG_NAME], { env, cwd: folder, timeout: 10000 });
+      await page.waitForFunction((n) => document.getElementById('name').textContent === n, LONG_NAME);
+    } },
+  { name: 'resting-scrolled', viewport: { width: 480, height: 320 }, oneToOne: true,
+    move: async (page) => page.mouse.wheel(0, 90) },
+];
+
+async function tryRestingPointer(browser, url, snapshot, env, folder, { name, viewport, oneToOne, move }) {
+  const context = await browser.newContext({ viewport });
   const page = await context.newPage();
   await page.goto(url);
-  await page.waitForFunction(() => Number(document.body.dataset.screens) >= 1 && document.getElementById('frames').textContent === '1');
+  await page.waitForFunction(() => Number(document.body.dataset.screens) >= 1);
+  if (oneToOne) {
+    await page.click('#screen');
+    await page.waitForFunction(() => document.body.dataset.view === 'actual');
+  }
   const box = async () => page.evaluate(() => {
     const b = document.getElementById('screen').getBoundingClientRect();
     return { left: b.left, top: b.top, width: b.width, height: b.height };
   });
   const before = await box();
-  const at = { x: Math.floor(before.left + before.width * 0.7) + 0.5, y: Math.floor(before.top + before.height * 0.6) + 0.5 };
+  const at = { x: Math.floor(before.left + Math.min(before.width, viewport.width - before.left) * 0.7) + 0.5,
+    y: Math.floor(before.top + Math.min(before.height, viewport.height - before.top) * 0.6) + 0.5 };
   await page.mouse.move(at.x, at.y);
   const settled = () => page.waitForFunction(() => /^row \d+, column \d+: 0x/.test(document.getElementById('pointer').textContent));
   await settled();
   const first = await page.textContent('#pointer');
-  fs.copyFileSync(path.join(folder, 'PATTERN.TGA'), path.join(folder, LONG_NAME));
-  execFileSync(picloadPath, [LONG_NAME], { env, cwd: folder, timeout: 10000 });
-  await page.waitForFunction((n) => document.getElementById('name').textContent === n, LONG_NAME);
-  await page.waitForFunction((h) => document.getElementById('screen').getBoundingClientRect().height < h - 4, before.height,
-    { timeout: 5000 }).catch(() => {});
+  await move(page, env, folder);
+  const moved = (b) => ['left', 'top', 'width', 'height'].some((k) => Math.abs(b[k] - before[k]) > 4);
+  await page.waitForFunction((b) => {
+    const now = document.getElementById('screen').getBoundingClientRect();
+    return ['left', 'top', 'width', 'height'].some((k) => Math.abs(now[k] - b[k]) > 4);
+  }, before, { timeout: 5000 }).catch(() => {});
   const after = await box();
-  if (!(after.height < before.height - 4)) {
-    fail(`${what}: the picture did not move (${JSON.stringify(before)}, then ${JSON.stringify(after)}): nothing was tried`);
+  if (!moved(after)) {
+    fail(`${name}: the picture did not move (${JSON.stringify(before)}, then ${JSON.stringify(after)}): nothing was tried`);
     await context.close();
     return;
   }
   await settled();
   const readout = await page.textContent('#pointer');
   const match = /^row (\d+), column (\d+):/.exec(readout);
-  const shot = await page.screenshot({ path: `${artefacts}-resting.png` });
+  const shot = await page.screenshot({ path: `${artefacts}-${name}.png` });
   const [underPointer] = await pngColours(page, shot, [{ x: Math.floor(at.x), y: Math.floor(at.y) }]);
   const [named] = await pngColours(page, snapshot, [{ x: Number(match[2]), y: HEIGHT - 1 - Number(match[1]) }]);
   if (readout === first || named.join() !== underPointer.join())
-    fail(`${what}: the picture moved under it, and the readout went from "${first}" to "${readout}" ` +
-      `(${named}), while the screen shows ${underPointer} there`);
+    fail(`${name}: the picture moved under a resting pointer, and the readout went from "${first}" to ` +
+      `"${readout}" (${named}), while the screen shows ${underPointer} there`);
   await context.close();
 }
 
@@ -176,7 +195,7 @@ async function main() {
     const snapshot = fs.readFileSync(snapshotPath);
     browser = await launchBrowser(chromium);
     for (const scale of SCALES) await tryScale(browser, url, snapshot, scale);
-    await tryRestingPointer(browser, url, snapshot, env, temp);
+    for (const resting of RESTING) await tryRestingPointer(browser, url, snapshot, env, temp, resting);
   } catch (error) {
     fail(error.stack || String(error));
   } finally {

@@ -3,12 +3,13 @@
 // real headless Chromium, both on the binary stream and on Server-Sent
 // Events; when a new board (with a token of its own) answers on the same
 // port, the page says that the new board's address must be opened; when that
-// one stops too, the page says again that the board has stopped.
+// one stops too, the page says again that the board has stopped. Its
+// flipbook, opened after the stop, says that the board does not answer.
 //
 //   node monitor_stopped_test.mjs TARGPLUS PICLOAD FRAMEGEN DEPS_DIR ARTEFACTS
 //
-// Screenshots: ARTEFACTS-stopped.png, ARTEFACTS-replaced.png. Exit code 0
-// passed, 1 failed, 77 skipped.
+// Screenshots: ARTEFACTS-stopped.png, ARTEFACTS-flipbook.png,
+// ARTEFACTS-replaced.png. Exit code 0 passed, 1 failed, 77 skipped.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -82,6 +83,11 @@ async function main() {
       shown.screens = await shown.page.getAttribute('body', 'data-screens');
     }
     await expectState(pages, 'live');
+    // The flipbook, opened once while the board runs, names its picture.
+    const flip = pages[0].page;
+    await flip.click('#flipbook-open');
+    await flip.waitForFunction(() => document.getElementById('flipbook').dataset.at === '0');
+    await flip.click('#flipbook-close');
 
     await stopBoard(board);
     await expectState(pages, 'stopped');
@@ -95,6 +101,19 @@ async function main() {
       fail('over the picture of a stopped board the readout says ' + await pages[0].page.textContent('#pointer'));
     }
     await pages[0].page.screenshot({ path: artefacts + '-stopped.png' });
+    // Opened again, the flipbook of a stopped board says that it has no
+    // pictures to show and why, rather than name the one it showed before.
+    await flip.click('#flipbook-open');
+    const noBook = 'No pictures: the board does not answer (it has stopped).';
+    try {
+      await flip.waitForFunction((t) => document.getElementById('flipbook-caption').textContent === t, noBook);
+    } catch {
+      fail('the flipbook of a stopped board says "' + await flip.textContent('#flipbook-caption') + '"');
+    }
+    if (await flip.getAttribute('#flipbook', 'data-at') !== '-1' || await flip.getAttribute('#flipbook-picture', 'src') !== null)
+      fail('the flipbook of a stopped board still shows a picture');
+    await flip.screenshot({ path: artefacts + '-flipbook.png' });
+    await flip.click('#flipbook-close');
 
     board = boardAt(env, port);
     const newUrl = await board.address;

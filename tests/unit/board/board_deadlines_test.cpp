@@ -21,15 +21,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/board/board_wire.h"
+#include "platform/board/link/board_wire.h"
 #include "platform/sys/sockets.h"
-#include "tests/support/targplus_fixture.h"
-#include "tests/unit/board/board_test_clients.h"
 #include "tests/support/launch_options.h"
 #include "tests/support/other_user.h"
 #include "tests/support/piped_run.h"
+#include "tests/support/targplus_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
+#include "tests/unit/board/board_test_clients.h"
 
 namespace seq::test {
 namespace {

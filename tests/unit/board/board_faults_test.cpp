@@ -4,6 +4,7 @@
 // own calls fail; and that a snapshot that cannot be written leaves no
 // picture (an older one would pass for the new one) and no temporary file.
 // None of it needs root.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -21,12 +22,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/board/board_activity.h"
-#include "platform/board/board_screen.h"
-#include "platform/board/board_server.h"
-#include "platform/board/server_socket.h"
-#include "platform/board/snapshot_writer.h"
+#include "platform/board/server/board_activity.h"
+#include "platform/board/server/board_screen.h"
+#include "platform/board/server/board_server.h"
+#include "platform/board/server/server_socket.h"
+#include "platform/board/server/snapshot_writer.h"
 #include "platform/sys/calls.h"
+#include "platform/sys/files.h"
 #include "platform/sys/sockets.h"
 #include "tests/e2e/faults/fault_support.h"
 #include "tests/support/targplus_fixture.h"
@@ -59,7 +61,6 @@ struct Injected {
     static inline std::atomic<int> refuse_accepts_ms{0};          // from the first accept on
     static inline std::atomic<Clock::rep> refuse_accepts_until{0};
     static inline std::atomic<int> accepts_refused{0};
-    static inline std::atomic<int> new_file{-1};         // the last file made with O_EXCL
     static inline std::atomic<bool> disk_full{false};    // writes to ordinary files fail
     static inline std::atomic<pid_t> board_to_stop{0};   // stopped once bytes_left have gone out
     static inline std::atomic<Clock::rep> stopped_at{0};
@@ -76,7 +77,6 @@ struct Injected {
         refuse_accepts_ms = 0;
         refuse_accepts_until = 0;
         accepts_refused = 0;
-        new_file = -1;
         disk_full = false;
         board_to_stop = 0;
         stopped_at = 0;
@@ -238,17 +238,19 @@ int rename_across_disks(int, const char*, int, const char*) {
     return -1;
 }
 
-int open_noting_new_files(int dir, const char* path, int flags, mode_t mode) {
-    const int fd = real_calls().openat(dir, path, flags, mode);
-    if (fd >= 0 && (flags & O_EXCL) != 0) Injected::new_file = fd;
-    return fd;
+int renameat2_across_disks(int, const char*, int, const char*, unsigned) {
+    errno = EXDEV;
+    return -1;
 }
 
-// The new file's close reports a write that the kernel could not finish
-// (as NFS does at the close); the descriptor is released all the same.
+// A file's close reports a write that the kernel could not finish (as NFS
+// does at the close); the descriptor is released all the same. Only the
+// picture's file is a regular file that the writer closes.
 int close_with_a_delayed_write_error(int fd) {
+    struct stat st {};
+    const bool regular = real_calls().fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const int result = real_calls().close(fd);
-    if (fd != Injected::new_file.load()) return result;
+    if (!regular) return result;
     errno = EIO;
     return -1;
 }
@@ -466,7 +468,7 @@ public:
     BoardInThisProcess(const fs::path& folder, const Calls& table)
         : table_(table), faults_(table_), socket_(folder / "board.sock"), snapshot_path_(folder / "board.png"),
           screen_({width, height, 32}), snapshot_(snapshot_path_.string()) {
-        if (auto error = listen_unix(socket_.string(), listening_)) ADD_FAILURE() << *error;
+        if (const auto listening = listen_unix(socket_.string(), listening_); !listening) ADD_FAILURE() << listening.error();
         stop_ = sys::Fd(::eventfd(0, EFD_CLOEXEC));
         thread_ = std::thread([this] {
             serve_board({listening_.fd.get(), stop_.get(), {}, &screen_, &activity_, &snapshot_});
@@ -611,11 +613,15 @@ const SnapshotFault snapshot_faults[] = {
      "Input/output error"},
     {"DelayedWriteErrorAtTheClose",
      [](Calls& c) {
-         c.openat = open_noting_new_files;
          c.close = close_with_a_delayed_write_error;
      },
      "Input/output error"},
-    {"RenameAcrossDisks", [](Calls& c) { c.renameat = rename_across_disks; }, "Invalid cross-device link"},
+    {"RenameAcrossDisks",
+     [](Calls& c) {
+         c.renameat = rename_across_disks;
+         c.renameat2 = renameat2_across_disks;
+     },
+     "Invalid cross-device link"},
     {"ShortWrites", [](Calls& c) { c.write = write_seven_bytes_at_most; }, nullptr},
 };
 
@@ -632,6 +638,8 @@ TEST_P(SnapshotFaultTest, LeavesTheNewPictureOrNoneAndNoTemporaryFile) {
     paint(screen, first_colour);
     writer.take(screen);
     ASSERT_TRUE(writer.wait_written(10s));
+    // The file for the next picture made ready before the faults begin.
+    ASSERT_TRUE(writer.wait_idle(10s));
 
     paint(screen, picture_colour);
     Injected::reset();
@@ -639,7 +647,7 @@ TEST_P(SnapshotFaultTest, LeavesTheNewPictureOrNoneAndNoTemporaryFile) {
         const Calls table = table_with(c.arm);
         sys::ScopedCalls faults(table);
         writer.take(screen);
-        ASSERT_TRUE(writer.wait_written(10s));
+        ASSERT_TRUE(writer.wait_idle(10s));
     }
     if (c.logged != nullptr) {
         EXPECT_EQ(Injected::logged(), "targplus: snapshot: cannot write " + path.string() + ": " + c.logged +
@@ -651,7 +659,7 @@ TEST_P(SnapshotFaultTest, LeavesTheNewPictureOrNoneAndNoTemporaryFile) {
             const Calls table = table_with(c.arm);
             sys::ScopedCalls faults(table);
             writer.take(screen);
-            ASSERT_TRUE(writer.wait_written(10s));
+            ASSERT_TRUE(writer.wait_idle(10s));
         }
         EXPECT_EQ(Injected::logged(), "targplus: snapshot: cannot write " + path.string() + ": " + c.logged + "\n");
         EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{});
@@ -662,6 +670,44 @@ TEST_P(SnapshotFaultTest, LeavesTheNewPictureOrNoneAndNoTemporaryFile) {
         EXPECT_TRUE(all_of_colour(*picture, picture_colour)) << describe(*picture);
         EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"board.png"});
     }
+}
+
+// A picture lands beside the older one and takes its name in one step: a
+// reader that opened the older picture reads all of it however many land
+// after, whatever stood at the name is replaced, not written through, and
+// nothing is left beside the picture.
+TEST(SnapshotWriter, ANewPictureNeverWritesIntoTheFileAReaderHolds) {
+    TempDir dir;
+    const fs::path path = dir / "board.png";
+    const fs::path elsewhere = dir / "elsewhere.txt";
+    write_file(elsewhere, "not a picture");
+    fs::create_symlink(elsewhere, path);
+    BoardScreen screen({width, height, 32});
+    SnapshotWriter writer(path.string());
+    paint(screen, first_colour);
+    writer.take(screen);
+    ASSERT_TRUE(writer.wait_idle(10s));
+    EXPECT_EQ(read_file(elsewhere), "not a picture");
+    ASSERT_FALSE(fs::is_symlink(path));
+
+    auto older = sys::open(path.string(), O_RDONLY);
+    ASSERT_TRUE(older);
+    for (const Rgb colour : {picture_colour, first_colour, picture_colour}) {
+        paint(screen, colour);
+        writer.take(screen);
+        ASSERT_TRUE(writer.wait_idle(10s));
+    }
+    std::vector<std::byte> held(2 * fs::file_size(path));
+    const auto got = sys::read_full(older->get(), held);
+    ASSERT_TRUE(got);
+    held.resize(*got);
+    const auto first = decode_png(held);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(all_of_colour(*first, first_colour)) << describe(*first);
+    const auto newest = read_png(path);
+    ASSERT_TRUE(newest.has_value());
+    EXPECT_TRUE(all_of_colour(*newest, picture_colour)) << describe(*newest);
+    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"board.png", "elsewhere.txt"}));
 }
 
 // `picload X && cp board.png shot.png` must not copy an older frame: by
@@ -689,12 +735,16 @@ TEST(SnapshotOnAFullDisk, TheOlderPictureIsGoneBeforeTheViewerEnds) {
 }
 
 // The same on a real full disk (a small tmpfs, which needs root): the
-// board, a program of its own, with its snapshot there.
+// board, a program of its own, with its snapshot there and an older picture
+// in its place. (Once a board has written a picture it keeps the next one's
+// file ready, of the same size, so a disk that fills after that no longer
+// stops it: the disk is full here from the start.)
 TEST(SnapshotOnAFullDisk, OnASmallFileSystemTheOlderPictureIsGoneToo) {
     TempDir dir;
     SmallFileSystem disk(dir / "disk", "64k");
     if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
     const fs::path snapshot = dir / "disk" / "board.png";
+    write_file(snapshot, "an older picture");
     BoardServer board(dir.path(), {.width = 64,
                                    .height = 48,
                                    .bits = 32,
@@ -702,18 +752,10 @@ TEST(SnapshotOnAFullDisk, OnASmallFileSystemTheOlderPictureIsGoneToo) {
                                    .extra_args = {"--snapshot", snapshot.string()}});
     ASSERT_TRUE(board.ready()) << board.log();
     write_file(dir / "FIRST.TGA", solid_targa(64, 48, first_colour));
-    // Noise does not compress: its picture needs some 9 KB.
-    std::string noise = solid_targa(64, 48, picture_colour);
-    for (std::size_t i = 18; i < 18 + 64 * 48 * 3; ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
-    write_file(dir / "NOISE.TGA", noise);
+    disk.fill_leaving(1000);
 
     const PipedRun first = show_file(dir.path(), board.socket_path(), "FIRST.TGA");
     EXPECT_EQ(first.exit_code, 0) << first.output << board.log();
-    ASSERT_TRUE(fs::exists(snapshot)) << board.log();
-    disk.fill_leaving(1000);
-
-    const PipedRun second = show_file(dir.path(), board.socket_path(), "NOISE.TGA");
-    EXPECT_EQ(second.exit_code, 0) << second.output << board.log();
     EXPECT_FALSE(fs::exists(snapshot));
     EXPECT_EQ(board.log_count("snapshot: cannot write " + snapshot.string() +
                               ": No space left on device; the older picture there is removed"),
