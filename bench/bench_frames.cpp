@@ -8,7 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "tests/framegen/frame_painter.h"
+#include "framegen/frame_painter.h"
 
 namespace seq::bench {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/framegen/targa_writer.h"
+#include "framegen/targa_writer.h"
 
 namespace seq::bench {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/board/board_transport.h"
+#include "platform/board/link/board_transport.h"
 
 namespace seq::bench {
 

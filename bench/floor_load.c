@@ -8,7 +8,7 @@
 // checked beyond what it needs to get there; exit code 0 when the board
 // answered every call.
 //
-// The wire format is the board's (platform/board/board_wire.h): an 8-byte
+// The wire format is the board's (platform/board/link/board_wire.h): an 8-byte
 // header (type, three zero bytes, payload length little-endian), then the
 // payload; control calls and receives are answered, writes are not.
 #include <fcntl.h>

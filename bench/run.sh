@@ -34,7 +34,7 @@ scale=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs-scale) scale=${2:?--runs-scale needs a number}; shift 2 ;;
-    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
@@ -55,8 +55,14 @@ for tool in hyperfine ffmpeg gnuplot /usr/bin/time "$imagemagick"; do
 done
 
 step "building $build (Release)"
-cmake -S "$root" -B "$build" -DSEQ_BENCH=ON -DSEQ_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+# The compiler's lines go to a log, shown when the build fails.
+mkdir -p "$build"
+if ! { cmake -S "$root" -B "$build" -DSEQ_BENCH=ON -DSEQ_TESTS=OFF -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build "$build" -j "$(nproc)"; } >"$build/bench-build.log" 2>&1; then
+  tail -n 40 "$build/bench-build.log" >&2
+  echo "run.sh: the build failed (log: $build/bench-build.log)" >&2
+  exit 1
+fi
 
 mkdir -p "$results"
 # The frames live beside the build, on the disk a user's frames would be on.
@@ -97,7 +103,8 @@ ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
 hf() {
   local log
   log=$(mktemp)
-  if ! hyperfine --style basic --export-csv "$@" > "$log" 2>&1; then
+  # Each command's name is shown as hyperfine starts measuring it.
+  if ! hyperfine --style basic --export-csv "$@" 2>&1 | tee "$log" | sed -un 's/^Benchmark [0-9]*: /      /p'; then
     grep -E "^Benchmark|Error" "$log" | tail -2 >&2
     rm -f "$log"
     return 1
@@ -257,8 +264,12 @@ tar -C "$root" --exclude='./build*' --exclude='./.git' -cf - . | tar -x -C "$bef
 sed -i 's/if (l\.grey_ramp)$/if (false)/' "$before/src/viewer/load_picture.cpp"
 grep -q 'if (false)$' "$before/src/viewer/load_picture.cpp" ||
   { echo "run.sh: cannot build the viewer without the grey ramp" >&2; exit 1; }
-cmake -S "$before/src" -B "$before/build" -DSEQ_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$before/build" -j "$(nproc)" --target picload >/dev/null
+if ! { cmake -S "$before/src" -B "$before/build" -DSEQ_TESTS=OFF -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build "$before/build" -j "$(nproc)" --target picload; } >"$before/build.log" 2>&1; then
+  tail -n 40 "$before/build.log" >&2
+  echo "run.sh: the viewer without the grey ramp did not build (log: $before/build.log)" >&2
+  exit 1
+fi
 cp "$bin/playseq" "$bin/seqcmd" "$before/build/bin/picload" "$before/bin/"
 mkdir -p "$work/grey"
 "$bin/framegen" --dir "$work/grey" --prefix GREY --first 1 --count 100 --bits 8 > /dev/null
@@ -286,7 +297,8 @@ for f in "$hostile"/*.TGA; do
             "0 32767" "-100 -100"; do
     # shellcheck disable=SC2086
     # A refused file ends with "Error Reading File" and exit code 1.
-    start=$(date +%s%N); "$bin/picload" "$f" $at > /dev/null || true; end=$(date +%s%N)
+    # Its line on standard error, which names the cause, is not shown here.
+    start=$(date +%s%N); "$bin/picload" "$f" $at > /dev/null 2>&1 || true; end=$(date +%s%N)
     took=$(( end - start ))
     if [ "$took" -gt "$slowest" ]; then slowest=$took slowest_case="$(basename "$f") ${at:-stored}"; fi
   done

@@ -131,18 +131,13 @@ std::string_view overwrite_switch(OverwriteChoice choice) {
     return {};
 }
 
-CommandRun run_command_line(Console& console, std::string_view command_line, Console::Cursor cursor) {
-    if (command_line.size() > max_command_line ||
-        command_line.find('\0') != std::string_view::npos)
-        return {DosError::illegal_function_call, CommandEnd::failed};
-    const CommandTail tail = make_command_tail(command_line);
-    const std::string path = find_interpreter(environ, default_interpreter());
+DosError check_command_line(std::string_view command_line) {
+    if (command_line.size() > max_command_line || command_line.find('\0') != std::string_view::npos)
+        return DosError::illegal_function_call;
+    return DosError::none;
+}
 
-    console.hand_over();
-    const SpawnResult result =
-        spawn_and_wait(interpreter_arguments(path, tail, command_line), environ);
-    console.take_back(cursor);
-
+CommandRun command_run_of_start(const SpawnResult& result, std::string_view command_line) {
     switch (result.outcome) {
     case SpawnResult::Outcome::ran:
         return command_run_of(result.exit_code, command_line);
@@ -151,6 +146,19 @@ CommandRun run_command_line(Console& console, std::string_view command_line, Con
     case SpawnResult::Outcome::cannot_start: break;
     }
     return {DosError::illegal_function_call, CommandEnd::failed};
+}
+
+CommandRun run_command_line(Console& console, std::string_view command_line, Console::Cursor cursor) {
+    if (const DosError refused = check_command_line(command_line); failed(refused))
+        return {refused, CommandEnd::failed};
+    const CommandTail tail = make_command_tail(command_line);
+    const std::string path = find_interpreter(environ, default_interpreter());
+
+    console.hand_over();
+    const SpawnResult result =
+        spawn_and_wait(interpreter_arguments(path, tail, command_line), environ);
+    console.take_back(cursor);
+    return command_run_of_start(result, command_line);
 }
 
 }  // namespace seq

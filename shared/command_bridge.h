@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/dosfs/dos_error.h"
+#include "platform/process/process_start.h"
 #include "shared/console.h"
 
 namespace seq {
@@ -71,6 +72,15 @@ CommandRun command_run_of(int exit_status, std::string_view command_line);
 // The switch that hands a choice on to a later COPY line: " /Y" for All,
 // " /K" for Keep all (with its blank), nothing for none.
 std::string_view overwrite_switch(OverwriteChoice choice);
+
+// "Illegal function call" for a line over 124 characters or one holding a
+// NUL byte, which no argv could carry whole; none for every other line.
+DosError check_command_line(std::string_view command_line);
+
+// What the start and end of an interpreter say of the line it ran: a
+// refused start is the stop "Out of memory" or "Illegal function call", an
+// end that could not be learned a failed command.
+CommandRun command_run_of_start(const SpawnResult& result, std::string_view command_line);
 
 // Runs the command line through the interpreter and waits for it. The
 // interpreter gets argv {path, "/C", command line}: the line is one

@@ -4,6 +4,7 @@
 #include "shared/command_bridge.h"
 #include "shared/command_tally.h"
 #include "shared/dry_run.h"
+#include "shared/interpreter_session.h"
 #include "shared/stop_report.h"
 
 namespace seq {
@@ -59,6 +60,8 @@ ToolEnd run_on(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& a
     Console console(device, tool.module_name());
     console.give_answers(arguments.answers);
     CommandTally tally;
+    // Ends (and waits for) a resident interpreter before the console goes.
+    InterpreterSession interpreter;
     std::optional<DryRun> dry;
     if (arguments.dry_run) dry.emplace(console);
     const auto finish = [&] {
@@ -101,7 +104,7 @@ ToolEnd run_on(SequenceTool& tool, ConsoleDevice& device, const ToolArguments& a
             const std::string_view handed_on = overwrite_switch(overwrite_choice);
             if (step.command_line->size() + handed_on.size() <= max_command_line)
                 *step.command_line += handed_on;
-            const CommandRun run = run_command_line(
+            const CommandRun run = interpreter.run(
                 console, *step.command_line,
                 tool.clears_after_frame() ? Console::Cursor::cleared_next
                                           : Console::Cursor::where_the_child_left_it);

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/board/board_transport.h"
-#include "viewer/picload_run.h"
+#include "platform/board/link/board_transport.h"
 #include "platform/options/program_options.h"
+#include "viewer/picload_run.h"
 
 namespace {
 

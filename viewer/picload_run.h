@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "platform/board/board_transport.h"
+#include "platform/board/link/board_transport.h"
 
 namespace seq {
 

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/board_activity.h"
-#include "platform/board/board_monitor.h"
-#include "platform/board/board_screen.h"
-#include "platform/board/board_server.h"
-#include "platform/board/board_socket_path.h"
-#include "platform/board/board_transport.h"
-#include "platform/board/log_line.h"
-#include "platform/board/monitor_address_file.h"
-#include "platform/board/server_socket.h"
-#include "platform/board/snapshot_writer.h"
+#include "platform/board/link/board_socket_path.h"
+#include "platform/board/link/board_transport.h"
+#include "platform/board/monitor/board_monitor.h"
+#include "platform/board/monitor/monitor_address_file.h"
+#include "platform/board/server/board_activity.h"
+#include "platform/board/server/board_screen.h"
+#include "platform/board/server/board_server.h"
+#include "platform/board/server/log_line.h"
+#include "platform/board/server/server_socket.h"
+#include "platform/board/server/snapshot_writer.h"
 #include "platform/board/targplus_options.h"
 #include "platform/options/program_options.h"
 #include "platform/sys/files.h"
@@ -36,8 +36,8 @@ std::string fps_text(double fps) {
 
 // --set-fps: the running board takes the new rate from its next frame on.
 int tell_board_fps(double fps) {
-    if (auto error = set_board_fps(fps)) {
-        std::fprintf(stderr, "targplus: %s\n", error->c_str());
+    if (const auto set = set_board_fps(fps); !set) {
+        std::fprintf(stderr, "targplus: %s\n", set.error().c_str());
         return 1;
     }
     if (fps > 0) std::printf("targplus: the board now plays at most %s frames per second\n", fps_text(fps).c_str());
@@ -54,14 +54,14 @@ int run(const TargplusOptions& options) {
     }
     const BoardSocketPath where = board_socket_path();
     if (!where.private_dir.empty()) {
-        if (auto error = prepare_private_dir(where.private_dir)) {
-            log_line(*error);
+        if (const auto prepared = prepare_private_dir(where.private_dir); !prepared) {
+            log_line(prepared.error());
             return 1;
         }
     }
     ListeningSocket socket;
-    if (auto error = listen_unix(where.path, socket)) {
-        log_line(*error);
+    if (const auto listening = listen_unix(where.path, socket); !listening) {
+        log_line(listening.error());
         return 1;
     }
 
@@ -72,8 +72,8 @@ int run(const TargplusOptions& options) {
     if (options.http) {
         shown = std::make_unique<ShownPictures>(screen);
         monitor = std::make_unique<BoardMonitor>(screen, activity, *shown);
-        if (auto error = monitor->start(options.http_host, options.http_port)) {
-            log_line("monitor: " + *error);
+        if (const auto started = monitor->start(options.http_host, options.http_port); !started) {
+            log_line("monitor: " + started.error());
             remove_socket(where.path, socket);
             return 1;
         }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/board_screen.h"
+#include "platform/board/server/board_screen.h"
 
 namespace seq {
 

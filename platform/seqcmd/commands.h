@@ -21,7 +21,11 @@ int copy_command(const Words& args);
 int rename_command(const Words& args);
 
 // Any other first word: a program from the interpreter's own directory or
-// PATH, run in place of the interpreter so its exit code is the result.
-int program_command(const Words& words);
+// PATH, run in place of the interpreter so its exit code is the result, or,
+// in an interpreter that serves a whole run, started as its child, whose
+// exit code (128 + signal when a signal ended it) is the result all the
+// same.
+enum class ProgramStart { in_place, as_child };
+int program_command(const Words& words, ProgramStart start = ProgramStart::in_place);
 
 }  // namespace seq::seqcmd

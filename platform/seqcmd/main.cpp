@@ -26,25 +26,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/seqcmd/command_line.h"
 #include "platform/seqcmd/command_words.h"
 #include "platform/seqcmd/commands.h"
 #include "platform/seqcmd/console_io.h"
 #include "platform/options/program_options.h"
 #include "platform/process/process_start.h"
+#include "platform/process/resident_program.h"
+#include "platform/seqcmd/resident_loop.h"
 
 namespace {
 
 using namespace seq::seqcmd;
-
-int run_line(const std::string& line) {
-    const Words words = split_words(line);
-    if (words.empty()) return 0;
-    const Words args(words.begin() + 1, words.end());
-    if (same_word(words.front(), "COPY")) return copy_command(args);
-    if (same_word(words.front(), "REN") || same_word(words.front(), "RENAME"))
-        return rename_command(args);
-    return program_command(words);
-}
 
 constexpr std::string_view seqcmd_help = R"help(Runs one command line and ends with its result, as a DOS command
 interpreter run with /C does. The frame-sequence tools hand it their
@@ -82,17 +75,29 @@ Every character is literal: there is no redirection, no pipe, no variable
 and no batch file. Names are found ignoring case, and new names take the
 upper-case DOS form; see frame-names(7).
 
+A tool's whole run: seqcmd /R FD, which the tools start themselves when
+seqcmd is their interpreter (COMSPEC unset, or naming this very file). It
+takes the run's command lines one at a time over the tool's descriptor FD
+and carries out each exactly as seqcmd /C would (the same screens,
+questions and statuses, Ctrl+C the same stop), then sends its exit status
+back; a program of a line is started as its child. It ends when the tool
+closes FD. SEQ_INTERPRETER_PER_LINE=1 in a tool's environment makes the
+tool start seqcmd /C once per line instead (for benchmarks and tests).
+
 Example:
   seqcmd /C COPY ABCD0007.TGA WXYZ0007.TGA
 
 Environment:
   COPYCMD   /Y lets COPY replace existing files without asking.
   PATH      where programs are looked for after seqcmd's own folder.
+  SEQ_INTERPRETER_PER_LINE
+            1: the tools start seqcmd once per line, not once per run.
 
 Exit codes:
   0    the command did what was asked (for a program: its own exit code)
   1    the command failed (missing source, refused target, bad name, ...)
-  2    seqcmd was started without /C or with an option it does not take
+  2    seqcmd was started without /C (or /R FD) or with an option it does
+       not take
   3    COPY kept an existing DST because replacing it was not allowed
   4    COPY refused to replace a read-only DST although /Y allowed it
   5    COPY replaced DST after the answer All
@@ -103,6 +108,18 @@ Exit codes:
        on, as /Y or /K, to the copies of its later frames.
   Interrupted (Ctrl+C), seqcmd ends by SIGINT, as a shell reports it (130).
 )help";
+
+// A descriptor number, as the tool writes it: decimal digits only.
+bool parse_descriptor(std::string_view text, int& fd) {
+    if (text.empty() || text.size() > 9) return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    fd = value;
+    return true;
+}
 
 }  // namespace
 
@@ -122,6 +139,14 @@ int main(int argc, char** argv) {
         if (argc > 2) return seq::refuse_argument(argv[2], program);
         return *seq::answer_standard_option(first, program);
     }
+    if (same_word(argv[1], seq::resident_switch)) {
+        int fd = -1;
+        if (argc != 3 || !parse_descriptor(argv[2], fd)) return seq::refuse_argument(argv[argc > 2 ? 2 : 1], program);
+        const int status = serve_lines(fd);
+        if (status == seq::usage_exit_code)
+            complain("seqcmd: /R wants the descriptor of a tool's channel (see 'seqcmd --help')");
+        return status;
+    }
     if (!same_word(argv[1], "/C")) return seq::refuse_argument(argv[1], program);
     // Typed by hand from a Linux shell the line may come as several words.
     std::string line;
@@ -129,5 +154,5 @@ int main(int argc, char** argv) {
         if (i > 2) line += ' ';
         line += argv[i];
     }
-    return run_line(line);
+    return run_line(line, ProgramStart::in_place);
 }

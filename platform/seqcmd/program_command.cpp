@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "platform/dosfs/dos_case.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/process/process_start.h"
+#include "platform/sys/signals.h"
 
 namespace seq::seqcmd {
 
@@ -63,7 +65,29 @@ bool has_directory(std::string_view name) {
 
 }  // namespace
 
-int program_command(const Words& words) {
+namespace {
+
+// The interpreter waits as a shell's system() does: Ctrl+C and SIGQUIT are
+// the program's (it gets them at their defaults), and the status it ends
+// with, by them too, is the line's.
+int start_as_child(const Words& argv) {
+    (void)sys::ignore_signal(SIGINT);
+    (void)sys::ignore_signal(SIGQUIT);
+    const SpawnResult result = spawn_and_wait(argv);
+    (void)sys::default_signal(SIGINT);
+    (void)sys::default_signal(SIGQUIT);
+    switch (result.outcome) {
+    case SpawnResult::Outcome::ran: return result.exit_code;
+    case SpawnResult::Outcome::no_memory: complain("Insufficient memory"); return 1;
+    case SpawnResult::Outcome::cannot_start: complain("Bad command or file name"); return 1;
+    case SpawnResult::Outcome::end_unknown: break;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int program_command(const Words& words, ProgramStart start) {
     const std::string& name = words.front();
     const auto program = has_directory(name) ? find_named_path(name) : find_program(name);
     if (!program) {
@@ -72,6 +96,7 @@ int program_command(const Words& words) {
     }
     Words argv = words;
     argv.front() = *program;
+    if (start == ProgramStart::as_child) return start_as_child(argv);
     if (replace_process(argv) == SpawnResult::Outcome::no_memory)
         complain("Insufficient memory");
     else

@@ -24,11 +24,11 @@
 #include <span>
 #include <vector>
 
-#include "platform/board/board_activity.h"
-#include "platform/board/board_screen.h"
-#include "platform/board/board_session.h"
-#include "platform/board/board_state_block.h"
-#include "platform/board/board_wire.h"
+#include "platform/board/link/board_wire.h"
+#include "platform/board/server/board_activity.h"
+#include "platform/board/server/board_screen.h"
+#include "platform/board/server/board_session.h"
+#include "platform/board/server/board_state_block.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -40,11 +40,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/board/link/board_transport.h"
+#include "tests/fuzz/fuzz_check.h"
 #include "viewer/allocator.h"
 #include "viewer/board_protocol.h"
 #include "viewer/image_file.h"
-#include "platform/board/board_transport.h"
-#include "tests/fuzz/fuzz_check.h"
 #include "viewer/load_picture.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <string>
 
-#include "viewer/allocator.h"
-#include "viewer/board_protocol.h"
-#include "platform/board/board_transport.h"
+#include "platform/board/link/board_transport.h"
 #include "tests/hostile/hostile_targas.h"
-#include "viewer/load_picture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
+#include "viewer/allocator.h"
+#include "viewer/board_protocol.h"
+#include "viewer/load_picture.h"
 
 namespace seq::test {
 namespace {

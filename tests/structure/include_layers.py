@@ -3,10 +3,13 @@
 
     tools/     -> shared/, platform/
     shared/    -> platform/ (console, dosfs, process, options, sys)
-    viewer/    -> platform/ (board's wire format and client, dosfs, options, sys)
-    platform/seqcmd, platform/board -> the platform libraries below them
+    viewer/    -> platform/ (the board's link room only, dosfs, options, sys)
+    platform/seqcmd -> the platform libraries below it
+    platform/board: the program (targplus) -> its three rooms, each room
+        -> the rooms below it: monitor -> server -> link -> platform/sys
     platform/dosfs, console, process -> platform/sys
     platform/sys, platform/options -> nothing of ours
+    framegen/  -> platform/options
 
 Nothing runs back up: no platform/ file includes shared/, tools/ or viewer/,
 and shared/ includes neither tools/ nor viewer/.
@@ -28,10 +31,15 @@ ALLOWED = {
     "platform/console": {"platform/console", "platform/sys"},
     "platform/process": {"platform/process", "platform/sys"},
     "platform/seqcmd": {"platform/seqcmd", "platform/dosfs", "platform/process", "platform/options", "platform/sys"},
-    "platform/board": {"platform/board", "platform/options", "platform/sys"},
-    "viewer": {"viewer", "platform/board", "platform/dosfs", "platform/options", "platform/sys"},
+    "platform/board/link": {"platform/board/link", "platform/sys"},
+    "platform/board/server": {"platform/board/server", "platform/board/link", "platform/sys"},
+    "platform/board/monitor": {"platform/board/monitor", "platform/board/server", "platform/board/link", "platform/sys"},
+    "platform/board": {"platform/board", "platform/board/monitor", "platform/board/server", "platform/board/link",
+                       "platform/options", "platform/sys"},
+    "viewer": {"viewer", "platform/board/link", "platform/dosfs", "platform/options", "platform/sys"},
     "shared": {"shared", "platform/console", "platform/dosfs", "platform/process", "platform/options", "platform/sys"},
     "tools": {"tools", "shared", "platform/dosfs", "platform/options"},
+    "framegen": {"framegen", "platform/options"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -52,6 +53,13 @@ ChildLaunch::ChildLaunch(const std::filesystem::path& program, const LaunchOptio
     for (const std::string& key : options.unset_env)
         std::erase_if(env_, [&](const std::string& e) { return named(e, key); });
     for (const auto& [key, value] : options.env) set_var(env_, key, value);
+    // The suites of the command tools run twice: once with our own seqcmd
+    // resident for the run (no COMSPEC), once with SEQ_TEST_OTHER_INTERPRETER
+    // naming a copy of it, another file, which the tools start per line.
+    // A test that names an interpreter of its own keeps it.
+    if (const char* other = std::getenv("SEQ_TEST_OTHER_INTERPRETER"); other && *other)
+        if (std::none_of(env_.begin(), env_.end(), [](const std::string& e) { return named(e, "COMSPEC"); }))
+            env_.push_back(std::string("COMSPEC=") + other);
 
     for (std::string& a : args_) argv_.push_back(a.data());
     argv_.push_back(nullptr);

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/targplus_fixture.h"
-#include "platform/board/board_wire.h"
+#include "platform/board/link/board_wire.h"
 #include "tests/support/launch_options.h"
 #include "tests/support/piped_run.h"
+#include "tests/support/targplus_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 

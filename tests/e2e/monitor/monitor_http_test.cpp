@@ -24,13 +24,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/board/board_monitor.h"
-#include "tests/support/targplus_fixture.h"
-#include "viewer/board_protocol.h"
+#include "platform/board/monitor/board_monitor.h"
 #include "tests/support/launch_options.h"
 #include "tests/support/piped_run.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/targplus_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "viewer/board_protocol.h"
 
 namespace seq::test {
 namespace {

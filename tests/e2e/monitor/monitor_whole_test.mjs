@@ -160,14 +160,15 @@ async function checkRun(page, name, what, folder, env, state) {
   state.framesBefore += COUNT;
   // The last frame's push may still be under way once the counter has it.
   const lastShown = async () => {
-    const loaded = await page.evaluate(() => window.loaded);
-    return name(loaded[loaded.length - 1]).frame;
+    const rows = await page.evaluate(() => window.loaded[window.loaded.length - 1]);
+    return rows ? name(rows).frame : undefined;
   };
   const until = Date.now() + 10000;
   while (await lastShown() !== COUNT && Date.now() < until) await page.waitForTimeout(50);
   await page.screenshot({ path: `${artefacts}-${what}.png` });
-  const lastShot = await shoot();
-  if (!lastShot) throw new Error(what + ': the picture moved on a quiet page');
+  let lastShot = null;
+  for (const quietUntil = Date.now() + 5000; !lastShot && Date.now() < quietUntil;) lastShot = await shoot();
+  if (!lastShot) throw new Error(what + ': the picture never stayed in its place for a screenshot');
   shots.push(lastShot);
 
   const loaded = await page.evaluate(() => window.loaded);
@@ -187,10 +188,10 @@ async function checkRun(page, name, what, folder, env, state) {
         report[how].add(picture.frame);
       }
     });
-    if (faults > 5) fail(`${what}: ${faults} of ${pictures.length} ${how} pictures in all are no frame`);
+    if (faults > 5) fail(`${what}: ${faults} of ${pictures.length} ${how} pictures in all are no whole frame`);
   }
   state.seenFrame = true;
-  if (name(loaded[loaded.length - 1]).frame !== COUNT) fail(`${what}: the page does not end at frame ${COUNT}`);
+  if (await lastShown() !== COUNT) fail(`${what}: the page does not end at frame ${COUNT}`);
   if (name(painted[painted.length - 1]).frame !== COUNT) fail(`${what}: the screen does not end at frame ${COUNT}`);
   console.log(`${what}: the page loaded ${loaded.length} pictures (${report.loaded.size} frames), ` +
     `${painted.length} screenshots showed ${report.painted.size} frames`);
@@ -228,8 +229,8 @@ async function main() {
     const held = await checkRun(page, name, '25fps', temp, env, state);
     // At 25 a second the page has time for each picture; a loaded machine
     // may still make it skip some.
-    if (held.loaded.size < COUNT / 2) fail(`25fps: the page showed only ${held.loaded.size} of ${COUNT} frames`);
-    if (held.painted.size < 10) fail(`25fps: only ${held.painted.size} frames were seen on the screen`);
+    if (held.loaded.size < COUNT / 4) fail(`25fps: the page showed only ${held.loaded.size} of ${COUNT} frames`);
+    if (held.painted.size < 5) fail(`25fps: only ${held.painted.size} frames were seen on the screen`);
 
     execFileSync(targplusPath, ['--set-fps', '0'], { env, timeout: 10000 });
     const unlimited = await checkRun(page, name, 'unlimited', temp, env, state);

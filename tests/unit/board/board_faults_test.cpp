@@ -22,11 +22,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/board/board_activity.h"
-#include "platform/board/board_screen.h"
-#include "platform/board/board_server.h"
-#include "platform/board/server_socket.h"
-#include "platform/board/snapshot_writer.h"
+#include "platform/board/server/board_activity.h"
+#include "platform/board/server/board_screen.h"
+#include "platform/board/server/board_server.h"
+#include "platform/board/server/server_socket.h"
+#include "platform/board/server/snapshot_writer.h"
 #include "platform/sys/calls.h"
 #include "platform/sys/files.h"
 #include "platform/sys/sockets.h"
@@ -468,7 +468,7 @@ public:
     BoardInThisProcess(const fs::path& folder, const Calls& table)
         : table_(table), faults_(table_), socket_(folder / "board.sock"), snapshot_path_(folder / "board.png"),
           screen_({width, height, 32}), snapshot_(snapshot_path_.string()) {
-        if (auto error = listen_unix(socket_.string(), listening_)) ADD_FAILURE() << *error;
+        if (const auto listening = listen_unix(socket_.string(), listening_); !listening) ADD_FAILURE() << listening.error();
         stop_ = sys::Fd(::eventfd(0, EFD_CLOEXEC));
         thread_ = std::thread([this] {
             serve_board({listening_.fd.get(), stop_.get(), {}, &screen_, &activity_, &snapshot_});

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/board_transport.h"
-#include "platform/board/unix_socket.h"
-#include "tests/support/png_picture.h"
+#include "platform/board/link/board_transport.h"
+#include "platform/board/link/unix_socket.h"
 #include "tests/support/piped_run.h"
+#include "tests/support/png_picture.h"
 
 namespace seq::test {
 

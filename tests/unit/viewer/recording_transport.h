@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/board_transport.h"
+#include "platform/board/link/board_transport.h"
 
 namespace seq::test {
 

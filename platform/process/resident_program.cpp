@@ -1,0 +1,123 @@
+#include "platform/process/resident_program.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <charconv>
+#include <cstddef>
+#include <span>
+
+#include "platform/sys/channel.h"
+#include "platform/sys/files.h"
+#include "platform/sys/processes.h"
+#include "platform/sys/sockets.h"
+
+extern char** environ;
+
+namespace seq {
+
+namespace {
+
+int status_of_wait(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 1;
+}
+
+SpawnResult::Outcome outcome_of_start_error(int error) {
+    return error == ENOMEM || error == EAGAIN ? SpawnResult::Outcome::no_memory
+                                              : SpawnResult::Outcome::cannot_start;
+}
+
+std::span<const std::byte> bytes_of(std::string_view text) {
+    return std::as_bytes(std::span(text.data(), text.size()));
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    const auto first = sys::stat(a);
+    const auto second = sys::stat(b);
+    return first && second && first->st_dev == second->st_dev && first->st_ino == second->st_ino;
+}
+
+ResidentProgram::~ResidentProgram() { stop(); }
+
+void ResidentProgram::stop() {
+    if (!channel_) return;
+    channel_.reset();  // end of input: the program ends by itself
+    (void)sys::wait_for_child(child_);
+    child_ = -1;
+}
+
+SpawnResult::Outcome ResidentProgram::start(const std::string& path, char* const* envp) {
+    if (!can_start(path)) {
+        const auto st = sys::stat(path);
+        return outcome_of_start_error(st ? EACCES : st.error().code());
+    }
+    auto ends = sys::channel_pair();
+    if (!ends) return outcome_of_start_error(ends.error().code());
+    std::string argv0 = path, word(resident_switch), number = std::to_string(ends->child.get());
+    char* argv[] = {argv0.data(), word.data(), number.data(), nullptr};
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    const auto child = sys::spawn_child(argv0.c_str(), argv, envp ? envp : environ, defaults);
+    if (!child) return outcome_of_start_error(child.error().code());
+    child_ = *child;
+    channel_ = std::move(ends->own);
+    return SpawnResult::Outcome::ran;
+}
+
+SpawnResult ResidentProgram::reap() {
+    SpawnResult result;
+    channel_.reset();
+    const auto waited = sys::wait_for_child(child_);
+    child_ = -1;
+    if (!waited) {
+        result.outcome = SpawnResult::Outcome::end_unknown;
+        return result;
+    }
+    result.outcome = SpawnResult::Outcome::ran;
+    result.exit_code = status_of_wait(*waited);
+    return result;
+}
+
+SpawnResult ResidentProgram::run_line(const std::string& path, std::string_view line, char* const* envp) {
+    std::string message(1, line_message);
+    message += line;
+    for (int attempt = 0;; ++attempt) {
+        if (!channel_) {
+            if (const auto started = start(path, envp); started != SpawnResult::Outcome::ran) {
+                SpawnResult refused;
+                refused.outcome = started;
+                return refused;
+            }
+        }
+        if (sys::send_all(channel_.get(), bytes_of(message))) break;
+        // Gone before it got the line (killed while it waited): the line
+        // has not run, so a fresh start carries it out, once.
+        (void)reap();
+        if (attempt > 0) return {SpawnResult::Outcome::end_unknown, 0};
+    }
+    std::byte reply[largest_message];
+    const auto got = sys::receive_some(channel_.get(), reply);
+    // No answer: the program ended while it carried out the line (a signal,
+    // Ctrl+C among them), and how it ended is the line's status.
+    if (!got || *got == 0) return reap();
+    const auto* text = reinterpret_cast<const char*>(reply);
+    int status = 0;
+    const auto [end, error] = std::from_chars(text, text + *got, status);
+    if (error != std::errc() || end != text + *got || status < 0 || status > 255) {
+        // Garbage is no status: the program is not what it should be.
+        stop();
+        return {SpawnResult::Outcome::end_unknown, 0};
+    }
+    return {SpawnResult::Outcome::ran, status};
+}
+
+}  // namespace seq

@@ -1,0 +1,55 @@
+#include "platform/seqcmd/resident_loop.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "platform/process/resident_program.h"
+#include "platform/seqcmd/command_line.h"
+#include "platform/sys/channel.h"
+#include "platform/sys/files.h"
+#include "platform/sys/signals.h"
+#include "platform/sys/sockets.h"
+
+namespace seq::seqcmd {
+
+namespace {
+
+sigset_t ending_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+    return set;
+}
+
+}  // namespace
+
+int serve_lines(int fd) {
+    const auto st = sys::fstat(fd);
+    if (!st || !S_ISSOCK(st->st_mode)) return 2;
+    // The programs it starts (PICLOAD) have no business with the channel.
+    (void)sys::keep_from_children(fd);
+    const auto line_mask = sys::block_signals(ending_signals());
+    if (!line_mask) return 2;
+
+    std::byte message[largest_message];
+    for (;;) {
+        const auto got = sys::receive_some(fd, message);
+        if (!got || *got == 0) return 0;
+        const auto* text = reinterpret_cast<const char*>(message);
+        if (text[0] != line_message) return 2;
+        const std::string line(text + 1, *got - 1);
+
+        (void)sys::set_signal_mask(*line_mask);
+        const int status = run_line(line, ProgramStart::as_child);
+        (void)sys::block_signals(ending_signals());
+
+        const std::string reply = std::to_string(status);
+        if (!sys::send_all(fd, std::as_bytes(std::span(reply.data(), reply.size())))) return 0;
+    }
+}
+
+}  // namespace seq::seqcmd

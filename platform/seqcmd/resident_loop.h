@@ -1,0 +1,19 @@
+// seqcmd resident: the lines of a whole tool run, one at a time, over a
+// channel the tool started it with (seqcmd /R FD), each carried out exactly
+// as seqcmd /C LINE would carry it out, its exit status sent back.
+//
+// Between lines the ending signals (Ctrl+C, SIGQUIT, SIGTERM, SIGHUP) are
+// held, so that a Ctrl+C the tool takes for itself while it works does not
+// end the interpreter it still needs; during a line they act as in a fresh
+// seqcmd, and one that ends it ends the line with that signal, which the
+// tool then reads from its wait. The channel closed (the tool done, or
+// gone) ends seqcmd.
+#pragma once
+
+namespace seq::seqcmd {
+
+// The exit status of the resident seqcmd: 0 when the tool closed the
+// channel, 2 when `fd` is no channel.
+int serve_lines(int fd);
+
+}  // namespace seq::seqcmd

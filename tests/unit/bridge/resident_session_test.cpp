@@ -1,0 +1,145 @@
+// One interpreter for a whole run: which interpreter is kept resident, and
+// what becomes of a run whose resident interpreter dies.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/launch_options.h"
+#include "tests/support/piped_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
+
+namespace seq::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+void make_program(const fs::path& path, const std::string& script) {
+    write_file(path, "#!/bin/sh\n" + script);
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+}
+
+// The probe and seqcmd installed side by side, as the tools and seqcmd are;
+// the commands' programs in a folder of their own on PATH.
+class ResidentSessionTest : public ::testing::Test {
+protected:
+    ResidentSessionTest() {
+        fs::copy_file(SESSION_PROBE, installed / "probe");
+        fs::copy_file(program("seqcmd"), installed / "seqcmd");
+        fs::permissions(installed / "probe", fs::perms::owner_all, fs::perm_options::add);
+        // Which process started it: the resident seqcmd, or the tool itself
+        // when a seqcmd run per line put the program in its own place.
+        make_program(tools / "parent", "echo \"$PPID\" >> parents.log\n");
+    }
+
+    PipedRun run(const std::vector<std::string>& lines, std::map<std::string, std::string> env = {}) {
+        LaunchOptions o;
+        o.cwd = dir.path();
+        o.args = lines;
+        o.env = std::move(env);
+        o.env["PATH"] = tools.path().string() + ":/usr/bin:/bin";
+        o.unset_env = {"COPYCMD", "SEQ_INTERPRETER_PER_LINE", "SEQ_TEST_OTHER_INTERPRETER"};
+        if (!o.env.count("COMSPEC")) o.unset_env.push_back("COMSPEC");
+        return run_piped(installed / "probe", o, "");
+    }
+
+    // The probe's own id, from its first line.
+    static std::string probe_id(const std::string& output) {
+        const auto at = output.find("probe ");
+        if (at == std::string::npos) return {};
+        return output.substr(at + 6, output.find('\n', at) - at - 6);
+    }
+
+    std::vector<std::string> parents() const {
+        std::istringstream in(read_file(dir / "parents.log"));
+        std::vector<std::string> ids;
+        for (std::string id; std::getline(in, id);) ids.push_back(id);
+        return ids;
+    }
+
+    TempDir installed, tools, dir;
+};
+
+// Our own seqcmd (no COMSPEC, or one naming the same file by another
+// path) serves every line of the run: one process, not the tool, starts
+// both programs. Another file, even a copy of seqcmd, and the benchmarks'
+// setting are started once per line, as before: each program then runs in
+// its interpreter's place, a child of the tool.
+TEST_F(ResidentSessionTest, OnlyOurOwnInterpreterStaysForTheRun) {
+    TempDir elsewhere;
+    fs::create_symlink(installed / "seqcmd", elsewhere / "link");
+    fs::copy_file(program("seqcmd"), elsewhere / "seqcmd");
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> env;
+        bool resident;
+    };
+    const std::vector<Case> cases = {
+        {"COMSPEC unset", {}, true},
+        {"COMSPEC by another path", {{"COMSPEC", (elsewhere / "link").string()}}, true},
+        {"COMSPEC a copy", {{"COMSPEC", (elsewhere / "seqcmd").string()}}, false},
+        {"per line asked", {{"SEQ_INTERPRETER_PER_LINE", "1"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "parents.log");
+        const PipedRun r = run({"PARENT", "PARENT"}, c.env);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_THAT(r.output, HasSubstr("line 2: 0 done"));
+        const auto ids = parents();
+        ASSERT_EQ(ids.size(), 2u) << r.output;
+        const std::string tool = probe_id(r.output);
+        if (c.resident) {
+            EXPECT_EQ(ids[0], ids[1]);
+            EXPECT_NE(ids[0], tool);
+        } else {
+            EXPECT_EQ(ids[0], tool);
+            EXPECT_EQ(ids[1], tool);
+        }
+    }
+}
+
+// A resident interpreter killed while it carries out a line: that line
+// failed (never a success), and the next line is carried out by a fresh
+// one. Killed while it waits between lines: the next line is carried out
+// all the same, by a fresh one.
+TEST_F(ResidentSessionTest, ADeadInterpreterFailsItsLineAndTheRunGoesOn) {
+    make_program(tools / "killer", "kill -KILL \"$PPID\"\n");
+    make_program(tools / "later", "(sleep 0.2; kill -KILL \"$PPID\") &\n");
+    write_file(dir / "A.TGA", "a");
+    const PipedRun during = run({"KILLER", "REN A.TGA B.TGA", "PARENT"});
+    EXPECT_EQ(during.exit_code, 0) << during.output;
+    EXPECT_THAT(during.output, HasSubstr("line 1: 137 failed"));
+    EXPECT_THAT(during.output, HasSubstr("line 2: 0 done"));
+    EXPECT_TRUE(fs::exists(dir / "B.TGA"));
+
+    const PipedRun between = run({"LATER", "REN B.TGA C.TGA", "PARENT"}, {{"PROBE_PAUSE_MS", "600"}});
+    EXPECT_EQ(between.exit_code, 0) << between.output;
+    EXPECT_THAT(between.output, HasSubstr("line 1: 0 done"));
+    EXPECT_THAT(between.output, HasSubstr("line 2: 0 done"));
+    EXPECT_TRUE(fs::exists(dir / "C.TGA"));
+    // Both runs' third lines were started by a live resident interpreter.
+    ASSERT_EQ(parents().size(), 2u);
+}
+
+// A program's own status is the line's, whatever way it ended: 3 to 7 from
+// a program are failures (only COPY tells those), a signal 128 + its number.
+TEST_F(ResidentSessionTest, AProgramsStatusIsTheLines) {
+    make_program(tools / "five", "exit 5\n");
+    make_program(tools / "term", "kill -TERM $$\n");
+    const PipedRun r = run({"FIVE", "TERM", "NO-SUCH-PROGRAM"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("line 1: 5 failed"));
+    EXPECT_THAT(r.output, HasSubstr("line 2: 143 failed"));
+    EXPECT_THAT(r.output, HasSubstr("Bad command or file name"));
+    EXPECT_THAT(r.output, HasSubstr("line 3: 1 failed"));
+}
+
+}  // namespace
+}  // namespace seq::test
