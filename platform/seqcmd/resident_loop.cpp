@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "platform/dosfs/followed_folders.h"
 #include "platform/process/resident_program.h"
 #include "platform/seqcmd/command_line.h"
 #include "platform/sys/channel.h"
@@ -35,6 +36,9 @@ int serve_lines(int fd) {
     const auto line_mask = sys::block_signals(ending_signals());
     if (!line_mask) return 2;
 
+    // The one thing a line leaves for the next: what the folders hold,
+    // kept current, never a guess.
+    const dosfs::FollowedFolders folders;
     std::byte message[largest_message];
     for (;;) {
         const auto got = sys::receive_some(fd, message);

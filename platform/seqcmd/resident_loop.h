@@ -7,7 +7,9 @@
 // end the interpreter it still needs; during a line they act as in a fresh
 // seqcmd, and one that ends it ends the line with that signal, which the
 // tool then reads from its wait. The channel closed (the tool done, or
-// gone) ends seqcmd.
+// gone) ends seqcmd. Nothing is carried from one line to the next but the
+// views of the folders looked in (dosfs::FollowedFolders), which change
+// notices keep current.
 #pragma once
 
 namespace seq::seqcmd {

@@ -141,5 +141,22 @@ TEST_F(ResidentSessionTest, AProgramsStatusIsTheLines) {
     EXPECT_THAT(r.output, HasSubstr("line 3: 1 failed"));
 }
 
+// The resident interpreter keeps its view of the folder current: a name
+// that another program makes under another case between two lines is a
+// twin the next COPY keeps (no second spelling made beside it), and once
+// another program has removed it the next COPY makes the file.
+TEST_F(ResidentSessionTest, AnotherProgramsChangeBetweenLinesIsSeen) {
+    make_program(tools / "maker", "echo twin > w2.tga\n");
+    make_program(tools / "remover", "rm w2.tga\n");
+    write_file(dir / "A.TGA", "a");
+    const PipedRun r = run({"COPY A.TGA W1.TGA", "MAKER", "COPY A.TGA W2.TGA", "REMOVER", "COPY A.TGA W2.TGA"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("line 1: 0 done"));
+    EXPECT_THAT(r.output, HasSubstr("line 3: 3 kept"));
+    EXPECT_THAT(r.output, HasSubstr("line 5: 0 done"));
+    EXPECT_EQ(read_file(dir / "W2.TGA"), "a");
+    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"A.TGA", "W1.TGA", "W2.TGA"}));
+}
+
 }  // namespace
 }  // namespace seq::test
