@@ -28,7 +28,7 @@ sigset_t ending_signals() {
 
 }  // namespace
 
-int serve_lines(int fd) {
+int serve_lines(int fd, const InProcessProgram* in_process) {
     const auto st = sys::fstat(fd);
     if (!st || !S_ISSOCK(st->st_mode)) return 2;
     // The programs it starts (PICLOAD) have no business with the channel.
@@ -48,7 +48,7 @@ int serve_lines(int fd) {
         const std::string line(text + 1, *got - 1);
 
         (void)sys::set_signal_mask(*line_mask);
-        const int status = run_line(line, ProgramStart::as_child);
+        const int status = run_line(line, ProgramStart::as_child, in_process);
         (void)sys::block_signals(ending_signals());
 
         const std::string reply = std::to_string(status);

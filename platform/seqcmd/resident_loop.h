@@ -12,10 +12,13 @@
 // notices keep current.
 #pragma once
 
+#include "platform/seqcmd/commands.h"
+
 namespace seq::seqcmd {
 
 // The exit status of the resident seqcmd: 0 when the tool closed the
-// channel, 2 when `fd` is no channel.
-int serve_lines(int fd);
+// channel, 2 when `fd` is no channel. A line's program that is
+// `in_process` runs in seqcmd's own process.
+int serve_lines(int fd, const InProcessProgram* in_process = nullptr);
 
 }  // namespace seq::seqcmd
