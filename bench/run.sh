@@ -34,7 +34,7 @@ scale=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs-scale) scale=${2:?--runs-scale needs a number}; shift 2 ;;
-    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
@@ -55,8 +55,14 @@ for tool in hyperfine ffmpeg gnuplot /usr/bin/time "$imagemagick"; do
 done
 
 step "building $build (Release)"
-cmake -S "$root" -B "$build" -DSEQ_BENCH=ON -DSEQ_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+# The compiler's lines go to a log, shown when the build fails.
+mkdir -p "$build"
+if ! { cmake -S "$root" -B "$build" -DSEQ_BENCH=ON -DSEQ_TESTS=OFF -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build "$build" -j "$(nproc)"; } >"$build/bench-build.log" 2>&1; then
+  tail -n 40 "$build/bench-build.log" >&2
+  echo "run.sh: the build failed (log: $build/bench-build.log)" >&2
+  exit 1
+fi
 
 mkdir -p "$results"
 # The frames live beside the build, on the disk a user's frames would be on.
@@ -97,7 +103,8 @@ ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
 hf() {
   local log
   log=$(mktemp)
-  if ! hyperfine --style basic --export-csv "$@" > "$log" 2>&1; then
+  # Each command's name is shown as hyperfine starts measuring it.
+  if ! hyperfine --style basic --export-csv "$@" 2>&1 | tee "$log" | sed -un 's/^Benchmark [0-9]*: /      /p'; then
     grep -E "^Benchmark|Error" "$log" | tail -2 >&2
     rm -f "$log"
     return 1
@@ -118,12 +125,13 @@ rounds() {
   while [ $# -gt 0 ]; do names+=("$1"); commands+=("$2"); prepares+=("$3"); shift 3; done
   local order i in_order=() reversed=()
   for i in "${!names[@]}"; do in_order+=("$i"); reversed=("$i" "${reversed[@]}"); done
-  for order in 1 2; do
+  # ROUNDS=1: the first round only.
+  for order in $(seq "${ROUNDS:-2}"); do
     local indexes=() args=()
     if [ "$order" = 1 ]; then indexes=("${in_order[@]}"); else indexes=("${reversed[@]}"); fi
     for i in "${indexes[@]}"; do [ "${prepares[$i]}" = - ] || args+=(-p "${prepares[$i]}"); done
     for i in "${indexes[@]}"; do args+=(-n "${names[$i]}" "${commands[$i]}"); done
-    echo "   measuring ${names[*]}, round $order of 2 ($(elapsed))"
+    echo "   measuring ${names[*]}, round $order of ${ROUNDS:-2} ($(elapsed))"
     # shellcheck disable=SC2086
     hf "$base.$order.csv" $flags "${args[@]}"
   done
@@ -256,8 +264,12 @@ tar -C "$root" --exclude='./build*' --exclude='./.git' -cf - . | tar -x -C "$bef
 sed -i 's/if (l\.grey_ramp)$/if (false)/' "$before/src/viewer/load_picture.cpp"
 grep -q 'if (false)$' "$before/src/viewer/load_picture.cpp" ||
   { echo "run.sh: cannot build the viewer without the grey ramp" >&2; exit 1; }
-cmake -S "$before/src" -B "$before/build" -DSEQ_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$before/build" -j "$(nproc)" --target picload >/dev/null
+if ! { cmake -S "$before/src" -B "$before/build" -DSEQ_TESTS=OFF -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build "$before/build" -j "$(nproc)" --target picload; } >"$before/build.log" 2>&1; then
+  tail -n 40 "$before/build.log" >&2
+  echo "run.sh: the viewer without the grey ramp did not build (log: $before/build.log)" >&2
+  exit 1
+fi
 cp "$bin/playseq" "$bin/seqcmd" "$before/build/bin/picload" "$before/bin/"
 mkdir -p "$work/grey"
 "$bin/framegen" --dir "$work/grey" --prefix GREY --first 1 --count 100 --bits 8 > /dev/null
@@ -285,7 +297,8 @@ for f in "$hostile"/*.TGA; do
             "0 32767" "-100 -100"; do
     # shellcheck disable=SC2086
     # A refused file ends with "Error Reading File" and exit code 1.
-    start=$(date +%s%N); "$bin/picload" "$f" $at > /dev/null || true; end=$(date +%s%N)
+    # Its line on standard error, which names the cause, is not shown here.
+    start=$(date +%s%N); "$bin/picload" "$f" $at > /dev/null 2>&1 || true; end=$(date +%s%N)
     took=$(( end - start ))
     if [ "$took" -gt "$slowest" ]; then slowest=$took slowest_case="$(basename "$f") ${at:-stored}"; fi
   done
@@ -320,15 +333,29 @@ fi
 strace -f -c -o "$work/play.strace" sh -c "cd $work/seq100 && $bin/playseq < $work/play.answers > /dev/null"
 calls=$(awk '$NF == "total" { print $4 }' "$work/play.strace")
 row "system calls per PLAYSEQ frame (all its processes)" "$(( calls / 100 ))" - calls - -
-play=$work/play
-(cd "$work/seq100" && rounds "$play" "-w 1 -r $(runs 8)" \
-  playseq "$bin/playseq < $work/play.answers > /dev/null" - \
-  ffmpeg_sequence "ffmpeg -nostdin -v error -start_number 1 -i ABCD%04d.TGA -f rawvideo -pix_fmt bgra -y /dev/null" -)
-ours=$(gmedian "$play" playseq)
-theirs=$(gmedian "$play" ffmpeg_sequence)
-row "PLAYSEQ 100 frames vs ffmpeg one process (frames/s)" \
-  "$(awk -v s="$ours" 'BEGIN { printf "%.0f", 100 / s }')" \
-  "$(awk -v s="$theirs" 'BEGIN { printf "%.0f", 100 / s }')" fps "$(ratio "$theirs" "$ours")" 1.0
+# fps_row MEASURE BASE OURS THEIRS FRAMES TARGET: frames per second each.
+fps_row() {
+  local ours theirs
+  ours=$(gmedian "$2" "$3")
+  theirs=$(gmedian "$2" "$4")
+  row "$1" "$(awk -v s="$ours" -v n="$5" 'BEGIN { printf "%.0f", n / s }')" \
+    "$(awk -v s="$theirs" -v n="$5" 'BEGIN { printf "%.0f", n / s }')" fps "$(ratio "$theirs" "$ours")" "$6"
+}
+# Beside ffmpeg decoding the same frames in one process, to 4 bytes a
+# pixel as the board takes them and decoding alone (-f null); over 100
+# frames (the target) and over 1,000.
+printf 'ABCD\n0\n999\n1\n' > "$work/play1000.answers"
+for frames in 100 1000; do
+  if [ "$frames" = 100 ]; then folder=$work/seq100 first=1 answers=$work/play.answers r=$(runs 8) target=1.0
+  else folder=$work/seq1000 first=0 answers=$work/play1000.answers r=$(runs 2) target=-; fi
+  play=$work/play$frames
+  (cd "$folder" && rounds "$play" "-w 1 -r $r" \
+    playseq "$bin/playseq < $answers > /dev/null" - \
+    ffmpeg_bgra "ffmpeg -nostdin -v error -start_number $first -i ABCD%04d.TGA -f rawvideo -pix_fmt bgra -y /dev/null" - \
+    ffmpeg_null "ffmpeg -nostdin -v error -start_number $first -i ABCD%04d.TGA -f null -" -)
+  fps_row "PLAYSEQ $frames frames vs ffmpeg to BGRA, one process (frames/s)" "$play" playseq ffmpeg_bgra "$frames" "$target"
+  fps_row "PLAYSEQ $frames frames vs ffmpeg decoding alone (-f null)" "$play" playseq ffmpeg_null "$frames" "$target"
+done
 
 # The programs installed in a folder of 2,000 others, as /usr/bin often is:
 # the interpreter finds PICLOAD there by its usual spelling, without reading
@@ -342,6 +369,31 @@ crowd=$work/crowd
   crowded "$crowded/playseq < $work/play.answers > /dev/null" - \
   own_folder "$bin/playseq < $work/play.answers > /dev/null" -)
 round_row "PLAYSEQ with its programs among 2000 others vs in a folder of their own" "$crowd" crowded own_folder 0.95
+
+step "the snapshot: a board with --snapshot beside one without"
+# A 640 x 480 32-bit board writing its snapshot after every picture, as the
+# demo's does, against the same board without: within 1.2 times the time
+# (ratio 0.83), for one picture and for PLAYSEQ's 100. The snapshot is in
+# place before the viewer ends, so a script that copies it after the
+# viewer gets that picture: checked first.
+start_board snap32 --bits 32 --snapshot "$work/snap32.png"
+start_board plain32 --bits 32
+TARGPLUS=$work/snap32.sock "$bin/picload" "$frame" && cp "$work/snap32.png" "$work/copied.png"
+/usr/bin/python3 - "$frame" "$work/copied.png" <<'EOF_PY' || { echo "run.sh: the snapshot copied after picload is not its picture" >&2; exit 1; }
+import sys
+from PIL import Image
+frame, copied = sys.argv[1:3]
+sys.exit(0 if Image.open(frame).convert("RGB").tobytes() == Image.open(copied).convert("RGB").tobytes() else 1)
+EOF_PY
+snap=$work/snap
+rounds "$snap" "-N -w 20 -r $(runs 100)" \
+  with_snapshot "env TARGPLUS=$work/snap32.sock $bin/picload $frame" - \
+  without "env TARGPLUS=$work/plain32.sock $bin/picload $frame" -
+round_row "picload onto a 32-bit board with --snapshot vs without" "$snap" with_snapshot without 0.83
+(cd "$work/seq100" && rounds "$snap.play" "-w 1 -r $(runs 8)" \
+  with_snapshot "TARGPLUS=$work/snap32.sock $bin/playseq < $work/play.answers > /dev/null" - \
+  without "TARGPLUS=$work/plain32.sock $bin/playseq < $work/play.answers > /dev/null" -)
+round_row "PLAYSEQ 100 frames on a 32-bit board with --snapshot vs without" "$snap.play" with_snapshot without 0.83
 
 step "the monitor: PLAYSEQ on a board with a page listening"
 port=$(sed -n 's|.*monitor at http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/watched.log")
@@ -462,15 +514,19 @@ round_row "NAMESEQ 1000 frames vs a mv loop" "$rename" nameseq mv_loop 1.33
 round_row "UNPADSEQ 1000 frames vs a mv loop" "$rename" unpadseq mv_loop 20
 round_row "WIPESEQ 1000 frames vs a mv loop" "$rename" wipeseq mv_loop 20
 
-step "folder scale: cost per frame as the folder grows"
-# DUPESEQ, BUMPSEQ and DUMMY beside the cp loop and NAMESEQ beside the mv
-# loop, over 500, 2,000 and 6,000 frames in one folder; UNPADSEQ beside the
-# mv loop over 999 frames in folders of 1,000, 2,000 and 6,000 files. Every
-# tool must stay at most 0.75x its loop's time per frame, and its ratio to
-# the loop at the largest size within 1.1x of its ratio at the smallest
-# (the loops themselves grow a little with the folder and the data). The
-# sources are hard links to the generated frames, so only the copies are
-# new data; perl (always on Debian) makes the thousands of links and names.
+step "the file tools on first runs, beside mmv and rename"
+# per_frame BASE NAME FRAMES: NAME's time per frame in ms.
+per_frame() { awk -v s="$(gmedian "$1" "$2")" -v n="$3" 'BEGIN { printf "%.3f", s * 1000 / n }'; }
+# shellcheck source=bench/file_tools.sh
+. "$bench_dir/file_tools.sh"
+gnuplot -e "dat='$ft_dat'; out='$results/file_tools.png'" "$bench_dir/file_tools.gp"
+
+step "UNPADSEQ: cost per frame as the folder grows"
+# UNPADSEQ beside the mv loop over 999 frames in folders of 1,000, 2,000
+# and 6,000 files: at most 0.05x the loop's time per frame (it renames
+# without a process per frame), and its ratio to the loop at the largest
+# size within 1.1x of its ratio at the smallest. The frames are hard links
+# to the generated ones; perl (always on Debian) makes the links and names.
 scale_dir=$work/scale
 mkdir -p "$scale_dir"
 scale_dat=$results/folder_scale.dat
@@ -484,8 +540,6 @@ link_frames() {
                or die "link $i: $!\n";
            }' "$1" "$work/seq1000" "$2" "$3"
 }
-# per_frame BASE NAME FRAMES: NAME's time per frame in ms.
-per_frame() { awk -v s="$(gmedian "$1" "$2")" -v n="$3" 'BEGIN { printf "%.3f", s * 1000 / n }'; }
 # flat_row TOOL LOOP BASE_SMALL BASE_LARGE SIZE_SMALL SIZE_LARGE FRAMES_SMALL FRAMES_LARGE:
 # TOOL's ratio to LOOP at the smallest size over that at the largest; 1 is
 # flat, 0.91 the ratio grown by 1.1x.
@@ -498,63 +552,8 @@ flat_row() {
     "$(awk -v a="$t1" -v b="$l1" 'BEGIN { printf "%.3f", a / b }')" "tool/loop" \
     "$(awk -v a="$t1" -v b="$l1" -v c="$t2" -v d="$l2" 'BEGIN { printf "%.2f", (a / b) / (c / d) }')" 0.91
 }
-printf '%s\n' 'n=$1; i=1; while [ $i -le $n ]; do f=$(printf %04d $i); cp ABCD$f.TGA WXYZ$f.TGA; i=$((i + 1)); done' \
-  > "$work/scale_cp.sh"
-printf '%s\n' 'n=$1; i=1; while [ $i -le $n ]; do f=$(printf %04d $i); mv ABCD$f.TGA WXYZ$f.TGA; i=$((i + 1)); done' \
-  > "$work/scale_mv.sh"
 printf '%s\n' 'i=1; while [ $i -le 999 ]; do mv ABCD$(printf %04d $i).TGA ABCD$i.TGA; i=$((i + 1)); done' \
   > "$work/unpad_mv.sh"
-for n in 500 2000 6000; do
-  echo "   a folder of $n frames: making it and checking each tool once ($(elapsed))"
-  master=$scale_dir/frames$n
-  mkdir -p "$master"
-  link_frames "$master" 1 "$n"
-  ln "$work/seq1000/ABCD0001.TGA" "$master/BLACK.TGA"
-  printf 'ABCD\nWXYZ\n1\n%s\n' "$n" > "$work/dupe$n.answers"
-  printf 'ABCD\nWXYZ\n1\n%s\n1\n' "$n" > "$work/bump$n.answers"
-  printf 'WXYZ\n1\n%s\n' "$n" > "$work/dummy$n.answers"
-  # Each tool once, checked by what the folder holds afterwards.
-  for tool in dupeseq bumpseq dummyseq; do
-    answers=$work/${tool%seq}$n.answers
-    (cd "$master" && rm -f WXYZ*.TGA && "$bin/$tool" < "$answers" > /dev/null)
-    made=$(find "$master" -name 'WXYZ*.TGA' | wc -l)
-    [ "$made" -eq "$n" ] || { echo "run.sh: $tool made $made of $n frames" >&2; exit 1; }
-  done
-  (cd "$master" && rm -f WXYZ*.TGA)
-  names=$scale_dir/names$n
-  reset="rm -rf $names && mkdir $names && ln $master/ABCD*.TGA $names/"
-  sh -c "$reset" && (cd "$names" && "$bin/nameseq" < "$work/dupe$n.answers" > /dev/null)
-  [ "$(find "$names" -name 'WXYZ*.TGA' | wc -l)" -eq "$n" ] || { echo "run.sh: NAMESEQ did not rename $n frames" >&2; exit 1; }
-  base=$work/scale$n
-  # Fewer runs for the largest folder: every run of a copying tool there
-  # writes 5.5 GB.
-  if [ "$n" -ge 6000 ]; then r=$(runs 1); else r=$(runs 2); fi
-  (cd "$master" && rounds "$base" "-r $r" \
-    dupeseq "$bin/dupeseq < $work/dupe$n.answers > /dev/null" "rm -f WXYZ*.TGA; sync" \
-    bumpseq "$bin/bumpseq < $work/bump$n.answers > /dev/null" "rm -f WXYZ*.TGA; sync" \
-    dummyseq "$bin/dummyseq < $work/dummy$n.answers > /dev/null" "rm -f WXYZ*.TGA; sync" \
-    cp_loop "sh $work/scale_cp.sh $n" "rm -f WXYZ*.TGA; sync")
-  (cd "$master" && rm -f WXYZ*.TGA)
-  (cd "$scale_dir" && rounds "$base.rename" "-r $r" \
-    nameseq "cd $names && $bin/nameseq < $work/dupe$n.answers > /dev/null" "$reset" \
-    mv_loop "cd $names && sh $work/scale_mv.sh $n" "$reset")
-  for tool in dupeseq bumpseq dummyseq; do
-    ours=$(per_frame "$base" $tool "$n"); theirs=$(per_frame "$base" cp_loop "$n")
-    row "$tool ms per frame at $n frames vs the cp loop" "$ours" "$theirs" "ms/frame" "$(ratio "$theirs" "$ours")" 1.33
-    echo "$tool $n $ours" >> "$scale_dat"
-  done
-  ours=$(per_frame "$base.rename" nameseq "$n"); theirs=$(per_frame "$base.rename" mv_loop "$n")
-  row "nameseq ms per frame at $n frames vs the mv loop" "$ours" "$theirs" "ms/frame" "$(ratio "$theirs" "$ours")" 1.33
-  echo "nameseq $n $ours" >> "$scale_dat"
-  echo "cp_loop $n $(per_frame "$base" cp_loop "$n")" >> "$scale_dat"
-  echo "mv_loop $n $(per_frame "$base.rename" mv_loop "$n")" >> "$scale_dat"
-  rm -rf "$names"
-done
-for tool in dupeseq bumpseq dummyseq; do
-  flat_row "$tool" cp_loop "$work/scale500" "$work/scale6000" 500 6000 500 6000
-done
-flat_row nameseq mv_loop "$work/scale500.rename" "$work/scale6000.rename" 500 6000 500 6000
-
 # UNPADSEQ: frames 1..999 among other files, up to 1,000, 2,000 and 6,000.
 printf 'ABCD\n1\n999\n' > "$work/unpad.answers"
 for n in 1000 2000 6000; do

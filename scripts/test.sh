@@ -21,7 +21,7 @@ for arg in "$@"; do
   case "$arg" in
     --no-sanitize) sanitize=0 ;;
     --verbose) verbose=1 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "test.sh: unknown option '$arg' (see 'scripts/test.sh --help')" >&2; exit 2 ;;
   esac
 done

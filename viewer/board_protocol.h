@@ -16,7 +16,7 @@
 //
 // Addresses (18, 20) are left 0: the transport carries the addressed bytes.
 // The sizes, offsets, codes and the mark are the board wire format's
-// (platform/board/board_wire.h), which the board reads them by.
+// (platform/board/link/board_wire.h), which the board reads them by.
 //
 // BoardState: 258 bytes, the driver's, received at the open and sent back
 // unchanged at the close. Word 0 is the width in pixels, word 8 (byte

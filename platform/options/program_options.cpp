@@ -49,7 +49,14 @@ std::string printable_argument(std::string_view text) {
     return out;
 }
 
-std::string quoted(std::string_view argument) { return "'" + printable_argument(argument) + "'"; }
+std::string quoted(std::string_view argument) {
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) of
+    // "'" + std::string.
+    std::string text(1, '\'');
+    text += printable_argument(argument);
+    text += '\'';
+    return text;
+}
 
 int print_version(const ProgramInfo& program) {
     const bool written = write_out(program.name) && write_out(" ") && write_out(SEQ_VERSION) && write_out("\n") &&

@@ -8,7 +8,8 @@ namespace seq {
 BoardScreen::BoardScreen(const BoardMode& mode)
     : mode_(mode),
       pixels_(static_cast<std::size_t>(mode.width) * static_cast<std::size_t>(mode.height) *
-              static_cast<std::size_t>(mode.write_pixel_bytes())) {
+              static_cast<std::size_t>(mode.write_pixel_bytes())),
+      row_versions_(static_cast<std::size_t>(mode.height), 0) {
     // An 8-bit board starts with a grey ramp, so grey pictures show without
     // a colour table of their own.
     for (std::size_t i = 0; i < 256; ++i)
@@ -27,7 +28,7 @@ void BoardScreen::put_row(int row, int x, std::span<const std::uint8_t> pixels) 
     std::lock_guard lock(mutex_);
     std::memcpy(pixels_.data() + offset, pixels.data() + first * bytes_per_pixel,
                 static_cast<std::size_t>((last - first) * bytes_per_pixel));
-    version_.fetch_add(1, std::memory_order_relaxed);
+    row_versions_[static_cast<std::size_t>(row)] = version_.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 bool BoardScreen::colours_are_grey_ramp() const {
@@ -42,7 +43,7 @@ void BoardScreen::load_colours(int first, std::span<const std::uint8_t> rgb) {
     const std::size_t entries = std::min<std::size_t>(rgb.size() / 3, 256 - static_cast<std::size_t>(first));
     std::lock_guard lock(mutex_);
     std::memcpy(colours_.data() + 3 * static_cast<std::size_t>(first), rgb.data(), entries * 3);
-    version_.fetch_add(1, std::memory_order_relaxed);
+    colours_version_ = version_.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void BoardScreen::copy_to(ScreenPicture& picture) const {
@@ -50,6 +51,28 @@ void BoardScreen::copy_to(ScreenPicture& picture) const {
     std::lock_guard lock(mutex_);
     picture.pixels.assign(pixels_.begin(), pixels_.end());
     picture.colours = colours_;
+}
+
+void BoardScreen::copy_changes_to(ScreenPicture& picture, ScreenCopyVersions& copied) const {
+    std::lock_guard lock(mutex_);
+    if (copied.rows.size() != row_versions_.size() || picture.pixels.size() != pixels_.size()) {
+        picture.mode = mode_;
+        picture.pixels.assign(pixels_.begin(), pixels_.end());
+        picture.colours = colours_;
+        copied.rows = row_versions_;
+        copied.colours = colours_version_;
+        return;
+    }
+    const std::size_t row_bytes = static_cast<std::size_t>(mode_.width) * static_cast<std::size_t>(mode_.write_pixel_bytes());
+    for (std::size_t row = 0; row < row_versions_.size(); ++row) {
+        if (copied.rows[row] == row_versions_[row]) continue;
+        std::memcpy(picture.pixels.data() + row * row_bytes, pixels_.data() + row * row_bytes, row_bytes);
+        copied.rows[row] = row_versions_[row];
+    }
+    if (copied.colours != colours_version_) {
+        picture.colours = colours_;
+        copied.colours = colours_version_;
+    }
 }
 
 namespace {

@@ -39,6 +39,13 @@ struct ScreenPicture {
     std::array<std::uint8_t, colour_table_bytes> colours{};
 };
 
+// What a copy of the screen holds: the version of each row and of the
+// colour table when they were copied. Empty: nothing copied yet.
+struct ScreenCopyVersions {
+    std::vector<std::uint64_t> rows;
+    std::uint64_t colours = 0;
+};
+
 class BoardScreen {
 public:
     explicit BoardScreen(const BoardMode& mode);
@@ -55,6 +62,10 @@ public:
     bool colours_are_grey_ramp() const;
 
     void copy_to(ScreenPicture& picture) const;
+    // Brings `picture`, a copy made by this function, up to date: only the
+    // rows (and the colour table) changed since `copied` are copied. The
+    // rows copied are those whose version in `copied` changes.
+    void copy_changes_to(ScreenPicture& picture, ScreenCopyVersions& copied) const;
     // Grows with every change of what the screen shows.
     std::uint64_t version() const { return version_.load(std::memory_order_relaxed); }
 
@@ -64,6 +75,9 @@ private:
     std::vector<std::uint8_t> pixels_;
     std::array<std::uint8_t, colour_table_bytes> colours_{};
     std::atomic<std::uint64_t> version_{0};
+    // The version at the last change of each row and of the colour table.
+    std::vector<std::uint64_t> row_versions_;
+    std::uint64_t colours_version_ = 0;
 };
 
 // The picture as a person sees it: RGB, 3 bytes a pixel, the board's top

@@ -324,6 +324,8 @@ private:
         if (a.session.rows_drawn() != a.rows_seen) {
             a.rows_seen = a.session.rows_drawn();
             a.last_drawn = now;
+            // The snapshot renders these rows while the next ones arrive.
+            if (s_.snapshot != nullptr) s_.snapshot->drawn(*s_.screen);
         }
         return true;
     }

@@ -1,21 +1,43 @@
-// The screen as a PNG file whose pixels are stored, not compressed.
+// The screen as a PNG file whose pixels are stored, not compressed, kept up
+// to date row by row.
 //
-// Written straight from the board's pixels in one pass, into a buffer kept
-// from picture to picture: no deflate, no second copy, no fresh memory. The
-// file is about the size of the pixels (640 x 480: 923,699 bytes), which is
-// what buys the speed: the --snapshot picture is waited for at the viewer's
-// last call.
+// Stored pixels make a file about the size of the pixels (640 x 480:
+// 930 KB), written in the time of a copy whatever the picture holds, where
+// the quickest deflate takes several milliseconds on a flat frame and tens
+// on a noisy render. Each row is a chunk of its own, checksum included, so
+// that a row is rendered once when it changes, while the next rows are
+// still arriving, and the file is whole again as soon as the last one is.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/board/server/board_screen.h"
 
 namespace seq {
 
-// The picture as an RGB PNG, top row first, in `png` (its old contents
-// replaced, its capacity kept).
-void encode_stored_png(const ScreenPicture& picture, std::vector<std::uint8_t>& png);
+class StoredPng {
+public:
+    // Renders the rows of `picture` whose version in `versions` is not the
+    // one rendered last: all of them after a change of mode, and on an
+    // 8-bit screen after a change of the colour table.
+    void update(const ScreenPicture& picture, const ScreenCopyVersions& versions);
+    // The whole file as of the last update, its closing checksum taken.
+    // Valid until the next update.
+    std::span<const std::uint8_t> file();
+
+private:
+    void lay_out(const BoardMode& mode);
+    std::uint8_t* row_chunk(std::size_t top_row);
+
+    std::vector<std::uint8_t> png_;
+    BoardMode mode_{0, 0, 0};
+    std::size_t row_bytes_ = 0;     // a row's filter byte and pixels
+    std::size_t rows_at_ = 0;       // where the first row's chunk begins
+    std::vector<std::uint64_t> rendered_;  // each board row's version, as rendered
+    std::uint64_t rendered_colours_ = 0;
+    bool rendered_any_ = false;
+};
 
 }  // namespace seq

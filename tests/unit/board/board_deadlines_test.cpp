@@ -245,10 +245,17 @@ TEST(BoardQueue, ClientsBeyondTheQueueAreRefusedAtOnceAndTheQueueIsServed) {
         << turned_away.output;
     EXPECT_EQ(board.log_count("refusing clients: 256 are waiting already"), 1) << board.log();
 
-    // With the queue gone, the next viewer is served.
+    // With the queue gone, the next viewer is served: as soon as the board
+    // has seen the waiting clients hang up, which on a busy machine may
+    // come after a first viewer was turned away once more.
     clients.clear();
     holder.reset();
-    const PipedRun served = show_file(dir.path(), board.socket_path(), "PICT.TGA");
+    PipedRun served = show_file(dir.path(), board.socket_path(), "PICT.TGA");
+    for (const auto until = std::chrono::steady_clock::now() + 10s;
+         served.exit_code != 0 && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(50ms);
+        served = show_file(dir.path(), board.socket_path(), "PICT.TGA");
+    }
     EXPECT_EQ(served.exit_code, 0) << served.output << board.log();
 }
 

@@ -710,6 +710,41 @@ TEST(SnapshotWriter, ANewPictureNeverWritesIntoTheFileAReaderHolds) {
     EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"board.png", "elsewhere.txt"}));
 }
 
+// Rows are rendered ahead while a client draws; the picture is still the
+// screen as it was taken: the rows drawn since the last hint are in it, and
+// what the next client draws before the file is written is not.
+TEST(SnapshotWriter, ThePictureIsTheScreenAtTheTakeWhateverWasRenderedAhead) {
+    TempDir dir;
+    const fs::path path = dir / "board.png";
+    BoardScreen screen({width, height, 32});
+    SnapshotWriter writer(path.string());
+    const auto paint_rows = [&](int from, int to, Rgb colour) {
+        std::vector<std::uint8_t> row;
+        for (int x = 0; x < width; ++x) row.insert(row.end(), {colour.b, colour.g, colour.r, 0});
+        for (int y = from; y < to; ++y) screen.put_row(y, 0, row);
+    };
+    constexpr Rgb next_client{1, 2, 3};
+    for (int round = 0; round < 3; ++round) {
+        paint_rows(0, height, first_colour);
+        writer.drawn(screen);
+        ASSERT_TRUE(writer.wait_idle(10s));
+        paint_rows(height / 2, height, picture_colour);
+        writer.drawn(screen);
+        paint_rows(0, 1, picture_colour);  // after the last hint
+        writer.take(screen);
+        paint_rows(0, height, next_client);
+        writer.drawn(screen);
+        ASSERT_TRUE(writer.wait_idle(10s));
+        const auto picture = read_png(path);
+        ASSERT_TRUE(picture.has_value());
+        int wrong = 0;
+        for (int row = 0; row < height; ++row)
+            for (int col = 0; col < width; ++col)
+                if (picture->board(col, row) != (row == 0 || row >= height / 2 ? picture_colour : first_colour)) ++wrong;
+        EXPECT_EQ(wrong, 0) << "round " << round << ": " << describe(*picture);
+    }
+}
+
 // `picload X && cp board.png shot.png` must not copy an older frame: by
 // the time the viewer has ended, a snapshot that could not be written has
 // taken the older picture away.
