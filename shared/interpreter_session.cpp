@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/dosfs/dosfs.h"
+
 extern char** environ;
 
 namespace seq {
@@ -20,7 +22,7 @@ CommandRun InterpreterSession::run(Console& console, std::string_view command_li
     if (!path_) {
         const std::string own = default_interpreter();
         path_ = find_interpreter(environ, own);
-        resident_ = !per_line_asked() && same_file(*path_, own);
+        resident_ = !per_line_asked() && !own.empty() && dosfs::same_file(*path_, own);
     }
     if (!resident_) return run_command_line(console, command_line, cursor);
     if (const DosError refused = check_command_line(command_line); failed(refused))

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/dosfs/dosfs.h"
+#include "platform/dosfs/followed_folders.h"
 #include "platform/sys/files.h"
 
 namespace seq::dosfs::detail {
@@ -134,6 +135,9 @@ std::optional<std::string> first_twin(const std::string& directory, std::string_
     if (!dir) return std::nullopt;
     const TwinSearch search = choose_search(dir.get(), name);
     if (search == TwinSearch::none_needed) return std::nullopt;
+    if (FollowedFolders* followed = FollowedFolders::current())
+        if (const auto twins = followed->twins(directory, name))
+            return twins->empty() ? std::nullopt : std::optional<std::string>(join_path(directory, twins->front()));
     std::optional<std::string> best;
     for_each_twin(dir.get(), search, name, [&](std::string_view candidate) {
         if (!best || candidate < std::string_view(*best)) best = std::string(candidate);

@@ -37,13 +37,6 @@ std::span<const std::byte> bytes_of(std::string_view text) {
 
 }  // namespace
 
-bool same_file(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) return false;
-    const auto first = sys::stat(a);
-    const auto second = sys::stat(b);
-    return first && second && first->st_dev == second->st_dev && first->st_ino == second->st_ino;
-}
-
 ResidentProgram::~ResidentProgram() { stop(); }
 
 void ResidentProgram::stop() {

@@ -57,8 +57,4 @@ private:
     pid_t child_ = -1;
 };
 
-// Whether two paths name the same file (links, "./" and case spellings
-// alike): the same device and inode.
-bool same_file(const std::string& a, const std::string& b);
-
 }  // namespace seq

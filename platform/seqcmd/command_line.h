@@ -11,6 +11,8 @@ namespace seq::seqcmd {
 // The line's exit status, as seqcmd /C LINE ends with it. A program is
 // started in seqcmd's place (`in_place`) or, for a resident seqcmd that
 // must live on for the next line, as its child (`as_child`).
-int run_line(const std::string& line, ProgramStart start);
+// `in_process`: a program run in the interpreter's own process (only
+// `as_child`).
+int run_line(const std::string& line, ProgramStart start, const InProcessProgram* in_process = nullptr);
 
 }  // namespace seq::seqcmd

@@ -26,6 +26,18 @@ int rename_command(const Words& args);
 // exit code (128 + signal when a signal ended it) is the result all the
 // same.
 enum class ProgramStart { in_place, as_child };
-int program_command(const Words& words, ProgramStart start = ProgramStart::in_place);
+
+// A program whose code the interpreter holds itself: a line that finds the
+// file at `path` (the same file, by identity) is carried out by `run` in
+// the interpreter's process, with the program's own output and exit
+// status, unless `left_to_a_start` says a start of it answers that line.
+struct InProcessProgram {
+    std::string path;
+    int (*run)(const Words& argv);
+    bool (*left_to_a_start)(const Words& argv);
+};
+
+int program_command(const Words& words, ProgramStart start = ProgramStart::in_place,
+                    const InProcessProgram* in_process = nullptr);
 
 }  // namespace seq::seqcmd

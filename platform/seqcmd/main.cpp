@@ -30,6 +30,7 @@
 #include "platform/seqcmd/command_words.h"
 #include "platform/seqcmd/commands.h"
 #include "platform/seqcmd/console_io.h"
+#include "platform/seqcmd/in_process_viewer.h"
 #include "platform/options/program_options.h"
 #include "platform/process/process_start.h"
 #include "platform/process/resident_program.h"
@@ -142,7 +143,8 @@ int main(int argc, char** argv) {
     if (same_word(argv[1], seq::resident_switch)) {
         int fd = -1;
         if (argc != 3 || !parse_descriptor(argv[2], fd)) return seq::refuse_argument(argv[argc > 2 ? 2 : 1], program);
-        const int status = serve_lines(fd);
+        const auto viewer = viewer_in_process();
+        const int status = serve_lines(fd, viewer ? &*viewer : nullptr);
         if (status == seq::usage_exit_code)
             complain("seqcmd: /R wants the descriptor of a tool's channel (see 'seqcmd --help')");
         return status;

@@ -87,7 +87,7 @@ int start_as_child(const Words& argv) {
 
 }  // namespace
 
-int program_command(const Words& words, ProgramStart start) {
+int program_command(const Words& words, ProgramStart start, const InProcessProgram* in_process) {
     const std::string& name = words.front();
     const auto program = has_directory(name) ? find_named_path(name) : find_program(name);
     if (!program) {
@@ -96,7 +96,11 @@ int program_command(const Words& words, ProgramStart start) {
     }
     Words argv = words;
     argv.front() = *program;
-    if (start == ProgramStart::as_child) return start_as_child(argv);
+    if (start == ProgramStart::as_child) {
+        if (in_process && !in_process->left_to_a_start(argv) && dosfs::same_file(*program, in_process->path))
+            return in_process->run(argv);
+        return start_as_child(argv);
+    }
     if (replace_process(argv) == SpawnResult::Outcome::no_memory)
         complain("Insufficient memory");
     else

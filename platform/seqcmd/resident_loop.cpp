@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "platform/dosfs/followed_folders.h"
 #include "platform/process/resident_program.h"
 #include "platform/seqcmd/command_line.h"
 #include "platform/sys/channel.h"
@@ -27,7 +28,7 @@ sigset_t ending_signals() {
 
 }  // namespace
 
-int serve_lines(int fd) {
+int serve_lines(int fd, const InProcessProgram* in_process) {
     const auto st = sys::fstat(fd);
     if (!st || !S_ISSOCK(st->st_mode)) return 2;
     // The programs it starts (PICLOAD) have no business with the channel.
@@ -35,6 +36,9 @@ int serve_lines(int fd) {
     const auto line_mask = sys::block_signals(ending_signals());
     if (!line_mask) return 2;
 
+    // The one thing a line leaves for the next: what the folders hold,
+    // kept current, never a guess.
+    const dosfs::FollowedFolders folders;
     std::byte message[largest_message];
     for (;;) {
         const auto got = sys::receive_some(fd, message);
@@ -44,7 +48,7 @@ int serve_lines(int fd) {
         const std::string line(text + 1, *got - 1);
 
         (void)sys::set_signal_mask(*line_mask);
-        const int status = run_line(line, ProgramStart::as_child);
+        const int status = run_line(line, ProgramStart::as_child, in_process);
         (void)sys::block_signals(ending_signals());
 
         const std::string reply = std::to_string(status);

@@ -7,13 +7,18 @@
 // end the interpreter it still needs; during a line they act as in a fresh
 // seqcmd, and one that ends it ends the line with that signal, which the
 // tool then reads from its wait. The channel closed (the tool done, or
-// gone) ends seqcmd.
+// gone) ends seqcmd. Nothing is carried from one line to the next but the
+// views of the folders looked in (dosfs::FollowedFolders), which change
+// notices keep current.
 #pragma once
+
+#include "platform/seqcmd/commands.h"
 
 namespace seq::seqcmd {
 
 // The exit status of the resident seqcmd: 0 when the tool closed the
-// channel, 2 when `fd` is no channel.
-int serve_lines(int fd);
+// channel, 2 when `fd` is no channel. A line's program that is
+// `in_process` runs in seqcmd's own process.
+int serve_lines(int fd, const InProcessProgram* in_process = nullptr);
 
 }  // namespace seq::seqcmd

@@ -31,6 +31,9 @@ ALLOWED = {
     "platform/console": {"platform/console", "platform/sys"},
     "platform/process": {"platform/process", "platform/sys"},
     "platform/seqcmd": {"platform/seqcmd", "platform/dosfs", "platform/process", "platform/options", "platform/sys"},
+    # The seqcmd program (not its library of commands) runs PICLOAD lines
+    # of a tool run with the viewer's own code.
+    "platform/seqcmd/in_process_viewer.cpp": {"platform/seqcmd", "platform/process", "platform/board/link", "viewer"},
     "platform/board/link": {"platform/board/link", "platform/sys"},
     "platform/board/server": {"platform/board/server", "platform/board/link", "platform/sys"},
     "platform/board/monitor": {"platform/board/monitor", "platform/board/server", "platform/board/link", "platform/sys"},

@@ -736,8 +736,13 @@ TEST(MonitorHttp, OnlyWholePicturesAreShown) {
         std::set<int> pushed_frames, asked_frames;
         EXPECT_EQ(tally(pushed, pushed_frames), 0) << "of " << pushed.size() << " pushed pictures";
         EXPECT_EQ(tally(asked, asked_frames), 0) << "of " << asked.size() << " pictures asked for";
-        // The reader saw the run: at 25 a second every frame is pushed.
-        EXPECT_GE(pushed_frames.size(), std::string(fps) == "25" ? 110u : 5u);
+        // The reader saw the run: at 25 a second every frame is pushed; as
+        // fast as the player draws (120 frames in a tenth of a second, with
+        // the interpreter resident for the run) it may see only a few, the
+        // last among them.
+        if (std::string(fps) == "25") {
+            EXPECT_GE(pushed_frames.size(), 110u);
+        }
         EXPECT_TRUE(pushed_frames.count(count - 1) == 1) << "the last frame was not pushed";
         EXPECT_FALSE(asked_frames.empty());
     }

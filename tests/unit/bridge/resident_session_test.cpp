@@ -11,6 +11,7 @@
 
 #include "tests/support/launch_options.h"
 #include "tests/support/piped_run.h"
+#include "tests/support/targplus_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 void make_program(const fs::path& path, const std::string& script) {
     write_file(path, "#!/bin/sh\n" + script);
@@ -139,6 +141,66 @@ TEST_F(ResidentSessionTest, AProgramsStatusIsTheLines) {
     EXPECT_THAT(r.output, HasSubstr("line 2: 143 failed"));
     EXPECT_THAT(r.output, HasSubstr("Bad command or file name"));
     EXPECT_THAT(r.output, HasSubstr("line 3: 1 failed"));
+}
+
+// The resident interpreter keeps its view of the folder current: a name
+// that another program makes under another case between two lines is a
+// twin the next COPY keeps (no second spelling made beside it), and once
+// another program has removed it the next COPY makes the file.
+TEST_F(ResidentSessionTest, AnotherProgramsChangeBetweenLinesIsSeen) {
+    make_program(tools / "maker", "echo twin > w2.tga\n");
+    make_program(tools / "remover", "rm w2.tga\n");
+    write_file(dir / "A.TGA", "a");
+    const PipedRun r = run({"COPY A.TGA W1.TGA", "MAKER", "COPY A.TGA W2.TGA", "REMOVER", "COPY A.TGA W2.TGA"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("line 1: 0 done"));
+    EXPECT_THAT(r.output, HasSubstr("line 3: 3 kept"));
+    EXPECT_THAT(r.output, HasSubstr("line 5: 0 done"));
+    EXPECT_EQ(read_file(dir / "W2.TGA"), "a");
+    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"A.TGA", "W1.TGA", "W2.TGA"}));
+}
+
+// A 2 x 2 true-colour Targa picture of one colour, at the board's lower
+// left corner.
+std::string plain_picture(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    std::string tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+    for (int i = 0; i < 4; ++i) tga += {static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red)};
+    return tga;
+}
+
+// PICLOAD lines of a resident interpreter run our own viewer's code in its
+// process when the picload found is the one beside seqcmd (here a stand-in
+// that would only log its start): the picture shown, the viewer's message,
+// reason line and status as picload gives them, and every descriptor the
+// viewer opened closed again after each picture. Under the sanitizers the
+// interpreter's end would report memory it kept.
+TEST_F(ResidentSessionTest, OurOwnViewerRunsInTheInterpretersProcess) {
+    make_program(installed / "picload", "echo started >> started.log\n");
+    make_program(tools / "fds", "ls /proc/$PPID/fd | wc -l >> fds.log\n");
+    write_file(dir / "RED.TGA", plain_picture(255, 0, 0));
+    write_file(dir / "BLUE.TGA", plain_picture(0, 0, 255));
+    BoardServer board(dir.path());
+    ASSERT_TRUE(board.ready());
+    // Counted once a picture and a missing one have been looked for: the
+    // views of the folders looked in are the interpreter's own, and stay.
+    const PipedRun r = run({"PICLOAD RED", "PICLOAD MISSING", "FDS", "PICLOAD BLUE", "PICLOAD MISSING", "FDS"},
+                           {{"TARGPLUS", board.socket_path().string()}});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("line 1: 0 done"));
+    EXPECT_THAT(r.output, HasSubstr("Error Reading File\n"));
+    EXPECT_THAT(r.output, HasSubstr("picload: MISSING.tga: "));
+    EXPECT_THAT(r.output, HasSubstr("line 2: 1 failed"));
+    EXPECT_THAT(r.output, HasSubstr("line 4: 0 done"));
+    EXPECT_THAT(r.output, Not(HasSubstr("LeakSanitizer")));
+    EXPECT_FALSE(fs::exists(dir / "started.log"));
+    std::istringstream counts(read_file(dir / "fds.log"));
+    std::string before, after;
+    counts >> before >> after;
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(before, after) << r.output;
+    const auto shown = board.final_snapshot();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->at(0, shown->height - 1), (Rgb{0, 0, 255}));
 }
 
 }  // namespace
