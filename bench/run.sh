@@ -334,7 +334,7 @@ round_row "seqcmd start-up vs /bin/true" "$startup" seqcmd_usage bin_true -
 # statically against each C library.
 gcc -O2 -static "$bench_dir/do_nothing.c" -o "$work/do_nothing_glibc"
 musl-gcc -O2 -static "$bench_dir/do_nothing.c" -o "$work/do_nothing_musl"
-rounds "$startup.libc" "-N -w 20 -r $(runs 300)" \
+rounds "$startup.libc" "-N -i -w 20 -r $(runs 300)" \
   musl "$work/do_nothing_musl" - \
   glibc "$work/do_nothing_glibc" - \
   seqcmd_usage "$bin/seqcmd" -
@@ -654,8 +654,12 @@ awk -F, 'NR == 1 { printf "%-54s %10s %10s %-10s %8s %7s  %s\n", "measure", "our
          { printf "%-54s %10s %10s %-10s %8s %7s  %s\n", $1, $2, $3, $4, ($5 == "-" ? "-" : $5 "x"), ($6 == "-" ? "-" : ">= " $6), $7 }' "$csv"
 
 gnuplot -e "csv='$csv'; out='$results/ratios.png'" "$bench_dir/ratios.gp"
+# The same table in Markdown, as the README shows it.
+awk -F, 'NR == 1 { print "| measure | ours | theirs | unit | ratio | target | verdict |"; print "|---|---:|---:|---|---:|---:|---|"; next }
+         { printf "| %s | %s | %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, ($5 == "-" ? "-" : $5 "x"), ($6 == "-" ? "-" : ">= " $6), $7 }' \
+  "$csv" > "$results/results.md"
 echo
-echo "table:  $csv"
+echo "table:  $csv (and results.md)"
 echo "plot:   $results/ratios.png"
 echo "files:  $results/file_tools.png"
 echo "scale:  $results/folder_scale.png"
