@@ -153,7 +153,7 @@ for kind in 2kb full; do
       mmv_move "cd $ft/run && $mmv_move_cmd" "$(fresh "$copy")" \
       perl_rename "cd $ft/run && $rename_cmd" "$(fresh "$copy")"
     [ -z "$one_round" ] || cp "$base.1.csv" "$base.2.csv"
-    label="$n frames, $kind, first run"
+    label="$n frames of $kind (first run)"
     round_row "DUPESEQ $label vs mmv -c" "$base" dupeseq mmv_copy 0.67
     round_row "BUMPSEQ $label vs mmv -c" "$base" bumpseq mmv_copy 0.67
     round_row "DUMMYSEQ $((n / 2)) gaps of $label vs mmv -c" "$base" dummyseq mmv_copy_gaps 0.67
@@ -183,7 +183,7 @@ for kind in 2kb full; do
   for what in dupeseq bumpseq dummyseq nameseq; do
     small=$(awk -v k="$kind" -v w="$what" -v n="$smallest" '$1 == k && $2 == w && $3 == n { print $4 }' "$ft_dat")
     large=$(awk -v k="$kind" -v w="$what" -v n="$largest" '$1 == k && $2 == w && $3 == n { print $4 }' "$ft_dat")
-    row "${what^^} flatness, $kind: ms per frame at $largest frames vs at $smallest" "$large" "$small" "ms/frame" \
+    row "${what^^} flatness ($kind): ms per frame at $largest frames vs at $smallest" "$large" "$small" "ms/frame" \
       "$(ratio "$small" "$large")" 0.91
   done
 done

@@ -89,6 +89,8 @@ echo "measure,ours,theirs,unit,ratio,target,verdict" > "$csv"
 # row MEASURE OURS THEIRS UNIT RATIO TARGET: one line of the table. TARGET
 # is the least ratio wanted, or "-" where there is none.
 row() {
+  # A comma would split the measure's name into two fields of the CSV.
+  set -- "${1//,/;}" "${@:2}"
   local verdict=-
   if [ "$6" != - ]; then
     verdict=$(awk -v r="$5" -v t="$6" 'BEGIN { print (r >= t ? "met" : "NOT met") }')
@@ -375,7 +377,7 @@ for frames in 100 1000; do
     playseq "$bin/playseq < $answers > /dev/null" - \
     ffmpeg_bgra "ffmpeg -nostdin -v error -start_number $first -i ABCD%04d.TGA -f rawvideo -pix_fmt bgra -y /dev/null" - \
     ffmpeg_null "ffmpeg -nostdin -v error -start_number $first -i ABCD%04d.TGA -f null -" -)
-  fps_row "PLAYSEQ $frames frames vs ffmpeg to BGRA, one process (frames/s)" "$play" playseq ffmpeg_bgra "$frames" "$target"
+  fps_row "PLAYSEQ $frames frames vs ffmpeg to BGRA in one process (frames/s)" "$play" playseq ffmpeg_bgra "$frames" "$target"
   fps_row "PLAYSEQ $frames frames vs ffmpeg decoding alone (-f null)" "$play" playseq ffmpeg_null "$frames" "$target"
 done
 
