@@ -13,10 +13,14 @@
 #   build-bench/bench-results/results.csv
 #   build-bench/bench-results/viewer_bench.csv
 #   build-bench/bench-results/ratios.png
-#   build-bench/bench-results/folder_scale.png (ms per frame against folder size)
+#   build-bench/bench-results/file_tools.png (the file tools' ms per frame
+#     on first runs against the number of frames, beside mmv and rename)
+#   build-bench/bench-results/folder_scale.png (UNPADSEQ's ms per frame
+#     against folder size)
 #
 # --runs-scale N multiplies the number of timed runs (default 1), for a
-# quieter result on a busy machine.
+# quieter result on a busy machine. BENCH_JOBS=N builds with N compilers
+# (default: all processors).
 #
 # It shows each step and each measurement as it starts, with the time taken
 # so far, and ends with the count of targets not met. Its exit status stays
@@ -34,7 +38,7 @@ scale=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs-scale) scale=${2:?--runs-scale needs a number}; shift 2 ;;
-    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,28p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
@@ -50,15 +54,17 @@ step() { echo "== $1 ($(elapsed))"; }
 
 # ImageMagick by its own path: an earlier convert on PATH may be something else.
 imagemagick=/usr/bin/convert
-for tool in hyperfine ffmpeg gnuplot /usr/bin/time "$imagemagick"; do
+for tool in hyperfine ffmpeg gnuplot /usr/bin/time "$imagemagick" mmv rename musl-gcc; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing" >&2; exit 1; }
 done
 
+# BENCH_JOBS: how many compilers at once (all processors unless told).
+jobs=${BENCH_JOBS:-$(nproc)}
 step "building $build (Release)"
 # The compiler's lines go to a log, shown when the build fails.
 mkdir -p "$build"
 if ! { cmake -S "$root" -B "$build" -DSEQ_BENCH=ON -DSEQ_TESTS=OFF -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$build" -j "$(nproc)"; } >"$build/bench-build.log" 2>&1; then
+       cmake --build "$build" -j "$jobs"; } >"$build/bench-build.log" 2>&1; then
   tail -n 40 "$build/bench-build.log" >&2
   echo "run.sh: the build failed (log: $build/bench-build.log)" >&2
   exit 1
@@ -265,7 +271,7 @@ sed -i 's/if (l\.grey_ramp)$/if (false)/' "$before/src/viewer/load_picture.cpp"
 grep -q 'if (false)$' "$before/src/viewer/load_picture.cpp" ||
   { echo "run.sh: cannot build the viewer without the grey ramp" >&2; exit 1; }
 if ! { cmake -S "$before/src" -B "$before/build" -DSEQ_TESTS=OFF -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$before/build" -j "$(nproc)" --target picload; } >"$before/build.log" 2>&1; then
+       cmake --build "$before/build" -j "$jobs" --target picload; } >"$before/build.log" 2>&1; then
   tail -n 40 "$before/build.log" >&2
   echo "run.sh: the viewer without the grey ramp did not build (log: $before/build.log)" >&2
   exit 1
@@ -318,6 +324,22 @@ rounds "$startup" "-N -i -w 20 -r $(runs 150)" \
   bin_true /bin/true -
 round_row "picload start-up without a picture vs /bin/true" "$startup" picload_no_file bin_true -
 round_row "seqcmd start-up vs /bin/true" "$startup" seqcmd_usage bin_true -
+
+# The programs still started once per frame (seqcmd under another
+# interpreter, picload outside the resident one) are C++, linked statically
+# against glibc. Debian's musl (musl-tools) has no C++ library, and its
+# libstdc++ is built against glibc (it needs __libc_single_threaded,
+# _dl_find_object, arc4random...), so they cannot be linked against musl
+# here. What it would give: the same do-nothing C program linked
+# statically against each C library.
+gcc -O2 -static "$bench_dir/do_nothing.c" -o "$work/do_nothing_glibc"
+musl-gcc -O2 -static "$bench_dir/do_nothing.c" -o "$work/do_nothing_musl"
+rounds "$startup.libc" "-N -w 20 -r $(runs 300)" \
+  musl "$work/do_nothing_musl" - \
+  glibc "$work/do_nothing_glibc" - \
+  seqcmd_usage "$bin/seqcmd" -
+round_row "do-nothing static program: musl vs glibc (start-up)" "$startup.libc" musl glibc -
+round_row "seqcmd start-up vs a do-nothing static glibc program" "$startup.libc" seqcmd_usage glibc -
 
 step "PLAYSEQ, 100 frames"
 printf 'ABCD\n1\n100\n1\n' > "$work/play.answers"
@@ -643,6 +665,7 @@ gnuplot -e "csv='$csv'; out='$results/ratios.png'" "$bench_dir/ratios.gp"
 echo
 echo "table:  $csv"
 echo "plot:   $results/ratios.png"
+echo "files:  $results/file_tools.png"
 echo "scale:  $results/folder_scale.png"
 echo "in process, all benchmarks: see $results/viewer_bench.csv and bin/viewer_bench"
 echo

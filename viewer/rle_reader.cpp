@@ -124,6 +124,45 @@ std::uint8_t* RleReader::convert_raw(std::uint8_t* out, std::size_t pixels, Pixe
     return out;
 }
 
+// The common case, in a loop of its own with the cursor in a register:
+// packets that lie whole in this load (short of the end of the file's
+// data) and that end within what is asked. It stops at the first packet
+// that does not, which the general path then takes.
+std::uint8_t* RleReader::decode_whole_packets(std::uint8_t* out, std::size_t& count, PixelConversion convert,
+                                              std::size_t out_size) {
+    const std::uint8_t* data = buffer_.data();
+    const std::size_t limit = file_ended_ ? data_end_ : buffer_.size();
+    const std::size_t size = pixel_bytes_;
+    std::size_t at = cursor_;
+    std::array<std::uint8_t, largest_pixel> value{};
+    while (count > 0 && at < limit) {
+        const std::uint8_t header = data[at];
+        const std::size_t n = (header & 0x7Fu) + 1;
+        const bool run = (header & 0x80) != 0;
+        const std::size_t bytes = run ? size : n * size;
+        if (n > count || limit - at < 1 + bytes) break;
+        ++at;
+        if (run) {
+            if (convert) {
+                convert(data + at, value.data(), 1);
+                out = fill_run(out, value.data(), n, out_size);
+            } else {
+                out = fill_run(out, data + at, n, out_size);
+            }
+        } else if (convert) {
+            convert(data + at, out, n);
+            out += n * out_size;
+        } else {
+            std::memcpy(out, data + at, bytes);
+            out += bytes;
+        }
+        at += bytes;
+        count -= n;
+    }
+    cursor_ = at;
+    return out;
+}
+
 void RleReader::decode(std::uint8_t* out, std::size_t count, PixelConversion convert, std::size_t out_size) {
     if (!buffer_) return;
     std::array<std::uint8_t, largest_pixel> value{};
@@ -141,7 +180,11 @@ void RleReader::decode(std::uint8_t* out, std::size_t count, PixelConversion con
             fill_run(out, value.data(), count, out_size);
             return;
         }
-        if (packet_left_ == 0) start_packet();
+        if (packet_left_ == 0) {
+            out = decode_whole_packets(out, count, convert, out_size);
+            if (count == 0) return;
+            start_packet();
+        }
         std::size_t n = std::min(packet_left_, count);
         packet_left_ -= n;
         count -= n;

@@ -71,6 +71,8 @@ private:
     // Decodes into `out`, converting when `convert` is given, to pixels of
     // `out_size` bytes.
     void decode(std::uint8_t* out, std::size_t count, PixelConversion convert, std::size_t out_size);
+    std::uint8_t* decode_whole_packets(std::uint8_t* out, std::size_t& count, PixelConversion convert,
+                                       std::size_t out_size);
     std::uint8_t* copy_raw(std::uint8_t* out, std::size_t pixels);
     std::uint8_t* convert_raw(std::uint8_t* out, std::size_t pixels, PixelConversion convert,
                               std::size_t out_size);
