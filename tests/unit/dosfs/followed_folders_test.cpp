@@ -35,9 +35,8 @@ using FollowedFoldersTest = test::TempFolderTest;
 // What the check of one new frame name costs, the folder's view made.
 int looks_for_a_new_name(const std::string& folder, int frames, const std::string& at_folder) {
     for (int n = 1; n <= frames; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "/ABCD%04d.TGA", n);
-        std::FILE* f = std::fopen((at_folder + name).c_str(), "w");
+        const std::string number = std::to_string(10000 + n).substr(1);
+        std::FILE* f = std::fopen((at_folder + "/ABCD" + number + ".TGA").c_str(), "w");
         if (f) std::fclose(f);
     }
     EXPECT_FALSE(resolve_new(folder + "/WXYZ0001.TGA")->existing);  // the view is made
