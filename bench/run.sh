@@ -545,6 +545,14 @@ per_frame() { awk -v s="$(gmedian "$1" "$2")" -v n="$3" 'BEGIN { printf "%.3f", 
 . "$bench_dir/file_tools.sh"
 gnuplot -e "dat='$ft_dat'; out='$results/file_tools.png'" "$bench_dir/file_tools.gp"
 
+# --- resident interpreter (bench/resident.sh): each tool with seqcmd
+# resident for the run beside seqcmd started once per line.
+step "the resident interpreter against one per command line"
+# shellcheck source=bench/resident.sh
+. "$bench_dir/resident.sh"
+resident_rows
+# --- end of the resident interpreter's rows
+
 step "UNPADSEQ: cost per frame as the folder grows"
 # UNPADSEQ beside the mv loop over 999 frames in folders of 1,000, 2,000
 # and 6,000 files: at most 0.05x the loop's time per frame (it renames

@@ -6,7 +6,9 @@
 // kernel's change notices (FolderView), so that it costs the same in a
 // folder of 10 frames or of 9,999; a change that any program made before
 // the lookup shows in it. Where a view cannot answer (no notices to be
-// had, a limit reached, the folder gone) the lookup is made afresh.
+// had, a limit reached, the folder gone) or could miss a change (a network
+// file system, whose notices do not see other machines' changes) the
+// lookup is made afresh.
 //
 // At most one lives at a time; lookups outside its life are made afresh,
 // as in every other program.

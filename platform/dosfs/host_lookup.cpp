@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/dosfs/dosfs.h"
 #include "platform/dosfs/followed_folders.h"
@@ -74,6 +76,19 @@ bool folds_case_itself(int dir_fd, unsigned long type) {
     return flags && (*flags & casefold_flag) != 0;
 }
 
+// Local file systems, where the kernel's change notices report every change
+// to a folder. On a network file system (NFS, FUSE mounts, 9p, ...) they
+// miss what other machines change, so a view of such a folder could be
+// stale: its lookups are made afresh.
+bool notices_see_every_change(int dir_fd) {
+    constexpr unsigned long local[] = {ext4_magic, f2fs_magic, tmpfs_magic, 0x58465342 /* xfs */,
+                                       0x9123683e /* btrfs */, 0x794c7630 /* overlayfs */};
+    const auto fs = sys::fstatfs(dir_fd);
+    if (!fs) return false;
+    const auto type = static_cast<unsigned long>(fs->f_type);
+    return std::find(std::begin(local), std::end(local), type) != std::end(local);
+}
+
 TwinSearch choose_search(int dir_fd, std::string_view name) {
     const auto fs = sys::fstatfs(dir_fd);
     const unsigned long type = fs ? static_cast<unsigned long>(fs->f_type) : 0;
@@ -135,7 +150,7 @@ std::optional<std::string> first_twin(const std::string& directory, std::string_
     if (!dir) return std::nullopt;
     const TwinSearch search = choose_search(dir.get(), name);
     if (search == TwinSearch::none_needed) return std::nullopt;
-    if (FollowedFolders* followed = FollowedFolders::current())
+    if (FollowedFolders* followed = FollowedFolders::current(); followed && notices_see_every_change(dir.get()))
         if (const auto twins = followed->twins(directory, name))
             return twins->empty() ? std::nullopt : std::optional<std::string>(join_path(directory, twins->front()));
     std::optional<std::string> best;

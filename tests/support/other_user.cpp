@@ -53,21 +53,43 @@ public:
     Result<fs::path, std::string> place(std::string_view name) {
         if (!why_not_.empty()) return why_not_;
         for (const std::string_view needed : {name, std::string_view("seqcmd")}) {
-            const fs::path copy = folder_->path() / needed;
-            std::error_code ec;
-            if (fs::exists(copy, ec)) continue;
-            const fs::path from = built(needed);
-            // A hard link costs nothing where both are on one file system.
-            fs::create_hard_link(from, copy, ec);
-            if (ec) fs::copy_file(from, copy, ec);
-            if (ec) return "cannot copy " + from.string() + " to " + copy.string() + ": " + ec.message();
+            if (auto put = put_beside(built(needed), folder_->path() / needed); !put) return put.error();
         }
-        const fs::path path = folder_->path() / name;
+        return runnable(folder_->path() / name);
+    }
+
+    // A copy of `interpreter` in a folder of its own, with picload beside
+    // it, where the interpreter looks for its programs.
+    Result<fs::path, std::string> place_interpreter(const fs::path& interpreter) {
+        if (!why_not_.empty()) return why_not_;
+        const fs::path folder = folder_->path() / "other-interpreter";
+        std::error_code ec;
+        fs::create_directory(folder, ec);
+        if (ec || chmod(folder.c_str(), 0755) != 0) return "cannot make " + folder.string();
+        if (auto put = put_beside(interpreter, folder / "seqcmd"); !put) return put.error();
+        if (auto put = put_beside(built("picload"), folder / "picload"); !put) return put.error();
+        return runnable(folder / "seqcmd");
+    }
+
+private:
+    // A hard link costs nothing where both are on one file system; links
+    // are followed, so that the copy is the file itself.
+    static Result<void, std::string> put_beside(const fs::path& from, const fs::path& copy) {
+        std::error_code ec;
+        if (fs::exists(copy, ec)) return {};
+        const fs::path file = fs::canonical(from, ec);
+        if (ec) return "cannot find " + from.string() + ": " + ec.message();
+        fs::create_hard_link(file, copy, ec);
+        if (ec) fs::copy_file(file, copy, ec);
+        if (ec) return "cannot copy " + file.string() + " to " + copy.string() + ": " + ec.message();
+        return {};
+    }
+
+    static Result<fs::path, std::string> runnable(const fs::path& path) {
         if (!other_user_may(path, X_OK)) return "user " + std::to_string(other_uid) + " cannot run " + path.string();
         return path;
     }
 
-private:
     SharedPrograms() {
         if (geteuid() != 0) {
             why_not_ = "only root can run a program as another user";
@@ -90,6 +112,15 @@ private:
 
 Result<fs::path, std::string> program_for_other_user(std::string_view name) {
     return SharedPrograms::get().place(name);
+}
+
+Result<void, std::string> reachable_for_other_user(LaunchOptions& options) {
+    const char* other = std::getenv("SEQ_TEST_OTHER_INTERPRETER");
+    if (!other || !*other || options.env.contains("COMSPEC")) return {};
+    const auto placed = SharedPrograms::get().place_interpreter(other);
+    if (!placed) return placed.error();
+    options.env["COMSPEC"] = placed->string();
+    return {};
 }
 
 Result<void, std::string> other_user_can_enter(const fs::path& folder) {

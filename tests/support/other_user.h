@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/sys/result.h"
+#include "tests/support/launch_options.h"
 
 namespace seq::test {
 
@@ -28,6 +29,13 @@ inline constexpr gid_t other_gid = 65534;
 // such as as_user), where the other user can start it; seqcmd stands
 // beside it, as beside an installed tool. Or why there is no such place.
 Result<std::filesystem::path, std::string> program_for_other_user(std::string_view name);
+
+// The launch of a program as the other user, made to need nothing the
+// other user cannot reach: where the run names another interpreter for the
+// tools (SEQ_TEST_OTHER_INTERPRETER, the per-line runs) and the launch
+// names none, a copy of it (with picload beside it) that the other user
+// can start. Or why there is none.
+Result<void, std::string> reachable_for_other_user(LaunchOptions& options);
 
 // Whether the other user can enter `folder` (every folder on the way
 // searchable): asked as that user. Nothing when it can, else why not.

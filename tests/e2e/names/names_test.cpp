@@ -119,6 +119,10 @@ protected:
                 ADD_FAILURE() << placed.error();
                 return {};
             }
+            if (const auto reachable = reachable_for_other_user(options); !reachable) {
+                ADD_FAILURE() << reachable.error();
+                return {};
+            }
             options.args = {std::to_string(other_uid), std::to_string(other_gid), placed->string()};
             path = *program_for_other_user("as_user");
         }
