@@ -79,14 +79,6 @@ std::optional<FrameForecast::Leave> copycmd_leave() {
     return leave;
 }
 
-// A name as the interpreter and the viewer take it, read as every program
-// here reads a typed name; nothing for another drive.
-std::optional<std::string> host_form(std::string_view typed) {
-    const auto read = dosfs::read_typed_name(typed);
-    if (!read) return std::nullopt;
-    return read->host_path();
-}
-
 bool has_wildcard(std::string_view name) { return name.find_first_of("?*") != std::string_view::npos; }
 
 std::string key_of(std::string_view host_path) {
@@ -170,8 +162,8 @@ Forecast FrameForecast::foresee_copy(const std::vector<std::string>& words) {
     if (names.size() != 2) return fails("not one source and one target");
     const Leave leave = line_leave ? *line_leave : copycmd_leave_.value_or(Leave::ask);
 
-    const auto source_path = host_form(names[0]);
-    const auto target_path = host_form(names[1]);
+    const auto source_path = dosfs::typed_host_path(names[0]);
+    const auto target_path = dosfs::typed_host_path(names[1]);
     if (!source_path || !target_path) return fails("no such drive");
     if (has_wildcard(names[1])) return fails("name refused: a target with a wildcard");
     // A source with wildcards is the one ordinary file they match.
@@ -222,8 +214,8 @@ Forecast FrameForecast::foresee_copy(const std::vector<std::string>& words) {
 
 Forecast FrameForecast::foresee_ren(const std::vector<std::string>& words) {
     if (words.size() != 2) return fails("not one old and one new name");
-    const auto old_path = host_form(words[0]);
-    const auto new_path = host_form(words[1]);
+    const auto old_path = dosfs::typed_host_path(words[0]);
+    const auto new_path = dosfs::typed_host_path(words[1]);
     if (!old_path || !new_path) return fails("no such drive");
     if (has_wildcard(words[1])) return fails("name refused: a new name with a wildcard");
     const auto new_split = dosfs::split_last(*new_path);

@@ -1,36 +1,15 @@
 #include "shared/stop_report.h"
 
-#include <cstdio>
-
+#include "platform/options/program_options.h"
 #include "shared/errors.h"
 
 namespace seq {
-
-namespace {
-
-std::string printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7f) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 std::string stop_report_line(std::string_view program, std::string_view subject, DosError error) {
     std::string line(program);
     line += ": ";
     if (!subject.empty()) {
-        line += printable(subject);
+        line += printable_argument(subject);
         line += ": ";
     }
     line += error_message(error);

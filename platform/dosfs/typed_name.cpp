@@ -72,4 +72,10 @@ Result<Landing, DosError> landing_of(std::string_view typed) {
     return Landing{std::move(*folder), *id, name->last};
 }
 
+std::optional<std::string> typed_host_path(std::string_view typed) {
+    const auto read = read_typed_name(typed);
+    if (!read) return std::nullopt;
+    return read->host_path();
+}
+
 }  // namespace seq::dosfs

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include <optional>
+
 #include "platform/dosfs/dos_error.h"
 #include "platform/dosfs/file_identity.h"
 #include "platform/sys/result.h"
@@ -44,6 +46,10 @@ struct TypedName {
 
 // device_unavailable for another drive; nothing else fails.
 Result<TypedName, DosError> read_typed_name(std::string_view typed);
+
+// The host path of a typed name as the interpreter and the viewer hand it to
+// the file services; nothing for another drive.
+std::optional<std::string> typed_host_path(std::string_view typed);
 
 struct Landing {
     std::string folder;         // host path of the folder, as found ("" current, "/" root)

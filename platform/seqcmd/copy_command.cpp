@@ -11,6 +11,7 @@
 #include "platform/seqcmd/command_words.h"
 #include "platform/seqcmd/commands.h"
 #include "platform/seqcmd/console_io.h"
+#include "platform/dosfs/typed_name.h"
 #include "platform/seqcmd/dos_names.h"
 #include "platform/sys/signals.h"
 
@@ -153,8 +154,8 @@ Result<dosfs::NewName, DosError> find_target(std::string_view source_name, const
 }
 
 Result<CopyPaths, int> find_paths(const CopyLine& line) {
-    const auto source_path = host_form(line.source);
-    const auto target_path = host_form(line.target);
+    const auto source_path = dosfs::typed_host_path(line.source);
+    const auto target_path = dosfs::typed_host_path(line.target);
     if (!source_path || !target_path) return not_copied("Invalid drive");
     if (has_wildcard(line.target)) return not_copied("A target cannot hold a wildcard", line.target);
     auto source = find_source(line, *source_path);

@@ -10,10 +10,6 @@
 
 namespace seq::seqcmd {
 
-// The host path of a typed name, read as every program here reads one
-// (platform/dosfs/typed_name.h). Nothing for another drive.
-std::optional<std::string> host_form(std::string_view typed);
-
 // The name a new file gets (platform/dosfs/new_name.h).
 using dosfs::new_name_form;
 

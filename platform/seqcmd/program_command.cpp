@@ -6,6 +6,7 @@
 #include "platform/seqcmd/commands.h"
 #include "platform/seqcmd/console_io.h"
 #include "platform/dosfs/host_path.h"
+#include "platform/dosfs/typed_name.h"
 #include "platform/seqcmd/dos_names.h"
 #include "platform/dosfs/dos_case.h"
 #include "platform/dosfs/dosfs.h"
@@ -52,7 +53,7 @@ std::optional<std::string> find_program(std::string_view name) {
 
 // A name with a directory in it is the path the user chose.
 std::optional<std::string> find_named_path(std::string_view typed) {
-    const auto path = host_form(typed);
+    const auto path = dosfs::typed_host_path(typed);
     if (!path) return std::nullopt;
     auto found = dosfs::resolve(*path);
     if (found && can_start(*found)) return found;

@@ -1,6 +1,7 @@
 #include "platform/seqcmd/commands.h"
 #include "platform/seqcmd/console_io.h"
 #include "platform/dosfs/host_path.h"
+#include "platform/dosfs/typed_name.h"
 #include "platform/seqcmd/dos_names.h"
 #include "platform/dosfs/dosfs.h"
 
@@ -32,8 +33,8 @@ int rename_command(const Words& args) {
         complain("Too many parameters", args[2]);
         return 1;
     }
-    const auto old_path = host_form(args[0]);
-    const auto new_path = host_form(args[1]);
+    const auto old_path = dosfs::typed_host_path(args[0]);
+    const auto new_path = dosfs::typed_host_path(args[1]);
     if (!old_path || !new_path) {
         complain("Invalid drive");
         return 1;

@@ -117,6 +117,32 @@ export async function stopBoard(board) {
   }
 }
 
+// The ending every monitor test shares. Whatever BODY throws fails the test;
+// then, failed or not, the browser (or context) that `browser()` returns, if
+// one was opened, is closed, the board that `board()` returns is stopped and
+// the folder TEMP goes. The getters read the variables as they stand at the
+// end, since a test may open its browser late or start a second board.
+export async function runAndCleanUp(body, { browser, board, temp }) {
+  try {
+    await body();
+  } catch (error) {
+    fail(error.stack || String(error));
+  } finally {
+    const opened = browser();
+    if (opened) await opened.close().catch(() => {});
+    await stopBoard(board());
+    fs.rmSync(temp, { recursive: true, force: true });
+  }
+}
+
+// Runs a test's MAIN, failing it and ending the process when it takes longer
+// than 150 s (a hung browser or board must not hold the test run).
+export async function runWithWatchdog(main) {
+  const watchdog = setTimeout(() => { fail('the test took longer than 150 s'); process.exit(1); }, 150000);
+  await main();
+  clearTimeout(watchdog);
+}
+
 export function get(url) {
   return new Promise((resolve, reject) => {
     http.get(url, (response) => {

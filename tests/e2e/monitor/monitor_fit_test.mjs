@@ -13,7 +13,8 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromiumOrSkip, fail, launchChromium, startBoard, stopBoard } from './chromium_support.mjs';
+import { chromiumOrSkip, fail, launchChromium,
+  runAndCleanUp, runWithWatchdog, startBoard } from './chromium_support.mjs';
 
 const [targplusPath, picloadPath, framegenPath, depsDir, artefacts] = process.argv.slice(2);
 const WIDTH = 512;
@@ -47,7 +48,7 @@ async function main() {
   const board = startBoard(targplusPath, ['--width', String(WIDTH), '--height', String(HEIGHT), '--bits', '16',
     '--http', '127.0.0.1:0'], env);
   let context;
-  try {
+  await runAndCleanUp(async () => {
     const url = await board.address;
     execFileSync(framegenPath, ['--dir', temp, '--name', LONG_NAME, '--width', String(WIDTH), '--height', String(HEIGHT),
       '--bits', '24'], { timeout: 10000 });
@@ -100,15 +101,7 @@ async function main() {
         JSON.stringify(pointing));
       await page.close();
     }
-  } catch (error) {
-    fail(error.stack || String(error));
-  } finally {
-    if (context) await context.close().catch(() => {});
-    await stopBoard(board);
-    fs.rmSync(temp, { recursive: true, force: true });
-  }
+  }, { browser: () => context, board: () => board, temp });
 }
 
-const watchdog = setTimeout(() => { fail('the test took longer than 150 s'); process.exit(1); }, 150000);
-await main();
-clearTimeout(watchdog);
+await runWithWatchdog(main);

@@ -13,7 +13,8 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromiumOrSkip, fail, get, launchChromium, startBoard, stopBoard } from './chromium_support.mjs';
+import { chromiumOrSkip, fail, get,
+  launchChromium, runAndCleanUp, runWithWatchdog, startBoard } from './chromium_support.mjs';
 
 const [targplusPath, picloadPath, framegenPath, depsDir, artefacts] = process.argv.slice(2);
 const WIDTH = 512;
@@ -74,7 +75,7 @@ async function main() {
   const board = startBoard(targplusPath, ['--width', String(WIDTH), '--height', String(HEIGHT), '--bits', '32',
     '--http', '127.0.0.1:0'], env);
   let context;
-  try {
+  await runAndCleanUp(async () => {
     const url = await board.address;
     const token = new URL(url).searchParams.get('token');
     const origin = new URL(url).origin;
@@ -152,15 +153,7 @@ async function main() {
     }
     if (!requests.some((u) => u.pathname === '/flipbook/picture')) fail('no flipbook picture was asked for');
     if (problems.length > 0) fail('the page reported errors: ' + problems.join('; '));
-  } catch (error) {
-    fail(error.stack || String(error));
-  } finally {
-    if (context) await context.close().catch(() => {});
-    await stopBoard(board);
-    fs.rmSync(temp, { recursive: true, force: true });
-  }
+  }, { browser: () => context, board: () => board, temp });
 }
 
-const watchdog = setTimeout(() => { fail('the test took longer than 150 s'); process.exit(1); }, 150000);
-await main();
-clearTimeout(watchdog);
+await runWithWatchdog(main);

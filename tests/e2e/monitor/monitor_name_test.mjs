@@ -12,7 +12,8 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromiumOrSkip, fail, get, launchChromium, startBoard, stopBoard } from './chromium_support.mjs';
+import { chromiumOrSkip, fail, get,
+  launchChromium, runAndCleanUp, runWithWatchdog, startBoard } from './chromium_support.mjs';
 
 const [targplusPath, picloadPath, framegenPath, depsDir, artefacts, drawPath] = process.argv.slice(2);
 const WIDTH = 320;
@@ -35,7 +36,7 @@ async function main() {
   const board = startBoard(targplusPath, ['--width', String(WIDTH), '--height', String(HEIGHT), '--bits', '16',
     '--http', '127.0.0.1:0'], env);
   let context;
-  try {
+  await runAndCleanUp(async () => {
     const url = await board.address;
     const token = new URL(url).searchParams.get('token');
     const frames = path.join(temp, 'frames');
@@ -68,15 +69,7 @@ async function main() {
       if (status.frames !== i + 1 || status.name !== named)
         fail(`${what}: /status names "${status.name}" at frame ${status.frames}, not "${named}"`);
     }
-  } catch (error) {
-    fail(error.stack || String(error));
-  } finally {
-    if (context) await context.close().catch(() => {});
-    await stopBoard(board);
-    fs.rmSync(temp, { recursive: true, force: true });
-  }
+  }, { browser: () => context, board: () => board, temp });
 }
 
-const watchdog = setTimeout(() => { fail('the test took longer than 150 s'); process.exit(1); }, 150000);
-await main();
-clearTimeout(watchdog);
+await runWithWatchdog(main);

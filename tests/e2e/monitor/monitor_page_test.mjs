@@ -17,7 +17,8 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromiumOrSkip, fail, get, launchChromium, startBoard, stopBoard } from './chromium_support.mjs';
+import { chromiumOrSkip, fail, get,
+  launchChromium, runAndCleanUp, runWithWatchdog, startBoard } from './chromium_support.mjs';
 
 const [targplusPath, drawPath, picloadPath, framegenPath, depsDir, screenshotPath] = process.argv.slice(2);
 const WIDTH = 512;
@@ -95,7 +96,7 @@ async function main() {
   const board = startBoard(targplusPath, ['--width', String(WIDTH), '--height', String(HEIGHT), '--bits', '16',
     '--fps', '25', '--http', '127.0.0.1:0'], env);
   let context;
-  try {
+  await runAndCleanUp(async () => {
     const url = await board.address;
     const token = new URL(url).searchParams.get('token');
     if (!/^[0-9a-f]{32}$/.test(token || '')) throw new Error('no token in the monitor address ' + url);
@@ -226,15 +227,7 @@ async function main() {
     await page.mouse.move(sun.x, sun.y);
     await page.waitForFunction(() => !document.getElementById('pointer').textContent.includes('…'), null, { timeout: 5000 });
     await page.screenshot({ path: screenshotPath });
-  } catch (error) {
-    fail(error.stack || String(error));
-  } finally {
-    if (context) await context.close().catch(() => {});
-    await stopBoard(board);
-    fs.rmSync(temp, { recursive: true, force: true });
-  }
+  }, { browser: () => context, board: () => board, temp });
 }
 
-const watchdog = setTimeout(() => { fail('the test took longer than 150 s'); process.exit(1); }, 150000);
-await main();
-clearTimeout(watchdog);
+await runWithWatchdog(main);

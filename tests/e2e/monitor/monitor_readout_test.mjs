@@ -17,7 +17,8 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromiumOrSkip, fail, launchBrowser, pngColours, startBoard, stopBoard } from './chromium_support.mjs';
+import { chromiumOrSkip, fail, launchBrowser,
+  pngColours, runAndCleanUp, runWithWatchdog, startBoard } from './chromium_support.mjs';
 
 const [targplusPath, picloadPath, , depsDir, artefacts] = process.argv.slice(2);
 const WIDTH = 512;
@@ -188,7 +189,7 @@ async function main() {
   const board = startBoard(targplusPath, ['--width', String(WIDTH), '--height', String(HEIGHT), '--bits', '16',
     '--http', '127.0.0.1:0', '--snapshot', snapshotPath], env);
   let browser;
-  try {
+  await runAndCleanUp(async () => {
     const url = await board.address;
     writePattern(path.join(temp, 'PATTERN.TGA'));
     execFileSync(picloadPath, ['PATTERN.TGA'], { env, cwd: temp, timeout: 10000 });
@@ -196,15 +197,7 @@ async function main() {
     browser = await launchBrowser(chromium);
     for (const scale of SCALES) await tryScale(browser, url, snapshot, scale);
     for (const resting of RESTING) await tryRestingPointer(browser, url, snapshot, env, temp, resting);
-  } catch (error) {
-    fail(error.stack || String(error));
-  } finally {
-    if (browser) await browser.close().catch(() => {});
-    await stopBoard(board);
-    fs.rmSync(temp, { recursive: true, force: true });
-  }
+  }, { browser: () => browser, board: () => board, temp });
 }
 
-const watchdog = setTimeout(() => { fail('the test took longer than 150 s'); process.exit(1); }, 150000);
-await main();
-clearTimeout(watchdog);
+await runWithWatchdog(main);

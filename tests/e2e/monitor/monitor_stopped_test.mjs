@@ -14,7 +14,8 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromiumOrSkip, fail, launchChromium, startBoard, stopBoard } from './chromium_support.mjs';
+import { chromiumOrSkip, fail, launchChromium,
+  runAndCleanUp, runWithWatchdog, startBoard, stopBoard } from './chromium_support.mjs';
 
 const [targplusPath, picloadPath, framegenPath, depsDir, artefacts] = process.argv.slice(2);
 const WIDTH = 320;
@@ -60,7 +61,7 @@ async function main() {
   const env = { ...process.env, TARGPLUS: path.join(temp, 'socket') };
   let board = boardAt(env, 0);
   let context;
-  try {
+  await runAndCleanUp(async () => {
     const url = await board.address;
     const port = new URL(url).port;
     context = await launchChromium(browser, path.join(temp, 'profile'), { viewport: { width: 900, height: 420 } });
@@ -124,15 +125,7 @@ async function main() {
 
     await stopBoard(board);
     await expectState(pages, 'stopped');
-  } catch (error) {
-    fail(error.stack || String(error));
-  } finally {
-    if (context) await context.close().catch(() => {});
-    await stopBoard(board);
-    fs.rmSync(temp, { recursive: true, force: true });
-  }
+  }, { browser: () => context, board: () => board, temp });
 }
 
-const watchdog = setTimeout(() => { fail('the test took longer than 150 s'); process.exit(1); }, 150000);
-await main();
-clearTimeout(watchdog);
+await runWithWatchdog(main);

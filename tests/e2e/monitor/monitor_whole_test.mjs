@@ -17,7 +17,8 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromiumOrSkip, fail, launchChromium, startBoard, stopBoard } from './chromium_support.mjs';
+import { chromiumOrSkip, fail, launchChromium,
+  runAndCleanUp, runWithWatchdog, startBoard } from './chromium_support.mjs';
 
 const [targplusPath, , framegenPath, depsDir, artefacts, playseqPath] = process.argv.slice(2);
 const WIDTH = 512;
@@ -206,7 +207,7 @@ async function main() {
   const board = startBoard(targplusPath, ['--width', String(WIDTH), '--height', String(HEIGHT), '--bits', '32',
     '--fps', '25', '--http', '127.0.0.1:0'], env);
   let context;
-  try {
+  await runAndCleanUp(async () => {
     const url = await board.address;
     execFileSync(framegenPath, ['--dir', temp, '--prefix', 'ABCD', '--first', '1', '--count', String(COUNT),
       '--width', String(WIDTH), '--height', String(HEIGHT), '--bits', '24'], { timeout: 30000 });
@@ -236,15 +237,7 @@ async function main() {
     const unlimited = await checkRun(page, name, 'unlimited', temp, env, state);
     if (unlimited.loaded.size < 2) fail(`unlimited: the page showed only ${unlimited.loaded.size} frames`);
     if (problems.length > 0) fail('the page reported errors: ' + problems.join('; '));
-  } catch (error) {
-    fail(error.stack || String(error));
-  } finally {
-    if (context) await context.close().catch(() => {});
-    await stopBoard(board);
-    fs.rmSync(temp, { recursive: true, force: true });
-  }
+  }, { browser: () => context, board: () => board, temp });
 }
 
-const watchdog = setTimeout(() => { fail('the test took longer than 150 s'); process.exit(1); }, 150000);
-await main();
-clearTimeout(watchdog);
+await runWithWatchdog(main);

@@ -264,6 +264,15 @@ Calls table_with(const std::function<void(Calls&)>& arm) {
 
 // --- the viewer's side: PICLOAD against a real targplus ---
 
+// PICLOAD FILE, run in this process with its system calls through TABLE.
+PicloadOutcome picload_with_calls(const Calls& table, std::string file) {
+    char program[] = "picload";
+    char* argv[] = {program, file.data(), nullptr};
+    sys::ScopedCalls faults(table);
+    auto transport = make_socket_transport();
+    return run_picload(*transport, 2, argv);
+}
+
 struct ClientFault {
     const char* name;
     void (*arm)(Calls&);
@@ -302,16 +311,12 @@ TEST_P(PicloadFaultTest, TellsTheUserWhatBecameOfThePictureAndTheBoardGoesOn) {
     ASSERT_TRUE(board.ready());
     write_file(dir / "PICT.TGA", solid_targa(width, height, picture_colour));
     std::string file = (dir / "PICT.TGA").string();
-    char program[] = "picload";
-    char* argv[] = {program, file.data(), nullptr};
 
     Injected::reset();
     PicloadOutcome outcome;
     {
         const Calls table = table_with(c.arm);
-        sys::ScopedCalls faults(table);
-        auto transport = make_socket_transport();
-        outcome = run_picload(*transport, 2, argv);
+        outcome = picload_with_calls(table, file);
     }
     EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.reason << board.log();
     EXPECT_EQ(outcome.message, c.message);
@@ -349,8 +354,6 @@ TEST(PicloadStoppedBoard, IsGivenUpOnFiveSecondsAfterItLastTookAByte) {
     ASSERT_TRUE(board.ready());
     write_file(dir / "LARGE.TGA", solid_targa(side, side, picture_colour));
     std::string file = (dir / "LARGE.TGA").string();
-    char program[] = "picload";
-    char* argv[] = {program, file.data(), nullptr};
 
     Injected::reset();
     PicloadOutcome outcome;
@@ -361,9 +364,7 @@ TEST(PicloadStoppedBoard, IsGivenUpOnFiveSecondsAfterItLastTookAByte) {
             Injected::bytes_left = 1 << 20;
         });
         Injected::board_to_stop = pid;
-        sys::ScopedCalls faults(table);
-        auto transport = make_socket_transport();
-        outcome = run_picload(*transport, 2, argv);
+        outcome = picload_with_calls(table, file);
     }
     const Clock::time_point ended = Clock::now();
     kill(board.pid(), SIGCONT);
@@ -388,8 +389,6 @@ TEST(PicloadReadFault, WhatWasReadIsShownAndTheFailureReported) {
     ASSERT_TRUE(board.ready());
     write_file(dir / "PICT.TGA", solid_targa(width, height, picture_colour));
     std::string file = (dir / "PICT.TGA").string();
-    char program[] = "picload";
-    char* argv[] = {program, file.data(), nullptr};
 
     Injected::reset();
     PicloadOutcome outcome;
@@ -401,9 +400,7 @@ TEST(PicloadReadFault, WhatWasReadIsShownAndTheFailureReported) {
             Injected::bytes_left = 18 + 26 + 3 * width * 3;
             Injected::error = EIO;
         });
-        sys::ScopedCalls faults(table);
-        auto transport = make_socket_transport();
-        outcome = run_picload(*transport, 2, argv);
+        outcome = picload_with_calls(table, file);
     }
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(outcome.message, "Error Reading File");
