@@ -46,7 +46,7 @@ int print_folder_scan(std::string_view program_name, std::span<const std::string
         error = scan_folder(path, sequences);
     }
     if (failed(error)) {
-        say_on_stderr(program_name, printable_argument(folder) + ": " + std::string(error_message(error)));
+        write_to_standard_error(stop_report_line(program_name, folder, error));
         return error_number(error);
     }
     std::string text;
