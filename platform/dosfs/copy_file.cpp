@@ -110,14 +110,12 @@ std::optional<End> refusal_of_newcomer(const std::string& target_path, const str
     return refusal_of({target_path, *status}, source, replace);
 }
 
-bool read_only_now(const std::string& path) {
-    const auto st = sys::stat(path);
-    return st && (st->st_mode & S_IWUSR) == 0;
-}
-
 }  // namespace
 
-bool is_read_only(std::string_view host_path) { return read_only_now(std::string(host_path)); }
+bool is_read_only(std::string_view host_path) {
+    const auto st = sys::stat(std::string(host_path));
+    return st && (st->st_mode & S_IWUSR) == 0;
+}
 
 EntryKind entry_kind(std::string_view host_path) {
     const std::string path(host_path);
@@ -157,7 +155,7 @@ CopyResult copy_file(std::string_view source, const NewName& target, const CopyO
     // A target being replaced is looked at again just before the rename:
     // made read-only meanwhile, it is kept all the same.
     const bool replacing = target.existing.has_value();
-    if (replacing && read_only_now(target_path)) return ended(End::target_read_only);
+    if (replacing && is_read_only(target_path)) return ended(End::target_read_only);
     // A target that was not there is never replaced, leave or not: the
     // unnamed file then gets its name in one link, with no hidden name
     // between that a kill could leave behind. One that appeared since the

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/process/start_parts.h"
 #include "platform/sys/files.h"
 #include "platform/sys/processes.h"
 #include "platform/sys/signals.h"
@@ -15,7 +16,7 @@ extern char** environ;
 
 namespace seq {
 
-namespace {
+namespace detail {
 
 SpawnResult::Outcome outcome_of_start_error(int error) {
     return error == ENOMEM || error == EAGAIN ? SpawnResult::Outcome::no_memory
@@ -33,23 +34,42 @@ int check_startable(const std::string& path) {
     return 0;
 }
 
-std::vector<char*> argv_pointers(const std::vector<std::string>& argv) {
-    std::vector<char*> pointers;
-    pointers.reserve(argv.size() + 1);
-    for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// The caller may ignore SIGINT and SIGQUIT while the child runs, as a
-// shell's system() does; the child must get them with their default
-// actions and with no signal blocked.
 sigset_t child_default_signals() {
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
     return defaults;
+}
+
+SpawnResult result_of_wait(const sys::Result<int>& waited) {
+    SpawnResult result;
+    if (!waited) {
+        result.outcome = SpawnResult::Outcome::end_unknown;
+        return result;
+    }
+    result.outcome = SpawnResult::Outcome::ran;
+    const int status = *waited;
+    if (WIFEXITED(status))
+        result.exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.exit_code = 128 + WTERMSIG(status);
+    return result;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::check_startable;
+using detail::outcome_of_start_error;
+
+std::vector<char*> argv_pointers(const std::vector<std::string>& argv) {
+    std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
+    for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 }  // namespace
@@ -67,26 +87,13 @@ SpawnResult spawn_and_wait(const std::vector<std::string>& argv, char* const* en
     }
 
     std::vector<char*> args = argv_pointers(argv);
-    const auto child = sys::spawn_child(args[0], args.data(), envp ? envp : environ, child_default_signals());
+    const auto child =
+        sys::spawn_child(args[0], args.data(), envp ? envp : environ, detail::child_default_signals());
     if (!child) {
         result.outcome = outcome_of_start_error(child.error().code());
         return result;
     }
-
-    // A failed wait (SIGCHLD ignored after all, so the child was reaped
-    // unseen) tells nothing of how it ended, least of all that it worked.
-    const auto waited = sys::wait_for_child(*child);
-    if (!waited) {
-        result.outcome = SpawnResult::Outcome::end_unknown;
-        return result;
-    }
-    result.outcome = SpawnResult::Outcome::ran;
-    const int status = *waited;
-    if (WIFEXITED(status))
-        result.exit_code = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        result.exit_code = 128 + WTERMSIG(status);
-    return result;
+    return detail::result_of_wait(sys::wait_for_child(*child));
 }
 
 SpawnResult::Outcome replace_process(const std::vector<std::string>& argv) {

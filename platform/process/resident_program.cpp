@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <span>
 
+#include "platform/process/start_parts.h"
 #include "platform/sys/channel.h"
 #include "platform/sys/files.h"
 #include "platform/sys/processes.h"
@@ -19,17 +20,6 @@ extern char** environ;
 namespace seq {
 
 namespace {
-
-int status_of_wait(int status) {
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 1;
-}
-
-SpawnResult::Outcome outcome_of_start_error(int error) {
-    return error == ENOMEM || error == EAGAIN ? SpawnResult::Outcome::no_memory
-                                              : SpawnResult::Outcome::cannot_start;
-}
 
 std::span<const std::byte> bytes_of(std::string_view text) {
     return std::as_bytes(std::span(text.data(), text.size()));
@@ -47,37 +37,23 @@ void ResidentProgram::stop() {
 }
 
 SpawnResult::Outcome ResidentProgram::start(const std::string& path, char* const* envp) {
-    if (!can_start(path)) {
-        const auto st = sys::stat(path);
-        return outcome_of_start_error(st ? EACCES : st.error().code());
-    }
+    if (const int error = detail::check_startable(path); error != 0) return detail::outcome_of_start_error(error);
     auto ends = sys::channel_pair();
-    if (!ends) return outcome_of_start_error(ends.error().code());
+    if (!ends) return detail::outcome_of_start_error(ends.error().code());
     std::string argv0 = path, word(resident_switch), number = std::to_string(ends->child.get());
     char* argv[] = {argv0.data(), word.data(), number.data(), nullptr};
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    const auto child = sys::spawn_child(argv0.c_str(), argv, envp ? envp : environ, defaults);
-    if (!child) return outcome_of_start_error(child.error().code());
+    const auto child = sys::spawn_child(argv0.c_str(), argv, envp ? envp : environ, detail::child_default_signals());
+    if (!child) return detail::outcome_of_start_error(child.error().code());
     child_ = *child;
     channel_ = std::move(ends->own);
     return SpawnResult::Outcome::ran;
 }
 
 SpawnResult ResidentProgram::reap() {
-    SpawnResult result;
     channel_.reset();
     const auto waited = sys::wait_for_child(child_);
     child_ = -1;
-    if (!waited) {
-        result.outcome = SpawnResult::Outcome::end_unknown;
-        return result;
-    }
-    result.outcome = SpawnResult::Outcome::ran;
-    result.exit_code = status_of_wait(*waited);
-    return result;
+    return detail::result_of_wait(waited);
 }
 
 SpawnResult ResidentProgram::run_line(const std::string& path, std::string_view line, char* const* envp) {
