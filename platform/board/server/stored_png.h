@@ -6,7 +6,8 @@
 // the quickest deflate takes several milliseconds on a flat frame and tens
 // on a noisy render. Each row is a chunk of its own, checksum included, so
 // that a row is rendered once when it changes, while the next rows are
-// still arriving, and the file is whole again as soon as the last one is.
+// still arriving, and the file is whole again as soon as the last one is:
+// the stream's closing checksum is made from each row's own.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,10 @@ namespace seq {
 
 class StoredPng {
 public:
-    // Renders the rows of `picture` whose version in `versions` is not the
-    // one rendered last: all of them after a change of mode, and on an
-    // 8-bit screen after a change of the colour table.
-    void update(const ScreenPicture& picture, const ScreenCopyVersions& versions);
+    // Renders the rows of the screen changed since the last update: all of
+    // them the first time, and on an 8-bit screen after a change of the
+    // colour table. Reads the screen under its lock, row by row.
+    void update(const BoardScreen& screen);
     // The whole file as of the last update, its closing checksum taken.
     // Valid until the next update.
     std::span<const std::uint8_t> file();
@@ -35,9 +36,8 @@ private:
     BoardMode mode_{0, 0, 0};
     std::size_t row_bytes_ = 0;     // a row's filter byte and pixels
     std::size_t rows_at_ = 0;       // where the first row's chunk begins
-    std::vector<std::uint64_t> rendered_;  // each board row's version, as rendered
-    std::uint64_t rendered_colours_ = 0;
-    bool rendered_any_ = false;
+    ScreenCopyVersions rendered_;          // the screen's versions, as rendered
+    std::vector<std::uint32_t> row_adlers_;  // each stored row's Adler-32, top row first
 };
 
 }  // namespace seq

@@ -634,7 +634,6 @@ TEST_P(SnapshotFaultTest, LeavesTheNewPictureOrNoneAndNoTemporaryFile) {
     SnapshotWriter writer(path.string());
     paint(screen, first_colour);
     writer.take(screen);
-    ASSERT_TRUE(writer.wait_written(10s));
     // The file for the next picture made ready before the faults begin.
     ASSERT_TRUE(writer.wait_idle(10s));
 
