@@ -99,6 +99,23 @@ sys::Result<void> PictureFile::put_in_place(const std::string& made) {
     return sys::rename(made, path_);
 }
 
+bool PictureFile::write_ahead(std::size_t offset, std::span<const std::uint8_t> bytes) {
+    if (!next_) return false;
+    const auto at = sys::seek(next_.get(), static_cast<std::int64_t>(offset), SEEK_SET);
+    if (at && sys::write_all(next_.get(), as_bytes(bytes))) return true;
+    next_.reset();
+    return false;
+}
+
+std::optional<std::string> PictureFile::put_ready_in_place(std::size_t size) {
+    if (!displaced_.empty()) (void)sys::unlink(std::exchange(displaced_, {}));
+    sys::Fd file = std::move(next_);
+    if (next_size_ != size)
+        if (sys::Result<void> cut = sys::truncate(file.get(), size); !cut)
+            return "cannot write " + path_ + ": " + cut.error().text();
+    return name_and_put_in_place(std::move(file));
+}
+
 void PictureFile::use_ready(sys::Fd file, std::size_t size) {
     next_ = std::move(file);
     next_size_ = size;

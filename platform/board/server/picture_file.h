@@ -43,9 +43,16 @@ public:
     // removes it; "" when there is none. (Not taken, it goes at the next
     // replace or with this object.)
     std::string take_displaced() { return std::exchange(displaced_, {}); }
-    // The next replace writes into `file`, an unnamed file of `size` bytes
+    // The next picture goes into `file`, an unnamed file of `size` bytes
     // made by make_ready.
     void use_ready(sys::Fd file, std::size_t size);
+    bool has_ready() const { return static_cast<bool>(next_); }
+    // Writes `bytes` into the ready file at `offset`, ahead of the picture;
+    // false when that fails, and the ready file is given up then.
+    bool write_ahead(std::size_t offset, std::span<const std::uint8_t> bytes);
+    // Puts the ready file in place as the picture, its `size` bytes all
+    // written ahead; the error text when that fails, as replace.
+    std::optional<std::string> put_ready_in_place(std::size_t size);
 
     // An unnamed file in `folder` of `size` bytes, written (their pages are
     // in memory then, which is the point: its bytes are not looked at); a

@@ -20,19 +20,38 @@ SnapshotWriter::~SnapshotWriter() {
     thread_.join();
 }
 
-void SnapshotWriter::drawn(const BoardScreen& screen) { png_.update(screen); }
+// The rows changed so far go into the next picture's file as they are
+// rendered, while the client still draws, so that the closing call finds
+// little left to write.
+void SnapshotWriter::drawn(const BoardScreen& screen) {
+    use_ready_file();
+    png_.update(screen);
+    png_.hand_out_changes(false, [&](std::size_t at, std::span<const std::uint8_t> bytes) {
+        return file_.write_ahead(at, bytes);
+    });
+}
+
+void SnapshotWriter::use_ready_file() {
+    if (file_.has_ready()) return;
+    std::lock_guard lock(mutex_);
+    if (!ready_) return;
+    file_.use_ready(std::move(ready_), ready_size_);
+    png_.start_copy();
+}
 
 void SnapshotWriter::take(const BoardScreen& screen) {
+    use_ready_file();
     png_.update(screen);
     const std::span<const std::uint8_t> picture = png_.file();
-    {
-        std::lock_guard lock(mutex_);
-        // Not made yet when pictures come faster than files can be made
-        // ready: this one then makes its file as it goes.
-        if (ready_) file_.use_ready(std::move(ready_), ready_size_);
-    }
-    if (const std::optional<std::string> failed = file_.replace(picture))
-        log_line("snapshot: " + *failed + remove_older_picture());
+    // Without a ready file (pictures come faster than files are made
+    // ready, or writing ahead failed) the picture makes its file as it goes.
+    const bool written_ahead =
+        file_.has_ready() && png_.hand_out_changes(true, [&](std::size_t at, std::span<const std::uint8_t> bytes) {
+            return file_.write_ahead(at, bytes);
+        });
+    const std::optional<std::string> failed =
+        written_ahead ? file_.put_ready_in_place(picture.size()) : file_.replace(picture);
+    if (failed) log_line("snapshot: " + *failed + remove_older_picture());
     {
         std::lock_guard lock(mutex_);
         if (std::string older = file_.take_displaced(); !older.empty()) to_remove_.push_back(std::move(older));

@@ -4,14 +4,14 @@
 // no hand-over to another thread, each of which costs tens of
 // microseconds on a machine whose processors wake each other slowly: while
 // a client draws, the board tells the writer (drawn), which renders the
-// rows changed so far; when the client hands the state block back, the
-// board takes the picture (take), which renders the rows changed since and
-// puts the file in place before it returns. What no one waits for, the
-// older picture's file removed and the next one's made ready, a thread of
-// the writer's own does meanwhile, told once a picture. A picture that
-// cannot be written takes the older one away with it (one log line says
-// both), so that the file never shows a screen older than the last one
-// taken.
+// rows changed so far and writes them into the next picture's file, still
+// unnamed; when the client hands the state block back, the board takes the
+// picture (take), which renders and writes what is left and puts the file
+// in place before it returns. What no one waits for, the older picture's
+// file removed and the next one's made ready, a thread of the writer's own
+// does meanwhile, told once a picture. A picture that cannot be written
+// takes the older one away with it (one log line says both), so that the
+// file never shows a screen older than the last one taken.
 #pragma once
 
 #include <chrono>
@@ -48,6 +48,7 @@ public:
     bool wait_idle(std::chrono::milliseconds timeout);
 
 private:
+    void use_ready_file();
     void run();
     std::string remove_older_picture() const;
 

@@ -41,7 +41,6 @@ std::uint32_t join_adler32(std::uint32_t first, std::uint32_t second, std::size_
 }
 
 constexpr std::array<std::uint8_t, 8> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::size_t stored_block_header = 5;
 
 }  // namespace
 
@@ -56,9 +55,11 @@ void StoredPng::lay_out(const BoardMode& mode) {
     const auto height = static_cast<std::size_t>(mode.height);
     row_bytes_ = 1 + width * 3;
     rows_at_ = signature.size() + (12 + 13) + (12 + 2);
-    png_.assign(rows_at_ + height * (12 + stored_block_header + row_bytes_) + (12 + 4) + 12, 0);
+    png_.assign(rows_at_ + height * row_chunk_bytes() + (12 + 4) + 12, 0);
     rendered_ = {};
     row_adlers_.assign(height, 1);
+    changed_.assign(height, false);
+    in_copy_.assign(height, false);
 
     std::uint8_t* at = png_.data();
     std::memcpy(at, signature.data(), signature.size());
@@ -84,7 +85,7 @@ void StoredPng::lay_out(const BoardMode& mode) {
 }
 
 std::uint8_t* StoredPng::row_chunk(std::size_t top_row) {
-    return png_.data() + rows_at_ + top_row * (12 + stored_block_header + row_bytes_);
+    return png_.data() + rows_at_ + top_row * row_chunk_bytes();
 }
 
 void StoredPng::update(const BoardScreen& screen) {
@@ -99,7 +100,13 @@ void StoredPng::update(const BoardScreen& screen) {
         render_rgb_pixels(mode, pixels, colours, stored + 1);
         close_chunk(chunk, "IDAT", stored_block_header + row_bytes_);
         row_adlers_[top_row] = libdeflate_adler32(1, stored, row_bytes_);
+        changed_[top_row] = true;
     });
+}
+
+void StoredPng::start_copy() {
+    changed_.assign(changed_.size(), false);
+    in_copy_.assign(in_copy_.size(), false);
 }
 
 std::span<const std::uint8_t> StoredPng::file() {

@@ -28,8 +28,24 @@ public:
     // Valid until the next update.
     std::span<const std::uint8_t> file();
 
+    // For a copy of the file kept up to date as the rows arrive, which
+    // begins empty (start_copy): hands out the rows changed since they were
+    // last handed out, as put(offset, bytes) for each run of them in order;
+    // with `whole`, also every row the copy has not had yet, and the file's
+    // beginning and its end as of the last file(), which makes the copy
+    // whole. Stops at the first put that returns false; false then.
+    template <typename Put>
+    bool hand_out_changes(bool whole, Put&& put);
+    void start_copy();
+
 private:
+    // A stored deflate block's header: its final bit and type, its length
+    // and the length's complement.
+    static constexpr std::size_t stored_block_header = 5;
+
     void lay_out(const BoardMode& mode);
+    // A row's chunk: length, type, block header, filter byte and pixels, CRC.
+    std::size_t row_chunk_bytes() const { return 12 + stored_block_header + row_bytes_; }
     std::uint8_t* row_chunk(std::size_t top_row);
 
     std::vector<std::uint8_t> png_;
@@ -38,6 +54,31 @@ private:
     std::size_t rows_at_ = 0;       // where the first row's chunk begins
     ScreenCopyVersions rendered_;          // the screen's versions, as rendered
     std::vector<std::uint32_t> row_adlers_;  // each stored row's Adler-32, top row first
+    std::vector<bool> changed_;            // each row, top row first: rendered since handed out
+    std::vector<bool> in_copy_;            // and handed out since the copy began
 };
+
+template <typename Put>
+bool StoredPng::hand_out_changes(bool whole, Put&& put) {
+    const std::span<const std::uint8_t> file(png_);
+    const std::size_t chunk = row_chunk_bytes();
+    const auto due = [&](std::size_t row) { return changed_[row] || (whole && !in_copy_[row]); };
+    if (whole && !put(std::size_t{0}, file.first(rows_at_))) return false;
+    for (std::size_t row = 0; row < changed_.size();) {
+        if (!due(row)) {
+            ++row;
+            continue;
+        }
+        std::size_t end = row;
+        for (; end < changed_.size() && due(end); ++end) {
+            changed_[end] = false;
+            in_copy_[end] = true;
+        }
+        if (!put(rows_at_ + row * chunk, file.subspan(rows_at_ + row * chunk, (end - row) * chunk))) return false;
+        row = end;
+    }
+    const std::size_t rows_end = rows_at_ + changed_.size() * chunk;
+    return !whole || put(rows_end, file.subspan(rows_end));
+}
 
 }  // namespace seq
