@@ -121,6 +121,7 @@ private:
         active_.reset();
         s_.activity->set_connected(false);
         if (!written) take_snapshot();
+        if (s_.snapshot != nullptr) s_.snapshot->answered();
     }
 
     void drop(const std::string& why) {
@@ -256,6 +257,7 @@ private:
         }
         if (!take_messages(now)) return;
         if (!send_replies(now)) return;
+        if (s_.snapshot != nullptr) s_.snapshot->answered();
         check_deadlines(now);
     }
 

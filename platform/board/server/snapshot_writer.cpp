@@ -57,10 +57,18 @@ void SnapshotWriter::take(const BoardScreen& screen) {
         if (std::string older = file_.take_displaced(); !older.empty()) to_remove_.push_back(std::move(older));
         ready_wanted_ = picture.size();
     }
+    // The thread is woken once the answer is out (answered): waking it
+    // costs the caller tens of microseconds here.
+    unannounced_ = true;
+}
+
+void SnapshotWriter::answered() {
+    if (!std::exchange(unannounced_, false)) return;
     wake_.notify_one();
 }
 
 bool SnapshotWriter::wait_idle(std::chrono::milliseconds timeout) {
+    answered();
     std::unique_lock lock(mutex_);
     return idle_.wait_for(lock, timeout, [&] { return !busy_ && to_remove_.empty() && ready_wanted_ == 0; });
 }

@@ -9,9 +9,10 @@
 // picture (take), which renders and writes what is left and puts the file
 // in place before it returns. What no one waits for, the older picture's
 // file removed and the next one's made ready, a thread of the writer's own
-// does meanwhile, told once a picture. A picture that cannot be written
-// takes the older one away with it (one log line says both), so that the
-// file never shows a screen older than the last one taken.
+// does meanwhile, woken once a picture when its answer is out (answered).
+// A picture that cannot be written takes the older one away with it (one
+// log line says both), so that the file never shows a screen older than
+// the last one taken.
 #pragma once
 
 #include <chrono>
@@ -42,6 +43,9 @@ public:
     // Rows of the screen have changed: they are rendered now, ahead of the
     // picture.
     void drawn(const BoardScreen& screen);
+    // The picture taken last has been answered for: the writer's thread may
+    // now do what no one waits for.
+    void answered();
     // Waits at most `timeout` until the writer's thread has nothing left to
     // do, the next picture's file made ready included; true when it has
     // not.
@@ -55,6 +59,7 @@ private:
     // The drawing thread's.
     PictureFile file_;
     StoredPng png_;
+    bool unannounced_ = false;  // a picture taken, the thread not yet woken for it
 
     // Between it and the writer's thread.
     std::mutex mutex_;
