@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -60,6 +61,7 @@ void StoredPng::lay_out(const BoardMode& mode) {
     row_adlers_.assign(height, 1);
     changed_.assign(height, false);
     in_copy_.assign(height, false);
+    changed_from_ = changed_to_ = 0;
 
     std::uint8_t* at = png_.data();
     std::memcpy(at, signature.data(), signature.size());
@@ -101,11 +103,14 @@ void StoredPng::update(const BoardScreen& screen) {
         close_chunk(chunk, "IDAT", stored_block_header + row_bytes_);
         row_adlers_[top_row] = libdeflate_adler32(1, stored, row_bytes_);
         changed_[top_row] = true;
+        changed_from_ = changed_from_ == changed_to_ ? top_row : std::min(changed_from_, top_row);
+        changed_to_ = std::max(changed_to_, top_row + 1);
     });
 }
 
 void StoredPng::start_copy() {
     changed_.assign(changed_.size(), false);
+    changed_from_ = changed_to_ = 0;
     in_copy_.assign(in_copy_.size(), false);
 }
 

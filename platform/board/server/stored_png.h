@@ -56,6 +56,8 @@ private:
     std::vector<std::uint32_t> row_adlers_;  // each stored row's Adler-32, top row first
     std::vector<bool> changed_;            // each row, top row first: rendered since handed out
     std::vector<bool> in_copy_;            // and handed out since the copy began
+    std::size_t changed_from_ = 0;         // the changed rows lie in [changed_from_, changed_to_)
+    std::size_t changed_to_ = 0;
 };
 
 template <typename Put>
@@ -64,13 +66,16 @@ bool StoredPng::hand_out_changes(bool whole, Put&& put) {
     const std::size_t chunk = row_chunk_bytes();
     const auto due = [&](std::size_t row) { return changed_[row] || (whole && !in_copy_[row]); };
     if (whole && !put(std::size_t{0}, file.first(rows_at_))) return false;
-    for (std::size_t row = 0; row < changed_.size();) {
+    const std::size_t from = whole ? 0 : changed_from_;
+    const std::size_t to = whole ? changed_.size() : changed_to_;
+    changed_from_ = changed_to_ = 0;
+    for (std::size_t row = from; row < to;) {
         if (!due(row)) {
             ++row;
             continue;
         }
         std::size_t end = row;
-        for (; end < changed_.size() && due(end); ++end) {
+        for (; end < to && due(end); ++end) {
             changed_[end] = false;
             in_copy_[end] = true;
         }
