@@ -163,7 +163,7 @@ private:
     bool mapped_ = false;
     bool convert_ = false;
     // Run-length pixels are converted as they are decoded, in one pass.
-    PixelConversion convert_while_decoding_ = nullptr;
+    bool convert_while_decoding_ = false;
     std::size_t lines_per_strip_ = 0;  // N
     std::string missing_;
 
@@ -232,9 +232,7 @@ int Transfer::get_strip_buffer() {
         strip_ = Buffer::allocate(allocator_, line);
         if (!strip_) return picture_out_of_memory;
         if (rle_.rle_open(file_, layout_.file_size, allocator_) != 0) return picture_out_of_memory;
-        if (convert_)
-            convert_while_decoding_ = layout_.grey_alpha ? grey_alpha_conversion(layout_.board_size)
-                                                         : pixel_conversion(layout_.file_size, layout_.board_size);
+        convert_while_decoding_ = convert_;
     } else {
         for (std::size_t size = largest_strip; line <= size; size = (size + 1) / 2) {
             strip_ = Buffer::allocate(allocator_, size);
@@ -274,7 +272,7 @@ bool Transfer::fill_strip(int done) {
     if (layout_.run_length) {
         bool beyond_data = rle_.rle_at_end();
         if (convert_while_decoding_)
-            rle_.rle_read_converted(strip_.data(), pixels, convert_while_decoding_, layout_.board_size);
+            rle_.rle_read_converted(strip_.data(), pixels, layout_.board_size, layout_.grey_alpha);
         else
             rle_.rle_read(strip_.data(), pixels);
         if (rle_.rle_ran_out()) note_missing(missing_lines(done + 1, header_.height));

@@ -15,6 +15,7 @@
 #include "tests/unit/viewer/recording_transport.h"
 #include "tests/unit/viewer/test_allocator.h"
 #include "tests/unit/viewer/tga_bytes.h"
+#include "viewer/rle_reader.h"
 
 namespace seq {
 namespace {
@@ -410,7 +411,7 @@ TEST_F(LoadPicture, ReadingStopsOnceNoFurtherLineCanLand) {
         EXPECT_EQ(std::count(sent.begin(), sent.end(), "write 128"), lines) << y;
         // Lines up to the last one that lands, and one read buffer beyond.
         const int needed = lines == 0 ? 0 : std::min(1000, 480 - y);
-        EXPECT_LE(reader.bytes_read, 18 + static_cast<std::size_t>(needed) * 129 + 8192) << y;
+        EXPECT_LE(reader.bytes_read, 18 + static_cast<std::size_t>(needed) * 129 + RleReader::largest_buffer) << y;
         if (lines > 0) {
             EXPECT_EQ(transport.calls.back().data, Bytes(128, static_cast<std::uint8_t>(std::max(0, -y) + lines - 1)))
                 << y;
@@ -647,7 +648,7 @@ TEST_F(LoadPicture, ShortOfMemoryIsMinusThreeWithEverythingReleased) {
         TestAllocator memory([](std::size_t size) { return size > 512 && size != 160; });
         Shown run = show(rle, board_of(32), false, 0, 0, &memory);
         EXPECT_EQ(run.result, 0);
-        EXPECT_EQ(memory.requests, (std::vector<std::size_t>{160, 8192, 4096, 2048, 1024, 512}));
+        EXPECT_EQ(memory.requests, (std::vector<std::size_t>{160, 32768, 16384, 8192, 4096, 2048, 1024, 512}));
         EXPECT_EQ(run.written(), Bytes(2 * 40 * 4, 5));
     }
 }
