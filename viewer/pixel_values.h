@@ -119,12 +119,17 @@ inline std::uint32_t grey_alpha_converted(std::uint32_t w) {
 // any output is written, so the output may lie over the input (the
 // in-place conversion walks down from the last block).
 inline void widen_8_pixels(const Byte* from, Byte* to) {
-    std::uint64_t in[3];
-    std::memcpy(in, from, sizeof in);
-    const std::uint64_t w0 = le64toh(in[0]), w1 = le64toh(in[1]), w2 = le64toh(in[2]);
+    std::uint64_t w0, w1, w2;
+    std::memcpy(&w0, from, 8);
+    std::memcpy(&w1, from + 8, 8);
+    std::memcpy(&w2, from + 16, 8);
+    w0 = le64toh(w0);
+    w1 = le64toh(w1);
+    w2 = le64toh(w2);
     constexpr std::uint64_t m = 0xFFFFFF;
-    // Stored one word at a time: built in an array and copied out whole, the
-    // words would be read back by wider loads that wait for the stores.
+    // Loaded and stored one word at a time: through arrays, GCC copies the
+    // words by way of the stack, and wider loads then wait for narrower
+    // stores.
     const std::uint64_t out0 = htole64((w0 & m) | (w0 >> 24 & m) << 32);
     const std::uint64_t out1 = htole64(((w0 >> 48 | w1 << 16) & m) | (w1 >> 8 & m) << 32);
     const std::uint64_t out2 = htole64((w1 >> 32 & m) | ((w1 >> 56 | w2 << 8) & m) << 32);
