@@ -13,6 +13,7 @@
 #include "platform/sys/channel.h"
 #include "platform/sys/files.h"
 #include "platform/sys/processes.h"
+#include "platform/sys/processors.h"
 #include "platform/sys/sockets.h"
 
 extern char** environ;
@@ -34,19 +35,32 @@ void ResidentProgram::stop() {
     channel_.reset();  // end of input: the program ends by itself
     (void)sys::wait_for_child(child_);
     child_ = -1;
+    pin_.release();
 }
 
 SpawnResult::Outcome ResidentProgram::start(const std::string& path, char* const* envp) {
     if (const int error = detail::check_startable(path); error != 0) return detail::outcome_of_start_error(error);
     auto ends = sys::channel_pair();
     if (!ends) return detail::outcome_of_start_error(ends.error().code());
+    // The program gets the processors this one was allowed, not the one
+    // it keeps to with the program it replaces.
+    pin_.release();
     std::string argv0 = path, word(resident_switch), number = std::to_string(ends->child.get());
     char* argv[] = {argv0.data(), word.data(), number.data(), nullptr};
     const auto child = sys::spawn_child(argv0.c_str(), argv, envp ? envp : environ, detail::child_default_signals());
     if (!child) return detail::outcome_of_start_error(child.error().code());
     child_ = *child;
     channel_ = std::move(ends->own);
+    share_processor();
     return SpawnResult::Outcome::ran;
+}
+
+void ResidentProgram::share_processor() {
+    const auto here = sys::current_processor();
+    if (!here) return;
+    const std::string message = processor_message + std::to_string(*here);
+    // Unanswered; one the program never gets only costs time.
+    if (sys::send_all(channel_.get(), bytes_of(message))) (void)pin_.hold(*here);
 }
 
 SpawnResult ResidentProgram::reap() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/process/process_start.h"
+#include "platform/process/processor_pin.h"
 #include "platform/sys/fd.h"
 
 namespace seq {
@@ -23,8 +24,12 @@ namespace seq {
 inline constexpr std::string_view resident_switch = "/R";
 
 // The channel's messages: a line is 'L' and its characters (so that the
-// empty line is a message too); its status is the decimal number.
+// empty line is a message too); its status is the decimal number. 'P' and
+// a processor's number, sent once after the start and not answered: the
+// processor the tool keeps to, for the program to keep to between lines
+// (see processor_pin.h).
 inline constexpr char line_message = 'L';
+inline constexpr char processor_message = 'P';
 inline constexpr std::size_t largest_message = 256;
 
 class ResidentProgram {
@@ -53,8 +58,12 @@ private:
     SpawnResult reap();
     void stop();
 
+    // Both on the processor this process ran on at the start.
+    void share_processor();
+
     sys::Fd channel_;
     pid_t child_ = -1;
+    ProcessorPin pin_;
 };
 
 }  // namespace seq

@@ -12,7 +12,8 @@ namespace seq::seqcmd {
 // started in seqcmd's place (`in_place`) or, for a resident seqcmd that
 // must live on for the next line, as its child (`as_child`).
 // `in_process`: a program run in the interpreter's own process (only
-// `as_child`).
-int run_line(const std::string& line, ProgramStart start, const InProcessProgram* in_process = nullptr);
+// `as_child`); `pin` as program_command takes it.
+int run_line(const std::string& line, ProgramStart start, const InProcessProgram* in_process = nullptr,
+             ProcessorPin* pin = nullptr);
 
 }  // namespace seq::seqcmd

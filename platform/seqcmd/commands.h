@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace seq {
+class ProcessorPin;
+}
+
 namespace seq::seqcmd {
 
 using Words = std::vector<std::string>;
@@ -37,7 +41,10 @@ struct InProcessProgram {
     bool (*left_to_a_start)(const Words& argv);
 };
 
+// `pin`: the processor a resident seqcmd keeps to, let go while a program
+// started `as_child` runs, so that the program gets the processors seqcmd
+// was started with.
 int program_command(const Words& words, ProgramStart start = ProgramStart::in_place,
-                    const InProcessProgram* in_process = nullptr);
+                    const InProcessProgram* in_process = nullptr, ProcessorPin* pin = nullptr);
 
 }  // namespace seq::seqcmd

@@ -81,8 +81,9 @@ seqcmd is their interpreter (COMSPEC unset, or naming this very file). It
 takes the run's command lines one at a time over the tool's descriptor FD
 and carries out each exactly as seqcmd /C would (the same screens,
 questions and statuses, Ctrl+C the same stop), then sends its exit status
-back; a program of a line is started as its child. It ends when the tool
-closes FD. SEQ_INTERPRETER_PER_LINE=1 in a tool's environment makes the
+back; a program of a line is started as its child (with every processor
+seqcmd was started with: between lines seqcmd keeps to the tool's). It
+ends when the tool closes FD. SEQ_INTERPRETER_PER_LINE=1 in a tool's environment makes the
 tool start seqcmd /C once per line instead (for benchmarks and tests).
 
 Example:

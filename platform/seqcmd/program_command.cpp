@@ -11,6 +11,7 @@
 #include "platform/dosfs/dos_case.h"
 #include "platform/dosfs/dosfs.h"
 #include "platform/process/process_start.h"
+#include "platform/process/processor_pin.h"
 #include "platform/sys/signals.h"
 
 namespace seq::seqcmd {
@@ -71,10 +72,12 @@ namespace {
 // The interpreter waits as a shell's system() does: Ctrl+C and SIGQUIT are
 // the program's (it gets them at their defaults), and the status it ends
 // with, by them too, is the line's.
-int start_as_child(const Words& argv) {
+int start_as_child(const Words& argv, ProcessorPin* pin) {
     (void)sys::ignore_signal(SIGINT);
     (void)sys::ignore_signal(SIGQUIT);
+    if (pin) pin->release();
     const SpawnResult result = spawn_and_wait(argv);
+    if (pin) pin->hold_again();
     (void)sys::default_signal(SIGINT);
     (void)sys::default_signal(SIGQUIT);
     switch (result.outcome) {
@@ -88,7 +91,7 @@ int start_as_child(const Words& argv) {
 
 }  // namespace
 
-int program_command(const Words& words, ProgramStart start, const InProcessProgram* in_process) {
+int program_command(const Words& words, ProgramStart start, const InProcessProgram* in_process, ProcessorPin* pin) {
     const std::string& name = words.front();
     const auto program = has_directory(name) ? find_named_path(name) : find_program(name);
     if (!program) {
@@ -100,7 +103,7 @@ int program_command(const Words& words, ProgramStart start, const InProcessProgr
     if (start == ProgramStart::as_child) {
         if (in_process && !in_process->left_to_a_start(argv) && dosfs::same_file(*program, in_process->path))
             return in_process->run(argv);
-        return start_as_child(argv);
+        return start_as_child(argv, pin);
     }
     if (replace_process(argv) == SpawnResult::Outcome::no_memory)
         complain("Insufficient memory");

@@ -3,11 +3,15 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/dosfs/followed_folders.h"
+#include "platform/process/processor_pin.h"
 #include "platform/process/resident_program.h"
 #include "platform/seqcmd/command_line.h"
 #include "platform/sys/channel.h"
@@ -26,6 +30,13 @@ sigset_t ending_signals() {
     return set;
 }
 
+std::optional<int> processor_of(std::string_view digits) {
+    int processor = -1;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), processor);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return processor;
+}
+
 }  // namespace
 
 int serve_lines(int fd, const InProcessProgram* in_process) {
@@ -39,16 +50,22 @@ int serve_lines(int fd, const InProcessProgram* in_process) {
     // The one thing a line leaves for the next: what the folders hold,
     // kept current, never a guess.
     const dosfs::FollowedFolders folders;
+    ProcessorPin pin;
     std::byte message[largest_message];
     for (;;) {
         const auto got = sys::receive_some(fd, message);
         if (!got || *got == 0) return 0;
         const auto* text = reinterpret_cast<const char*>(message);
+        if (text[0] == processor_message) {
+            if (const auto processor = processor_of(std::string_view(text + 1, *got - 1)))
+                (void)pin.hold(*processor);
+            continue;
+        }
         if (text[0] != line_message) return 2;
         const std::string line(text + 1, *got - 1);
 
         (void)sys::set_signal_mask(*line_mask);
-        const int status = run_line(line, ProgramStart::as_child, in_process);
+        const int status = run_line(line, ProgramStart::as_child, in_process, &pin);
         (void)sys::block_signals(ending_signals());
 
         const std::string reply = std::to_string(status);

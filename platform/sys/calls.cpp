@@ -86,6 +86,9 @@ const Calls real{
     .getpeername = ::getpeername,
     .sigpending = ::sigpending,
     .readdir = ::readdir,
+    .sched_getaffinity = ::sched_getaffinity,
+    .sched_setaffinity = ::sched_setaffinity,
+    .sched_getcpu = ::sched_getcpu,
 };
 
 // Swapped only by tests; read by every thread that makes a call.

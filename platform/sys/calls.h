@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdint.h>
@@ -87,6 +88,10 @@ struct Calls {
     // Reads the next entry of a directory stream (getdents underneath):
     // null and errno unchanged at the end, null and errno set on failure.
     dirent* (*readdir)(DIR* dir);
+    int (*sched_getaffinity)(pid_t pid, size_t size, cpu_set_t* set);
+    int (*sched_setaffinity)(pid_t pid, size_t size, const cpu_set_t* set);
+    // The processor the caller runs on (getcpu underneath).
+    int (*sched_getcpu)();
 };
 
 // The table in use.

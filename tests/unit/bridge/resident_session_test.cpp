@@ -130,6 +130,33 @@ TEST_F(ResidentSessionTest, ADeadInterpreterFailsItsLineAndTheRunGoesOn) {
     ASSERT_EQ(parents().size(), 2u);
 }
 
+// The processors a process may run on, as /proc lists them ("0-14").
+std::string allowed_processors_of(const std::string& status_text) {
+    std::istringstream in(status_text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Cpus_allowed_list:", 0) == 0) return line.substr(line.find_first_not_of(" \t", 18));
+    return {};
+}
+
+// The tool and its resident interpreter keep to one processor between
+// lines (they take turns, and a hand-over within one processor is cheap),
+// but a line's program gets every processor the run was started with.
+TEST_F(ResidentSessionTest, ALinesProgramGetsTheProcessorsTheRunHad) {
+    make_program(tools / "cpus", "grep Cpus_allowed_list /proc/self/status > program.log\n");
+    make_program(tools / "watch", "(sleep 0.3; grep Cpus_allowed_list /proc/$PPID/status > between.log) &\n");
+    const std::string ours = allowed_processors_of(read_file("/proc/self/status"));
+    ASSERT_FALSE(ours.empty());
+    const PipedRun r = run({"CPUS", "WATCH", "CPUS"}, {{"PROBE_PAUSE_MS", "800"}});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(allowed_processors_of(read_file(dir / "program.log")), ours);
+    const std::string between = allowed_processors_of(read_file(dir / "between.log"));
+    // One processor, unless the run had only one to begin with.
+    if (ours.find_first_of("-,") != std::string::npos)
+        EXPECT_EQ(between.find_first_of("-,"), std::string::npos) << between;
+    else
+        EXPECT_EQ(between, ours);
+}
+
 // A program's own status is the line's, whatever way it ended: 3 to 7 from
 // a program are failures (only COPY tells those), a signal 128 + its number.
 TEST_F(ResidentSessionTest, AProgramsStatusIsTheLines) {
