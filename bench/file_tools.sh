@@ -186,6 +186,15 @@ for kind in 2kb full; do
     row "${what^^} flatness ($kind): ms per frame at $largest frames vs at $smallest" "$large" "$small" "ms/frame" \
       "$(ratio "$small" "$large")" 0.91
   done
+  # The one-process tools' own flatness, as a yardstick: where theirs
+  # falls too (full frames: gigabytes written, more than the kernel keeps
+  # as dirty pages), the machine is what bends the curve.
+  for what in mmv_copy mmv_move perl_rename; do
+    small=$(awk -v k="$kind" -v w="$what" -v n="$smallest" '$1 == k && $2 == w && $3 == n { print $4 }' "$ft_dat")
+    large=$(awk -v k="$kind" -v w="$what" -v n="$largest" '$1 == k && $2 == w && $3 == n { print $4 }' "$ft_dat")
+    row "$what flatness ($kind, for comparison): ms per frame at $largest frames vs at $smallest" "$large" "$small" \
+      "ms/frame" "$(ratio "$small" "$large")" -
+  done
 done
 rm -rf "$ft/src-2kb" "$ft/src-full"
 

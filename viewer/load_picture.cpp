@@ -163,7 +163,7 @@ private:
     bool mapped_ = false;
     bool convert_ = false;
     // Run-length pixels are converted as they are decoded, in one pass.
-    PixelConversion convert_while_decoding_ = nullptr;
+    bool convert_while_decoding_ = false;
     std::size_t lines_per_strip_ = 0;  // N
     std::string missing_;
 
@@ -224,23 +224,22 @@ int Transfer::prepare_colours() {
     return result;
 }
 
-// A run-length image gets room for one line; an uncompressed one as many
-// lines as fit in 32,767 bytes, halving while memory is short.
+// As many lines as fit in 32,767 bytes, halving while memory is short. A
+// run-length image goes in strips too: bottom-up, a strip is one rectangle
+// on the board, where a line each cost a rectangle each and, every 64 of
+// them, a wait for the board's answers. Its lines may be up to 65,535
+// bytes, and when no strip can be had it makes do with one line.
 int Transfer::get_strip_buffer() {
     std::size_t line = layout_.line_bytes;
+    for (std::size_t size = largest_strip; line <= size; size = (size + 1) / 2) {
+        strip_ = Buffer::allocate(allocator_, size);
+        if (strip_ || size == 1) break;
+    }
+    if (!strip_ && layout_.run_length) strip_ = Buffer::allocate(allocator_, line);
+    if (!strip_) return picture_out_of_memory;
     if (layout_.run_length) {
-        strip_ = Buffer::allocate(allocator_, line);
-        if (!strip_) return picture_out_of_memory;
         if (rle_.rle_open(file_, layout_.file_size, allocator_) != 0) return picture_out_of_memory;
-        if (convert_)
-            convert_while_decoding_ = layout_.grey_alpha ? grey_alpha_conversion(layout_.board_size)
-                                                         : pixel_conversion(layout_.file_size, layout_.board_size);
-    } else {
-        for (std::size_t size = largest_strip; line <= size; size = (size + 1) / 2) {
-            strip_ = Buffer::allocate(allocator_, size);
-            if (strip_ || size == 1) break;
-        }
-        if (!strip_) return picture_out_of_memory;
+        convert_while_decoding_ = convert_;
     }
     lines_per_strip_ = strip_.size() / line;
     // Uncompressed lines have their place in the file: whether they are all
@@ -272,12 +271,22 @@ void Transfer::note_missing(const std::string& what) {
 bool Transfer::fill_strip(int done) {
     std::size_t pixels = lines_per_strip_ * header_.width;
     if (layout_.run_length) {
-        bool beyond_data = rle_.rle_at_end();
-        if (convert_while_decoding_)
-            rle_.rle_read_converted(strip_.data(), pixels, convert_while_decoding_, layout_.board_size);
-        else
-            rle_.rle_read(strip_.data(), pixels);
-        if (rle_.rle_ran_out()) note_missing(missing_lines(done + 1, header_.height));
+        // Line by line, so that the first line the stream did not supply
+        // is known; and no further than the last line that lands (the
+        // strip's other lines are never sent), so that a stream is judged
+        // only as far as it is shown.
+        const bool beyond_data = rle_.rle_at_end();
+        const int lines = std::min(static_cast<int>(lines_per_strip_), layout_.end_line - done);
+        const std::size_t width = header_.width;
+        const auto out_size = static_cast<std::size_t>(convert_while_decoding_ ? layout_.board_size : layout_.file_size);
+        for (int i = 0; i < lines; ++i) {
+            std::uint8_t* line = strip_.data() + static_cast<std::size_t>(i) * width * out_size;
+            if (convert_while_decoding_)
+                rle_.rle_read_converted(line, width, layout_.board_size, layout_.grey_alpha);
+            else
+                rle_.rle_read(line, width);
+            if (rle_.rle_ran_out()) note_missing(missing_lines(done + i + 1, header_.height));
+        }
         return beyond_data;
     }
     std::size_t want = pixels * static_cast<std::size_t>(layout_.file_size);
@@ -357,7 +366,7 @@ void Transfer::send_strips() {
 // the first column that lands.
 void Transfer::send_lines(int done) {
     const Layout& l = layout_;
-    const int lines = std::min(static_cast<int>(lines_per_strip_), header_.height - done);
+    const int lines = std::min(static_cast<int>(lines_per_strip_), layout_.end_line - done);
     const int from = std::max(l.first_line - done, 0);
     const int to = std::min(lines, l.end_line - done);
     if (from >= to) return;

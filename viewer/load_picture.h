@@ -6,11 +6,12 @@
 // every way out, in the order run-length reader, colour table, strip
 // buffer, file.
 //
-// Uncompressed images go through one strip buffer of at most 32,767 bytes
-// (halved while memory is short, down to one line); run-length images go
-// one line at a time. Pixels are converted to the board's pixel size in
-// that same buffer, which is sized for the larger of the file's and the
-// board's pixel size. The image's lower-left corner goes to (x, y) when a
+// Images go through one strip buffer of at most 32,767 bytes (halved while
+// memory is short, down to one line; a run-length image's line may be
+// longer, and then has a buffer of its own size). Run-length lines are
+// decoded one at a time into the strip. Pixels are converted to the board's
+// pixel size in that same buffer, which is sized for the larger of the
+// file's and the board's pixel size. The image's lower-left corner goes to (x, y) when a
 // position is given, else to the origin stored in the file; lines are cut
 // at the board's right edge. Lines stored right to left (the right-hand
 // origins) are turned round, and 16-bit grey is grey plus alpha. An 8-bit

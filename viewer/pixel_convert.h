@@ -40,13 +40,9 @@ std::size_t convert_grey_alpha(std::span<std::uint8_t> buffer, std::size_t count
 // The same conversions out of place: `count` pixels at `from` become
 // pixels at `to`, which must not overlap them, byte for byte as the
 // in-place routine would leave them. Used where pixels are converted on
-// their way from one buffer into another, saving a copy.
+// their way from one buffer into another, saving a copy (the run-length
+// reader's, from pixel_values.h).
 using PixelConversion = void (*)(const std::uint8_t* from, std::uint8_t* to, std::size_t count);
-// convert_pixels' conversion (a copy for equal sizes); nullptr for sizes
-// outside 1 to 4.
-PixelConversion pixel_conversion(int from_size, int to_size);
-// convert_grey_alpha's conversion; nullptr for sizes outside 1 to 4.
-PixelConversion grey_alpha_conversion(int to_size);
 
 // Reverses the order of the `count` pixels of `size` bytes (1 to 4) at the
 // start of the buffer: a line stored right to left becomes left to right.

@@ -11,8 +11,10 @@
 // load. The reader keeps its packet state from one rle_read to the next, so
 // a packet may run across a line end, across buffer loads, and across both.
 //
-// The file is read in blocks of buffer_size bytes (8,192, or half of that
-// again and again down to 128 when memory is short). A file that ends early
+// The file is read in blocks of buffer_size bytes (32,768, or half of that
+// again and again down to 128 when memory is short): a frame then takes a
+// few dozen reads, where blocks of 8,192 cost it a quarter of its time in
+// the system calls alone. A file that ends early
 // decodes as zero pixels for everything missing: the part of a load that the
 // file did not supply is zero, which reads as raw packets of one zero pixel.
 #pragma once
@@ -27,9 +29,12 @@
 
 namespace seq {
 
+// How pixels leave the reader, for one pair of pixel sizes (rle_reader.cpp).
+struct RleDecoding;
+
 class RleReader {
 public:
-    static constexpr std::size_t largest_buffer = 8192;
+    static constexpr std::size_t largest_buffer = 32768;
     static constexpr std::size_t smallest_buffer = 128;
     static constexpr int largest_pixel = 4;
 
@@ -47,12 +52,13 @@ public:
     void rle_read(std::uint8_t* destination, std::size_t count);
     // The same pixels, each converted on its way from the read buffer to
     // `destination` (count * to_size bytes), which saves a pass over them:
-    // a raw packet's pixels are converted straight out of the buffer, a
-    // run's value once and then repeated. Byte for byte what rle_read and
-    // then `convert` in place would leave. Nothing for a null conversion or
-    // a size outside 1 to 4.
-    void rle_read_converted(std::uint8_t* destination, std::size_t count, PixelConversion convert,
-                            int to_size);
+    // to `to_size` bytes (1 to 4) as convert_pixels would, or when
+    // `grey_alpha` (2-byte pixels only) as convert_grey_alpha would. A raw
+    // packet's pixels are converted straight out of the buffer, a run's
+    // value once and then repeated. Byte for byte what rle_read and then
+    // the conversion in place would leave. Nothing for a size outside 1 to
+    // 4, or grey with alpha from pixels of another size.
+    void rle_read_converted(std::uint8_t* destination, std::size_t count, int to_size, bool grey_alpha = false);
     // Releases the read buffer.
     void rle_close();
 
@@ -68,11 +74,7 @@ private:
     void refill();
     std::uint8_t next_byte();
     void start_packet();
-    // Decodes into `out`, converting when `convert` is given, to pixels of
-    // `out_size` bytes.
-    void decode(std::uint8_t* out, std::size_t count, PixelConversion convert, std::size_t out_size);
-    std::uint8_t* decode_whole_packets(std::uint8_t* out, std::size_t& count, PixelConversion convert,
-                                       std::size_t out_size);
+    void decode(std::uint8_t* out, std::size_t count, const RleDecoding& how);
     std::uint8_t* copy_raw(std::uint8_t* out, std::size_t pixels);
     std::uint8_t* convert_raw(std::uint8_t* out, std::size_t pixels, PixelConversion convert,
                               std::size_t out_size);

@@ -119,8 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             convert_grey_alpha(want_converted, total, to_size);
         else
             convert_pixels(want_converted, total, pixel_bytes, to_size);
-        const PixelConversion convert = grey_alpha ? grey_alpha_conversion(to_size)
-                                                   : pixel_conversion(pixel_bytes, to_size);
         MemoryReader converting_reader(packets);
         RleReader converting;
         FUZZ_CHECK(converting.rle_open(converting_reader, pixel_bytes, allocator) == 0,
@@ -135,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(std::memcmp(destination.get(), want.data() + done * pb, count * pb) == 0,
                        "pixels %zu..%zu differ from one pass over the packets", done, done + count - 1);
             auto converted = std::make_unique<std::uint8_t[]>(count * to);
-            converting.rle_read_converted(converted.get(), count, convert, to_size);
+            converting.rle_read_converted(converted.get(), count, to_size, grey_alpha);
             FUZZ_CHECK(std::memcmp(converted.get(), want_converted.data() + done * to, count * to) == 0,
                        "pixels %zu..%zu converted to %d bytes%s differ from converting after decoding", done,
                        done + count - 1, to_size, grey_alpha ? " from grey with alpha" : "");

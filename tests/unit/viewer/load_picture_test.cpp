@@ -15,6 +15,7 @@
 #include "tests/unit/viewer/recording_transport.h"
 #include "tests/unit/viewer/test_allocator.h"
 #include "tests/unit/viewer/tga_bytes.h"
+#include "viewer/rle_reader.h"
 
 namespace seq {
 namespace {
@@ -313,16 +314,36 @@ TEST_F(LoadPicture, MappedImageWithoutEntriesIsShownAsGrey) {
     EXPECT_EQ(run.written(), (Bytes{0x10, 0x10, 0x10, 0, 0x20, 0x20, 0x20, 0}));
 }
 
-TEST_F(LoadPicture, RunLengthImageGoesLineByLineWithPacketsAcrossLines) {
+// Run-length lines go in strips as uncompressed ones do; packets run on
+// across the ends of lines and of strips.
+TEST_F(LoadPicture, RunLengthImageGoesInStripsWithPacketsAcrossLinesAndStrips) {
     TgaFields f = true_colour(3, 2);
     f.image_type = 10;
     // A run of 4 over the line end, then 2 raw pixels.
     std::string packets = "\x83\x01\x02\x03" "\x01\x04\x05\x06\x07\x08\x09";
     Shown run = show(test::tga_header_bytes(f) + packets, board_of(32), true, 1, 2);
     EXPECT_EQ(run.result, 0);
-    EXPECT_EQ(run.lines(), (Lines{"rect 1 2 3 2", "write 12", "rect 1 3 3 3", "write 12"}));
+    // 32,767 bytes hold 2,730 lines of 12 bytes.
+    EXPECT_EQ(run.lines(), (Lines{"rect 1 2 3 2731", "write 12", "write 12"}));
     EXPECT_EQ(run.written(), (Bytes{1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0,
                                     1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0}));
+
+    // Strips of two lines, five lines: a run from the first strip into the
+    // second, a raw packet over a line's end inside the second, a run from
+    // the second into the last.
+    f.height = 5;
+    packets = "\x86\x01\x02\x03" "\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F" "\x83\x10\x11\x12";
+    // Strips of 32 bytes at most; the read buffer as large as it comes.
+    TestAllocator memory([](std::size_t size) { return size > 32 && size != RleReader::largest_buffer; });
+    Shown strips = show(test::tga_header_bytes(f) + packets, board_of(32), true, 1, 2, &memory);
+    EXPECT_EQ(strips.result, 0);
+    EXPECT_EQ(strips.lines(), (Lines{"rect 1 2 3 3", "write 12", "write 12", "rect 1 4 3 5", "write 12", "write 12",
+                                     "rect 1 6 3 7", "write 12"}));
+    const Bytes a{1, 2, 3, 0}, b{4, 5, 6, 0}, c{7, 8, 9, 0}, d{10, 11, 12, 0}, e{13, 14, 15, 0}, g{16, 17, 18, 0};
+    Bytes expected;
+    for (const Bytes* pixel : {&a, &a, &a, &a, &a, &a, &a, &b, &c, &d, &e, &g, &g, &g, &g})
+        expected.insert(expected.end(), pixel->begin(), pixel->end());
+    EXPECT_EQ(strips.written(), expected);
 }
 
 TEST_F(LoadPicture, LinesAreCutAtTheBoardsRightEdge) {
@@ -410,7 +431,7 @@ TEST_F(LoadPicture, ReadingStopsOnceNoFurtherLineCanLand) {
         EXPECT_EQ(std::count(sent.begin(), sent.end(), "write 128"), lines) << y;
         // Lines up to the last one that lands, and one read buffer beyond.
         const int needed = lines == 0 ? 0 : std::min(1000, 480 - y);
-        EXPECT_LE(reader.bytes_read, 18 + static_cast<std::size_t>(needed) * 129 + 8192) << y;
+        EXPECT_LE(reader.bytes_read, 18 + static_cast<std::size_t>(needed) * 129 + RleReader::largest_buffer) << y;
         if (lines > 0) {
             EXPECT_EQ(transport.calls.back().data, Bytes(128, static_cast<std::uint8_t>(std::max(0, -y) + lines - 1)))
                 << y;
@@ -647,7 +668,8 @@ TEST_F(LoadPicture, ShortOfMemoryIsMinusThreeWithEverythingReleased) {
         TestAllocator memory([](std::size_t size) { return size > 512 && size != 160; });
         Shown run = show(rle, board_of(32), false, 0, 0, &memory);
         EXPECT_EQ(run.result, 0);
-        EXPECT_EQ(memory.requests, (std::vector<std::size_t>{160, 8192, 4096, 2048, 1024, 512}));
+        EXPECT_EQ(memory.requests, (std::vector<std::size_t>{32767, 16384, 8192, 4096, 2048, 1024, 512, 32768, 16384,
+                                                             8192, 4096, 2048, 1024, 512}));
         EXPECT_EQ(run.written(), Bytes(2 * 40 * 4, 5));
     }
 }

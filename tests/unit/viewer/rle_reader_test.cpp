@@ -81,6 +81,9 @@ Bytes decode(const Packets& p, std::size_t per_call, std::size_t buffer_size) {
         rle.rle_read(out.data() + done * p.pixel_bytes(), n);
         done += n;
     }
+    EXPECT_EQ(Bytes(out.begin() + static_cast<std::ptrdiff_t>(p.decoded.size()), out.end()),
+              Bytes(per_call * p.pixel_bytes(), 0xEE))
+        << "written past the pixels";
     out.resize(p.decoded.size());
     rle.rle_close();
     return out;
@@ -110,6 +113,13 @@ std::vector<StreamCase> stream_cases() {
     add("many packets over many loads", 3, [](Packets& p) {
         for (int i = 0; i < 40; ++i) i % 3 ? p.raw(1 + i * 3, i) : p.run(1 + i * 3 % 128, i);
     });
+    // Runs are written in blocks that may reach past their end, but never
+    // past what a call asks for: runs of every length up to some blocks,
+    // ending at every distance from the end of a call.
+    for (int pixel = 1; pixel <= 4; ++pixel)
+        add("runs of 1 to 70 pixels", pixel, [](Packets& p) {
+            for (int n = 1; n <= 70; ++n) p.run(n, n);
+        });
     return cases;
 }
 
@@ -154,7 +164,7 @@ std::vector<StreamCase> layouts_for(int pixel) {
 // `extra` pixels asked for past the end of the data; writing beyond
 // count * to_size bytes shows as a changed guard byte.
 Bytes decode_converted(const Packets& p, std::size_t extra, std::size_t per_call, std::size_t buffer_size,
-                       PixelConversion convert, int to_size) {
+                       int to_size, bool grey_alpha) {
     MemoryReader reader(p.encoded);
     TestAllocator memory(larger_than(buffer_size));
     RleReader rle;
@@ -164,7 +174,7 @@ Bytes decode_converted(const Packets& p, std::size_t extra, std::size_t per_call
     Bytes out(total * to + 16, 0xEE);
     for (std::size_t done = 0; done < total;) {
         std::size_t n = std::min(per_call, total - done);
-        rle.rle_read_converted(out.data() + done * to, n, convert, to_size);
+        rle.rle_read_converted(out.data() + done * to, n, to_size, grey_alpha);
         done += n;
     }
     EXPECT_EQ(Bytes(out.end() - 16, out.end()), Bytes(16, 0xEE)) << "written past the pixels";
@@ -183,7 +193,7 @@ TEST(RleReader, ConvertingWhileDecodingMatchesDecodingThenConverting) {
         };
         std::vector<Target> targets;
         for (int to = 1; to <= 4; ++to) {
-            if (to != from) targets.push_back({to, false});
+            targets.push_back({to, false});
             if (from == 2) targets.push_back({to, true});
         }
         for (const StreamCase& c : layouts_for(from)) {
@@ -199,13 +209,12 @@ TEST(RleReader, ConvertingWhileDecodingMatchesDecodingThenConverting) {
                 else
                     convert_pixels(expected, total, from, t.to);
                 expected.resize(total * static_cast<std::size_t>(t.to));
-                const PixelConversion convert = t.grey_alpha ? grey_alpha_conversion(t.to) : pixel_conversion(from, t.to);
                 for (std::size_t buffer : {std::size_t{128}, std::size_t{8192}}) {
                     for (std::size_t per_call : {1u, 7u, 100u, 1000u}) {
                         SCOPED_TRACE(testing::Message() << c.what << ", " << from << " to " << t.to
                                                         << (t.grey_alpha ? " grey with alpha" : "") << ", buffer "
                                                         << buffer << ", " << per_call << " per call");
-                        ASSERT_EQ(decode_converted(c.packets, extra, per_call, buffer, convert, t.to), expected);
+                        ASSERT_EQ(decode_converted(c.packets, extra, per_call, buffer, t.to, t.grey_alpha), expected);
                     }
                 }
             }
@@ -259,7 +268,7 @@ TEST(RleReader, ReadBufferHalvesWhileMemoryIsShort) {
         RleReader rle;
         ASSERT_EQ(rle.rle_open(reader, 1, memory), 0);
         EXPECT_EQ(rle.buffer_size(), 512u);
-        EXPECT_EQ(memory.requests, (std::vector<std::size_t>{8192, 4096, 2048, 1024, 512}));
+        EXPECT_EQ(memory.requests, (std::vector<std::size_t>{32768, 16384, 8192, 4096, 2048, 1024, 512}));
     }
     {
         TestAllocator memory(larger_than(127));
