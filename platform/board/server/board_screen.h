@@ -2,9 +2,10 @@
 //
 // Pixels are kept as the board takes them (1, 2 or 4 bytes, the layouts of
 // the viewer's pixel formats), rows from the bottom (row 0) up, so a write
-// is one copy. The client's thread draws; the picture threads (monitor,
-// snapshot) take copies under the same lock, which the drawing holds only
-// for one row at a time.
+// is one copy. The client's thread draws, and takes the monitor's copies
+// and renders the snapshot's rows; anything else that reads the screen
+// does so under the same lock, which the drawing holds only for one row at
+// a time.
 #pragma once
 
 #include <array>
@@ -66,6 +67,28 @@ public:
     // rows (and the colour table) changed since `copied` are copied. The
     // rows copied are those whose version in `copied` changes.
     void copy_changes_to(ScreenPicture& picture, ScreenCopyVersions& copied) const;
+    // Calls visit(row, pixels, colours) under the lock for each row whose
+    // version in `seen` is not its version now: every row when `seen` is
+    // empty, and when `by_colours` and the colour table changed since
+    // `seen`. `pixels` is the row as the board keeps it. `seen` then holds
+    // the versions as visited.
+    template <typename Visit>
+    void visit_changes(ScreenCopyVersions& seen, bool by_colours, Visit&& visit) const {
+        std::lock_guard lock(mutex_);
+        bool all = by_colours && seen.colours != colours_version_;
+        if (seen.rows.size() != row_versions_.size()) {
+            seen.rows = row_versions_;
+            all = true;
+        }
+        const std::size_t row_bytes =
+            static_cast<std::size_t>(mode_.width) * static_cast<std::size_t>(mode_.write_pixel_bytes());
+        for (std::size_t row = 0; row < row_versions_.size(); ++row) {
+            if (!all && seen.rows[row] == row_versions_[row]) continue;
+            visit(static_cast<int>(row), pixels_.data() + row * row_bytes, colours_);
+            seen.rows[row] = row_versions_[row];
+        }
+        seen.colours = colours_version_;
+    }
     // Grows with every change of what the screen shows.
     std::uint64_t version() const { return version_.load(std::memory_order_relaxed); }
 
@@ -87,5 +110,8 @@ private:
 void render_rgb(const ScreenPicture& picture, std::vector<std::uint8_t>& rgb);
 // Row y of that (0 the top row): width * 3 bytes at `out`.
 void render_rgb_row(const ScreenPicture& picture, int y, std::uint8_t* out);
+// One row as the board keeps it (`in`, mode.width pixels) in RGB at `out`.
+void render_rgb_pixels(const BoardMode& mode, const std::uint8_t* in,
+                       const std::array<std::uint8_t, colour_table_bytes>& colours, std::uint8_t* out);
 
 }  // namespace seq

@@ -121,6 +121,7 @@ private:
         active_.reset();
         s_.activity->set_connected(false);
         if (!written) take_snapshot();
+        if (s_.snapshot != nullptr) s_.snapshot->answered();
     }
 
     void drop(const std::string& why) {
@@ -256,6 +257,7 @@ private:
         }
         if (!take_messages(now)) return;
         if (!send_replies(now)) return;
+        if (s_.snapshot != nullptr) s_.snapshot->answered();
         check_deadlines(now);
     }
 
@@ -307,7 +309,10 @@ private:
             if (is_command(header.type, payload, wire::command_begin) && hold_for_frame_time(now, reply)) break;
             if (is_command(header.type, payload, wire::command_state)) take_shown();
             if (is_command(header.type, payload, wire::command_state) && take_snapshot()) {
-                now = wait_for_snapshot();
+                // The picture is in place before the answer goes; the time
+                // that took counts against none of the client's deadlines.
+                now = Clock::now();
+                a.last_received = a.last_drawn = now;
                 a.snapshot_written = true;
             }
             a.out.insert(a.out.end(), reply.begin(), reply.end());
@@ -324,7 +329,8 @@ private:
         if (a.session.rows_drawn() != a.rows_seen) {
             a.rows_seen = a.session.rows_drawn();
             a.last_drawn = now;
-            // The snapshot renders these rows while the next ones arrive.
+            // The snapshot renders these rows now, so that little is left
+            // for the closing call.
             if (s_.snapshot != nullptr) s_.snapshot->drawn(*s_.screen);
         }
         return true;
@@ -355,40 +361,6 @@ private:
         a.held_reply.clear();
         a.last_received = a.last_drawn = now;
         if (a.partial_since) a.partial_since = now;
-    }
-
-    // Waits until the snapshot just taken is in place, keeping every client
-    // told that the board is busy; the time it took counts against none of
-    // the active client's deadlines. The time it ends.
-    Clock::time_point wait_for_snapshot() {
-        Active& a = *active_;
-        // The answers before the closing call may be what the client waits
-        // for: they go out first.
-        send_what_it_takes();
-        Clock::time_point told = Clock::now();
-        while (!s_.snapshot->wait_written(wait_interval / 4)) {
-            const Clock::time_point now = Clock::now();
-            accept_waiting(now);
-            tell_waiting(now);
-            send_what_it_takes();
-            if (a.unsent() == 0 && now - told >= wait_interval) {
-                (void)send_some(a.fd.get(), wait_frame);
-                told = now;
-            }
-        }
-        const Clock::time_point now = Clock::now();
-        a.last_received = a.last_drawn = now;
-        return now;
-    }
-
-    // Sends what the socket takes now; a failure shows at the next send.
-    void send_what_it_takes() {
-        Active& a = *active_;
-        while (a.unsent() > 0) {
-            const SocketOutcome sent = send_some(a.fd.get(), std::span(a.out).subspan(a.sent));
-            if (!sent.ok() || sent.count == 0) return;
-            a.sent += sent.count;
-        }
     }
 
     bool send_replies(Clock::time_point now) {

@@ -28,7 +28,7 @@
 // (command 0 sent, the viewer's last call before it closes), before the
 // board answers that call, so the picture is in place by the time the
 // viewer has ended; for a client that ends without that call, right after
-// it has gone (on the writer's thread).
+// it has gone. Its rows are rendered while the client draws.
 //
 // Shown pictures (the monitor's, shown_pictures.h): taken at the same two
 // moments, between sessions, whenever the screen has changed since the

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "platform/sys/files.h"
 #include "platform/sys/random.h"
@@ -36,11 +38,12 @@ std::optional<std::string> PictureFile::replace(std::span<const std::uint8_t> by
     if (!next_) return replace_by_named_file(bytes);
     sys::Fd file = std::move(next_);
     // Written over the pages the file already has, then cut to this
-    // picture's size. Until it is named, a failure leaves nothing behind.
+    // picture's size when that differs. Until it is named, a failure
+    // leaves nothing behind.
     sys::Result<void> done;
     if (auto at = sys::seek(file.get(), 0, SEEK_SET); !at) done = at.error();
     if (done) done = sys::write_all(file.get(), as_bytes(bytes));
-    if (done) done = sys::truncate(file.get(), bytes.size());
+    if (done && next_size_ != bytes.size()) done = sys::truncate(file.get(), bytes.size());
     if (!done) return "cannot write " + path_ + ": " + done.error().text();
     return name_and_put_in_place(std::move(file));
 }
@@ -96,13 +99,39 @@ sys::Result<void> PictureFile::put_in_place(const std::string& made) {
     return sys::rename(made, path_);
 }
 
-void PictureFile::prepare_next(std::span<const std::uint8_t> like) {
+bool PictureFile::write_ahead(std::size_t offset, std::span<const std::uint8_t> bytes) {
+    if (!next_) return false;
+    const auto at = sys::seek(next_.get(), static_cast<std::int64_t>(offset), SEEK_SET);
+    if (at && sys::write_all(next_.get(), as_bytes(bytes))) return true;
+    next_.reset();
+    return false;
+}
+
+std::optional<std::string> PictureFile::put_ready_in_place(std::size_t size) {
     if (!displaced_.empty()) (void)sys::unlink(std::exchange(displaced_, {}));
-    if (next_) return;
-    auto unnamed = sys::open_unnamed(folder_, O_RDWR, 0644);
-    if (!unnamed) return;
-    if (!sys::write_all(unnamed->get(), as_bytes(like))) return;
-    next_ = std::move(*unnamed);
+    sys::Fd file = std::move(next_);
+    if (next_size_ != size)
+        if (sys::Result<void> cut = sys::truncate(file.get(), size); !cut)
+            return "cannot write " + path_ + ": " + cut.error().text();
+    return name_and_put_in_place(std::move(file));
+}
+
+void PictureFile::use_ready(sys::Fd file, std::size_t size) {
+    next_ = std::move(file);
+    next_size_ = size;
+}
+
+sys::Fd PictureFile::make_ready(const std::string& folder, std::size_t size) {
+    auto unnamed = sys::open_unnamed(folder, O_RDWR, 0644);
+    if (!unnamed) return {};
+    static constexpr std::size_t block = 64 * 1024;
+    const std::vector<std::uint8_t> zeros(std::min(size, block), 0);
+    for (std::size_t left = size; left > 0;) {
+        const std::size_t now = std::min(left, zeros.size());
+        if (!sys::write_all(unnamed->get(), as_bytes(std::span(zeros).first(now)))) return {};
+        left -= now;
+    }
+    return std::move(*unnamed);
 }
 
 }  // namespace seq

@@ -1,21 +1,25 @@
 // The file a picture is written to, replaced whole each time.
 //
 // A reader of the file sees the older picture or the newer one, never half
-// of one, and nothing half-written ever gets a name. Replacing is split in
-// two, so that whoever waits for a picture waits only for the first part:
+// of one, and nothing half-written ever gets a name. Replacing is split, so
+// that whoever waits for a picture waits only for the first part:
 //
-//   replace       the bytes go into a file that has no name yet, which then
-//                 takes the picture's name in one step;
-//   prepare_next  what is left when no one waits: the older picture's file
-//                 is removed, and the next picture's file is made ready, an
-//                 unnamed file already the size of a picture, so that the
-//                 next replace only copies bytes into pages it already has.
+//   replace     the bytes go into a file that has no name yet, which then
+//               takes the picture's name in one step;
+//   afterwards  what no one waits for, which another thread may do: the
+//               older picture's file, left under a temporary name
+//               (take_displaced), is removed, and the next picture's file
+//               is made ready (make_ready, use_ready), an unnamed file
+//               already the size of a picture, so that the next replace
+//               only copies bytes into pages it already has. Filling a
+//               new file costs several times as much as writing over one.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/sys/fd.h"
 #include "platform/sys/result.h"
@@ -32,12 +36,29 @@ public:
     const std::string& path() const { return path_; }
 
     // Puts `bytes` in place of the file; the error text when that fails
-    // (the file at the path is then as it was).
+    // (the file at the path is then as it was). Into the ready file when
+    // there is one, else into a named file made as it goes.
     std::optional<std::string> replace(std::span<const std::uint8_t> bytes);
-    // Removes the older picture's file and makes the next one ready, filled
-    // with `like` (a picture of the size expected). Without unnamed files
-    // in that folder, the next replace makes a named file as it goes.
-    void prepare_next(std::span<const std::uint8_t> like);
+    // The older picture's file under its temporary name, for whoever
+    // removes it; "" when there is none. (Not taken, it goes at the next
+    // replace or with this object.)
+    std::string take_displaced() { return std::exchange(displaced_, {}); }
+    // The next picture goes into `file`, an unnamed file of `size` bytes
+    // made by make_ready.
+    void use_ready(sys::Fd file, std::size_t size);
+    bool has_ready() const { return static_cast<bool>(next_); }
+    // Writes `bytes` into the ready file at `offset`, ahead of the picture;
+    // false when that fails, and the ready file is given up then.
+    bool write_ahead(std::size_t offset, std::span<const std::uint8_t> bytes);
+    // Puts the ready file in place as the picture, its `size` bytes all
+    // written ahead; the error text when that fails, as replace.
+    std::optional<std::string> put_ready_in_place(std::size_t size);
+
+    // An unnamed file in `folder` of `size` bytes, written (their pages are
+    // in memory then, which is the point: its bytes are not looked at); a
+    // closed one when the folder has no unnamed files or the writing fails.
+    static sys::Fd make_ready(const std::string& folder, std::size_t size);
+    const std::string& folder() const { return folder_; }
 
 private:
     std::optional<std::string> replace_by_named_file(std::span<const std::uint8_t> bytes);
@@ -47,7 +68,8 @@ private:
 
     std::string path_;
     std::string folder_;
-    sys::Fd next_;              // unnamed, the size of the last picture; or closed
+    sys::Fd next_;              // unnamed, ready for the next picture; or closed
+    std::size_t next_size_ = 0;  // its size
     std::string displaced_;    // the older picture under a temporary name, or empty
 };
 

@@ -1,69 +1,76 @@
 // The --snapshot picture: the screen as PNG after every client disconnects.
 //
-// A thread of its own renders and writes, so the next client is not kept
-// waiting. While a client draws, the board tells the writer (drawn), which
-// copies and renders the rows changed so far; when the client hands the
-// state block back the board takes the picture (take): only the rows
-// changed since are copied then, and the writer renders those and writes
-// the file. When clients come and go faster than pictures can be written,
-// only the newest screen is written: it is the one a reader wants. A
-// picture that cannot be written takes the older one away with it (one log
-// line says both), so that the file never shows a screen older than the
-// last one taken.
+// The drawing thread renders and writes it itself, so that a picture costs
+// no hand-over to another thread, each of which costs tens of
+// microseconds on a machine whose processors wake each other slowly: while
+// a client draws, the board tells the writer (drawn), which renders the
+// rows changed so far and writes them into the next picture's file, still
+// unnamed; when the client hands the state block back, the board takes the
+// picture (take), which renders and writes what is left and puts the file
+// in place before it returns. What no one waits for, the older picture's
+// file removed and the next one's made ready, a thread of the writer's own
+// does meanwhile, woken once a picture when its answer is out (answered).
+// A picture that cannot be written takes the older one away with it (one
+// log line says both), so that the file never shows a screen older than
+// the last one taken.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/board/server/board_screen.h"
+#include "platform/board/server/picture_file.h"
 #include "platform/board/server/stored_png.h"
+#include "platform/sys/fd.h"
 
 namespace seq {
 
 class SnapshotWriter {
 public:
     explicit SnapshotWriter(std::string path);
-    ~SnapshotWriter();  // writes what is still pending, then ends the thread
+    ~SnapshotWriter();  // the older picture's file removed, then the thread ends
     SnapshotWriter(const SnapshotWriter&) = delete;
     SnapshotWriter& operator=(const SnapshotWriter&) = delete;
 
-    // The screen as it is now is the next picture. The screen must outlive
-    // the writer.
+    // The screen as it is now is the picture: in place when this returns,
+    // or refused with a log line and the older picture removed.
     void take(const BoardScreen& screen);
-    // Rows of the screen have changed: the writer may render them ahead of
-    // the picture. Costs the caller next to nothing.
+    // Rows of the screen have changed: they are rendered now, ahead of the
+    // picture.
     void drawn(const BoardScreen& screen);
-    // Waits at most `timeout` until every picture taken so far is in place
-    // (or was refused, with a log line); true when it is.
-    bool wait_written(std::chrono::milliseconds timeout);
-    // Waits at most `timeout` until the writer has nothing left to do, the
-    // next picture's file made ready included; true when it has not.
+    // The picture taken last has been answered for: the writer's thread may
+    // now do what no one waits for.
+    void answered();
+    // Waits at most `timeout` until the writer's thread has nothing left to
+    // do, the next picture's file made ready included; true when it has
+    // not.
     bool wait_idle(std::chrono::milliseconds timeout);
 
 private:
+    void use_ready_file();
     void run();
     std::string remove_older_picture() const;
 
-    std::string path_;
+    // The drawing thread's.
+    PictureFile file_;
+    StoredPng png_;
+    bool unannounced_ = false;  // a picture taken, the thread not yet woken for it
+
+    // Between it and the writer's thread.
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::condition_variable written_;
-    std::uint64_t taken_count_ = 0;    // pictures taken so far
-    std::uint64_t written_count_ = 0;  // of those, the last one dealt with
-    // The writer's copy of the screen: all of it as of the last take while
-    // a picture is pending, else as of the last drawn or take.
-    ScreenPicture copy_;
-    ScreenCopyVersions copied_;
-    StoredPng png_;
-    bool have_pending_ = false;
-    bool idle_ = false;  // waiting, every earlier picture dealt with
+    std::condition_variable idle_;
+    std::vector<std::string> to_remove_;  // older pictures' files
+    std::size_t ready_wanted_ = 0;        // the size of the next picture's file to make; 0: none
+    sys::Fd ready_;                       // made, not yet used
+    std::size_t ready_size_ = 0;
+    bool busy_ = false;
     bool stopping_ = false;
-    std::atomic<const BoardScreen*> drawn_screen_{nullptr};
     std::thread thread_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -26,8 +27,21 @@ std::uint8_t* close_chunk(std::uint8_t* at, const char (&type)[5], std::size_t l
     return at + 12 + length;
 }
 
+// The Adler-32 of two pieces of a stream joined, from each piece's own and
+// the second one's length: the first sum adds up, and the second gains the
+// first piece's first sum once for every byte of the second piece.
+std::uint32_t join_adler32(std::uint32_t first, std::uint32_t second, std::size_t second_length) {
+    constexpr std::uint64_t base = 65521;
+    const std::uint64_t a1 = first & 0xFFFF;
+    const std::uint64_t b1 = first >> 16;
+    const std::uint64_t a2 = second & 0xFFFF;
+    const std::uint64_t b2 = second >> 16;
+    const std::uint64_t a = (a1 + a2 + base - 1) % base;
+    const std::uint64_t b = (b1 + b2 + (second_length % base) * ((a1 + base - 1) % base)) % base;
+    return static_cast<std::uint32_t>(b << 16 | a);
+}
+
 constexpr std::array<std::uint8_t, 8> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::size_t stored_block_header = 5;
 
 }  // namespace
 
@@ -42,9 +56,12 @@ void StoredPng::lay_out(const BoardMode& mode) {
     const auto height = static_cast<std::size_t>(mode.height);
     row_bytes_ = 1 + width * 3;
     rows_at_ = signature.size() + (12 + 13) + (12 + 2);
-    png_.assign(rows_at_ + height * (12 + stored_block_header + row_bytes_) + (12 + 4) + 12, 0);
-    rendered_.assign(height, 0);
-    rendered_any_ = false;
+    png_.assign(rows_at_ + height * row_chunk_bytes() + (12 + 4) + 12, 0);
+    rendered_ = {};
+    row_adlers_.assign(height, 1);
+    changed_.assign(height, false);
+    in_copy_.assign(height, false);
+    changed_from_ = changed_to_ = 0;
 
     std::uint8_t* at = png_.data();
     std::memcpy(at, signature.data(), signature.size());
@@ -70,34 +87,38 @@ void StoredPng::lay_out(const BoardMode& mode) {
 }
 
 std::uint8_t* StoredPng::row_chunk(std::size_t top_row) {
-    return png_.data() + rows_at_ + top_row * (12 + stored_block_header + row_bytes_);
+    return png_.data() + rows_at_ + top_row * row_chunk_bytes();
 }
 
-void StoredPng::update(const ScreenPicture& picture, const ScreenCopyVersions& versions) {
-    const BoardMode& mode = picture.mode;
-    if (mode.width != mode_.width || mode.height != mode_.height || mode.bits != mode_.bits) lay_out(mode);
+void StoredPng::update(const BoardScreen& screen) {
+    const BoardMode& mode = screen.mode();
+    if (png_.empty() || mode.width != mode_.width || mode.height != mode_.height || mode.bits != mode_.bits)
+        lay_out(mode);
     const auto height = static_cast<std::size_t>(mode.height);
-    if (versions.rows.size() != height) return;
-    const bool all = !rendered_any_ || (mode.bits == 8 && versions.colours != rendered_colours_);
-    for (std::size_t row = 0; row < height; ++row) {
-        if (!all && rendered_[row] == versions.rows[row]) continue;
-        const std::size_t top_row = height - 1 - row;
+    screen.visit_changes(rendered_, mode.bits == 8, [&](int row, const std::uint8_t* pixels, const auto& colours) {
+        const std::size_t top_row = height - 1 - static_cast<std::size_t>(row);
         std::uint8_t* chunk = row_chunk(top_row);
-        render_rgb_row(picture, static_cast<int>(top_row), chunk + 8 + stored_block_header + 1);
+        std::uint8_t* stored = chunk + 8 + stored_block_header;  // the filter byte, then the pixels
+        render_rgb_pixels(mode, pixels, colours, stored + 1);
         close_chunk(chunk, "IDAT", stored_block_header + row_bytes_);
-        rendered_[row] = versions.rows[row];
-    }
-    rendered_colours_ = versions.colours;
-    rendered_any_ = true;
+        row_adlers_[top_row] = libdeflate_adler32(1, stored, row_bytes_);
+        changed_[top_row] = true;
+        changed_from_ = changed_from_ == changed_to_ ? top_row : std::min(changed_from_, top_row);
+        changed_to_ = std::max(changed_to_, top_row + 1);
+    });
+}
+
+void StoredPng::start_copy() {
+    changed_.assign(changed_.size(), false);
+    changed_from_ = changed_to_ = 0;
+    in_copy_.assign(in_copy_.size(), false);
 }
 
 std::span<const std::uint8_t> StoredPng::file() {
     if (png_.empty()) return {};
     std::uint32_t adler = 1;  // the Adler-32 of nothing
-    const auto height = static_cast<std::size_t>(mode_.height);
-    for (std::size_t y = 0; y < height; ++y)
-        adler = libdeflate_adler32(adler, row_chunk(y) + 8 + stored_block_header, row_bytes_);
-    std::uint8_t* chunk = row_chunk(height);
+    for (const std::uint32_t row : row_adlers_) adler = join_adler32(adler, row, row_bytes_);
+    std::uint8_t* chunk = row_chunk(static_cast<std::size_t>(mode_.height));
     put_u32(chunk + 8, adler);
     close_chunk(chunk, "IDAT", 4);
     return png_;

@@ -634,7 +634,6 @@ TEST_P(SnapshotFaultTest, LeavesTheNewPictureOrNoneAndNoTemporaryFile) {
     SnapshotWriter writer(path.string());
     paint(screen, first_colour);
     writer.take(screen);
-    ASSERT_TRUE(writer.wait_written(10s));
     // The file for the next picture made ready before the faults begin.
     ASSERT_TRUE(writer.wait_idle(10s));
 
@@ -739,6 +738,36 @@ TEST(SnapshotWriter, ThePictureIsTheScreenAtTheTakeWhateverWasRenderedAhead) {
             for (int col = 0; col < width; ++col)
                 if (picture->board(col, row) != (row == 0 || row >= height / 2 ? picture_colour : first_colour)) ++wrong;
         EXPECT_EQ(wrong, 0) << "round " << round << ": " << describe(*picture);
+    }
+}
+
+// The rows are written into the next picture's file as they are drawn; the
+// rows a picture leaves as they were are in its file all the same, from
+// the pictures before.
+TEST(SnapshotWriter, APictureThatRedrawsSomeRowsKeepsTheOthers) {
+    TempDir dir;
+    const fs::path path = dir / "board.png";
+    BoardScreen screen({width, height, 32});
+    SnapshotWriter writer(path.string());
+    paint(screen, first_colour);
+    writer.take(screen);
+    ASSERT_TRUE(writer.wait_idle(10s));
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < width; ++x) row.insert(row.end(), {picture_colour.b, picture_colour.g, picture_colour.r, 0});
+    // One row more each picture, from the bottom; the rest stays as the
+    // first picture left it.
+    for (int drawn = 1; drawn <= 3; ++drawn) {
+        screen.put_row(drawn - 1, 0, row);
+        writer.drawn(screen);
+        writer.take(screen);
+        ASSERT_TRUE(writer.wait_idle(10s));
+        const auto picture = read_png(path);
+        ASSERT_TRUE(picture.has_value());
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (picture->board(x, y) != (y < drawn ? picture_colour : first_colour)) ++wrong;
+        EXPECT_EQ(wrong, 0) << "picture " << drawn << ": " << describe(*picture);
     }
 }
 
