@@ -381,9 +381,9 @@ int Console::finish(const std::function<void()>& close_files) {
 // ---------------------------------------------------------------------------
 // Around a child program.
 
-void Console::hand_over() {
+void Console::hand_over(ChildWait wait) {
     device_.flush();
-    device_.release();
+    device_.release(wait);
 }
 
 void Console::take_back(Cursor cursor) {

@@ -115,7 +115,7 @@ public:
     // back with the cursor where the child left it (one line end when that
     // is below the text area). The scroll region stays set meanwhile, so
     // the child's lines scroll inside the text area as the tool's do.
-    void hand_over();
+    void hand_over(ChildWait wait = ChildWait::any);
     // Where the child left the cursor is asked of the terminal only when it
     // matters: a screen clearing that follows at once puts it at the top
     // anyway, and the question costs a round trip to the terminal.

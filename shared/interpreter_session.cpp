@@ -28,7 +28,9 @@ CommandRun InterpreterSession::run(Console& console, std::string_view command_li
     if (const DosError refused = check_command_line(command_line); failed(refused))
         return {refused, CommandEnd::failed};
 
-    console.hand_over();
+    // Every wait on the resident interpreter's channel goes on through a
+    // signal by itself.
+    console.hand_over(ChildWait::retried);
     const SpawnResult result = program_.run_line(*path_, command_line, environ);
     console.take_back(cursor);
     return command_run_of_start(result, command_line);

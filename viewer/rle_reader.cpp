@@ -30,20 +30,20 @@ std::uint8_t* fill_run(std::uint8_t* out, const std::uint8_t* value, std::size_t
     }
 }
 
-// A run of `n` pixels of the value `v`, `room` pixels (at least n) being
-// free from `out` on. Where the room allows, the run goes out in blocks of
-// 8-byte stores of the value repeated, the last block running past the
-// run's end into pixels that the next packets write: most runs are then one
-// block, whatever their length, with no loop per pixel. Blocks are 32 bytes;
-// for 3-byte pixels 24, as four stores 6 bytes (two pixels) apart, which
-// write 2 bytes beyond the block.
+// A run of `n` pixels of the value `v` in blocks of 8- and 16-byte stores
+// of the value repeated, the last block running past the run's end into
+// pixels that the next packets write: most runs are then one block,
+// whatever their length, with no loop per pixel. Blocks are 32 bytes; for
+// 3-byte pixels 24, as four stores 6 bytes (two pixels) apart, which write
+// 2 bytes beyond the block. So up to run_overshoot pixels behind the run
+// must be room the caller may write.
 template <int Size>
-Byte* fill_run_wide(Byte* out, std::uint32_t v, std::size_t n, std::size_t room) {
-    constexpr std::size_t block = Size == 3 ? 8 : 32 / Size;  // pixels
-    if (room < n + block) {
-        for (std::size_t i = 0; i < n; ++i, out += Size) pixels::store<Size>(out, v);
-        return out;
-    }
+constexpr std::size_t run_block = Size == 3 ? 8 : 32 / Size;  // pixels
+template <int Size>
+constexpr std::size_t run_overshoot = run_block<Size>;
+
+template <int Size>
+Byte* fill_run_blocks(Byte* out, std::uint32_t v, std::size_t n) {
     std::uint64_t word;
     if constexpr (Size == 3) {
         const std::uint64_t p = v & 0xFFFFFFu;
@@ -59,7 +59,7 @@ Byte* fill_run_wide(Byte* out, std::uint32_t v, std::size_t n, std::size_t room)
     if constexpr (Size == 3) {
         do {
             for (std::size_t k = 0; k < 4; ++k) std::memcpy(out + k * 6, &word, 8);
-            out += block * Size;
+            out += run_block<Size> * Size;
         } while (out < end);
     } else {
         // Two 16-byte stores.
@@ -71,6 +71,17 @@ Byte* fill_run_wide(Byte* out, std::uint32_t v, std::size_t n, std::size_t room)
         } while (out < end);
     }
     return end;
+}
+
+// The same with `room` pixels (at least n) free from `out` on: in blocks
+// where the room allows, else pixel by pixel.
+template <int Size>
+Byte* fill_run_wide(Byte* out, std::uint32_t v, std::size_t n, std::size_t room) {
+    if (room < n + run_overshoot<Size>) {
+        for (std::size_t i = 0; i < n; ++i, out += Size) pixels::store<Size>(out, v);
+        return out;
+    }
+    return fill_run_blocks<Size>(out, v, n);
 }
 
 // What a packet loop does with pixels of From bytes: a run's value is
@@ -114,6 +125,23 @@ Byte* decode_whole_packets(const Byte* data, std::size_t& at, std::size_t limit,
     constexpr std::size_t to = How::to;
     std::size_t i = at;
     std::size_t left = count;
+    // Far from both ends no packet can reach either, whatever its header
+    // says: the packets there are taken without a check of their own.
+    constexpr std::size_t longest_packet = 2 + 128 * from;  // with the byte to spare
+    constexpr std::size_t most_pixels = 128 + run_overshoot<to>;
+    while (left >= most_pixels && limit - i >= longest_packet) {
+        const Byte header = data[i];
+        const std::size_t n = (header & 0x7Fu) + 1;
+        if ((header & 0x80) != 0) {
+            out = fill_run_blocks<to>(out, How::value(load_value<from>(data + i + 1)), n);
+            i += 1 + from;
+        } else {
+            How::bulk(data + i + 1, out, n);
+            out += n * to;
+            i += 1 + n * from;
+        }
+        left -= n;
+    }
     while (left > 0 && i < limit) {
         const Byte header = data[i];
         const std::size_t n = (header & 0x7Fu) + 1;

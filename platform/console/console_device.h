@@ -44,6 +44,13 @@ struct KeyEvent {
     char ch = 0;
 };
 
+// How the tool waits while a child program runs: for its start and its end
+// (`any`), which must go on through a Ctrl+C, or only on calls that go on by
+// themselves after a signal (`retried`: the resident interpreter's channel),
+// for which the SIGINT handler the tool has, which only notes the break,
+// can stay as it is.
+enum class ChildWait { any, retried };
+
 struct CursorPosition {
     int row = 1;     // counted from 1
     int column = 1;  // counted from 1
@@ -82,11 +89,12 @@ public:
 
     // Around a child program: release() puts the terminal back into the mode
     // it had when the tool started and makes the tool ignore SIGINT and
-    // SIGQUIT (the child gets them); reclaim() takes raw mode back and, when
+    // SIGQUIT (the child gets them), as `wait` needs; reclaim() takes raw
+    // mode and the tool's handlers back and, when
     // `ask_position`, asks
     // the terminal where the child left the cursor (nothing when it does not
     // answer in a short time or is not a terminal).
-    virtual void release() = 0;
+    virtual void release(ChildWait wait) = 0;
     virtual std::optional<CursorPosition> reclaim(bool ask_position) = 0;
 };
 

@@ -131,14 +131,15 @@ public:
         pending_begin_ = 0;
     }
 
-    void release() override {
+    void release(ChildWait wait) override {
         flush();
         terminal::leave_raw_mode();
-        terminal::ignore_interrupts();
+        released_for_ = wait;
+        terminal::ignore_interrupts(wait == ChildWait::any);
     }
 
     std::optional<CursorPosition> reclaim(bool ask_position) override {
-        terminal::catch_interrupts();
+        terminal::catch_interrupts(released_for_ == ChildWait::any);
         if (!interactive_) return std::nullopt;
         terminal::enter_raw_mode();
         if (!ask_position) return std::nullopt;
@@ -155,6 +156,7 @@ public:
     }
 
 private:
+    ChildWait released_for_ = ChildWait::any;
     enum class Fill { data, timeout, interrupted, closed };
 
     void compact() {

@@ -224,17 +224,17 @@ void leave_raw_mode() {
     if (saved.interactive && saved.have_mode) (void)sys::set_terminal_mode(saved.input_fd, saved.original);
 }
 
-void ignore_interrupts() {
+void ignore_interrupts(bool sigint_too) {
     // Handlers rather than SIG_IGN: an ignored signal would stay ignored in
     // the child across exec. SA_RESTART keeps the wait for the child going.
     // A Ctrl+Break is still noted, so the run stops once the child has
     // ended, whatever the child made of it.
-    (void)install(SIGINT, on_interrupt, SA_RESTART);
+    if (sigint_too) (void)install(SIGINT, on_interrupt, SA_RESTART);
     if (saved.interactive) (void)install(SIGQUIT, on_ignored, SA_RESTART);
 }
 
-void catch_interrupts() {
-    (void)install(SIGINT, on_interrupt, 0);
+void catch_interrupts(bool sigint_too) {
+    if (sigint_too) (void)install(SIGINT, on_interrupt, 0);
     if (saved.interactive) (void)install(SIGQUIT, on_terminate, reset_and_raise);
 }
 

@@ -36,9 +36,11 @@ void enter_raw_mode();
 // The mode found at attach(); the scroll region stays.
 void leave_raw_mode();
 
-// Around a child program.
-void ignore_interrupts();
-void catch_interrupts();
+// Around a child program. SIGINT's handler notes the break either way;
+// around a child waited for by calls that go on by themselves after a
+// signal (`sigint_too` false) it stays as it is, and only SIGQUIT changes.
+void ignore_interrupts(bool sigint_too = true);
+void catch_interrupts(bool sigint_too = true);
 
 bool break_pending();
 bool take_break();

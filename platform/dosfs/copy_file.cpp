@@ -44,15 +44,25 @@ bool not_in_kernel(sys::Error error) {
 }
 
 // Copies the rest of `in` to `out`: in the kernel where it can, through a
-// buffer where the two files do not allow that.
+// buffer where the two files do not allow that. A stop is looked for before
+// the first bytes and then once a chunk has been moved since the last look:
+// a frame, copied in one call and its end found by the next, is looked at
+// once.
 BytesCopied copy_bytes(int in, int out, bool (*stop_requested)()) {
     bool in_kernel = true;
     std::byte buffer[65536];
+    std::size_t since_look = chunk;
     for (;;) {
-        if (stop_requested && stop_requested()) return {true, {}};
+        if (since_look >= chunk) {
+            if (stop_requested && stop_requested()) return {true, {}};
+            since_look = 0;
+        }
         if (in_kernel) {
             const auto moved = sys::copy_file_range(in, out, chunk);
-            if (moved && *moved > 0) continue;
+            if (moved && *moved > 0) {
+                since_look += *moved;
+                continue;
+            }
             if (moved) return {};
             if (!not_in_kernel(moved.error())) return {false, moved.error()};
             in_kernel = false;
@@ -62,6 +72,7 @@ BytesCopied copy_bytes(int in, int out, bool (*stop_requested)()) {
         if (!got) return {false, got.error()};
         if (*got == 0) return {};
         if (auto put = sys::write_all(out, std::span(buffer, *got)); !put) return {false, put};
+        since_look += *got;
     }
 }
 

@@ -107,11 +107,18 @@ public:
     // case, in byte order; nothing when the view cannot answer.
     std::optional<std::vector<std::string>> twins(const std::string& directory, std::string_view name);
 
+    // Counts up each time the folder is read afresh and each time it is
+    // seen empty: what a caller learnt of the folder itself (its file
+    // system, whether it folds case) holds while this stays the same.
+    unsigned long generation() const { return generation_; }
+
 private:
     bool follow(const std::string& directory);
     void read_notices();
     sys::Fd notices_;
     bool current_ = false;
+    unsigned long generation_ = 0;
+    std::size_t entry_count_ = 0;
     std::string directory_;
     std::unordered_map<std::string, std::vector<std::string>> by_folded_;  // upper-case form -> entries
 };

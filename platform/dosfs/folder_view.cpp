@@ -1,3 +1,4 @@
+#include <limits.h>
 #include <sys/inotify.h>
 
 #include <algorithm>
@@ -24,6 +25,9 @@ std::string folded(std::string_view name) { return dos_upper(name); }
 
 void FolderView::read_notices() {
     alignas(inotify_event) std::byte buffer[16384];
+    // The kernel hands over every notice that fits: a read that left room
+    // for the longest one took all there were.
+    constexpr std::size_t longest_notice = sizeof(inotify_event) + NAME_MAX + 1;
     for (;;) {
         const auto got = sys::read_some(notices_.get(), buffer);
         if (!got || *got == 0) return;  // EAGAIN: every notice so far is applied
@@ -42,11 +46,18 @@ void FolderView::read_notices() {
             // Applied in order on top of a read made after the watch began,
             // so a name present twice or removed twice settles right.
             if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
-                if (found == entries.end()) entries.push_back(name);
+                if (found == entries.end()) {
+                    entries.push_back(name);
+                    ++entry_count_;
+                }
             } else if (found != entries.end()) {
                 entries.erase(found);
+                // Only an empty folder can be made to fold case: what was
+                // known of it is to be looked at again.
+                if (--entry_count_ == 0) ++generation_;
             }
         }
+        if (n + longest_notice <= sizeof(buffer)) return;
     }
 }
 
@@ -57,6 +68,8 @@ bool FolderView::follow(const std::string& directory) {
     }
     notices_.reset();
     by_folded_.clear();
+    entry_count_ = 0;
+    ++generation_;
     current_ = false;
     directory_ = directory;
     auto notices = sys::change_notices();
@@ -68,6 +81,7 @@ bool FolderView::follow(const std::string& directory) {
     const auto names = sys::directory_names(directory);
     if (!names) return false;  // and the notices are closed at the next follow
     for (const std::string& name : *names) by_folded_[folded(name)].push_back(name);
+    entry_count_ = names->size();
     current_ = true;
     read_notices();
     return current_;

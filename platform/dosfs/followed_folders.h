@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/dosfs/dosfs.h"
+#include "platform/dosfs/host_lookup.h"
 
 namespace seq::dosfs {
 
@@ -34,16 +35,31 @@ public:
     // The one alive, if any.
     static FollowedFolders* current();
 
-    // As FolderView::twins, from the view of `directory`, made at its first
-    // lookup. A few folders are followed at once (a copy's source and target
+    // What the folder `directory` holds of `name`, from its view, made at
+    // its first lookup; nothing where the lookup is to be made afresh.
+    // Either the folder finds every spelling of a name itself
+    // (`folds_case`, so the name as written is looked up), or `twins` are
+    // its entries equal to `name` ignoring case, in byte order, the name
+    // itself among them when it is there. What the folder is (its file
+    // system, whether it folds case) is read with the view and kept while
+    // the view's notices show the same folder; a folder named by a path
+    // other than the current one is checked to be the one followed.
+    // A few folders are followed at once (a copy's source and target
     // folders, PICLOAD's): the one used longest ago makes room for a new one.
-    std::optional<std::vector<std::string>> twins(const std::string& directory, std::string_view name);
+    struct Answer {
+        bool folds_case = false;
+        std::vector<std::string> twins;
+    };
+    std::optional<Answer> look_up(const std::string& directory, std::string_view name);
 
 private:
     struct Followed {
         std::string directory;
         FolderView view;
+        std::optional<detail::FolderFacts> facts;  // read at the view's generation below
+        unsigned long facts_generation = 0;
     };
+    Followed& followed(const std::string& directory);
     std::vector<std::unique_ptr<Followed>> followed_;  // last used first
 };
 

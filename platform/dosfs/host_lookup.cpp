@@ -80,18 +80,19 @@ bool folds_case_itself(int dir_fd, unsigned long type) {
 // to a folder. On a network file system (NFS, FUSE mounts, 9p, ...) they
 // miss what other machines change, so a view of such a folder could be
 // stale: its lookups are made afresh.
-bool notices_see_every_change(int dir_fd) {
+bool notices_see_every_change(unsigned long type) {
     constexpr unsigned long local[] = {ext4_magic, f2fs_magic, tmpfs_magic, 0x58465342 /* xfs */,
                                        0x9123683e /* btrfs */, 0x794c7630 /* overlayfs */};
-    const auto fs = sys::fstatfs(dir_fd);
-    if (!fs) return false;
-    const auto type = static_cast<unsigned long>(fs->f_type);
     return std::find(std::begin(local), std::end(local), type) != std::end(local);
 }
 
-TwinSearch choose_search(int dir_fd, std::string_view name) {
+unsigned long file_system_type(int dir_fd) {
     const auto fs = sys::fstatfs(dir_fd);
-    const unsigned long type = fs ? static_cast<unsigned long>(fs->f_type) : 0;
+    return fs ? static_cast<unsigned long>(fs->f_type) : 0;
+}
+
+TwinSearch choose_search(int dir_fd, std::string_view name) {
+    const unsigned long type = file_system_type(dir_fd);
     if (folds_case_itself(dir_fd, type)) return TwinSearch::none_needed;
     const unsigned letters = letters_in(name);
     if (letters > most_spelled_letters) return TwinSearch::folder_read;
@@ -141,6 +142,40 @@ TwinSearch twin_search(const std::string& directory, std::string_view name) {
     return dir ? choose_search(dir.get(), name) : TwinSearch::folder_read;
 }
 
+std::optional<FolderFacts> folder_facts(const std::string& directory) {
+    const sys::Fd dir = open_directory(directory);
+    if (!dir) return std::nullopt;
+    const auto st = sys::fstat(dir.get());
+    if (!st) return std::nullopt;
+    const unsigned long type = file_system_type(dir.get());
+    return FolderFacts{folds_case_itself(dir.get(), type), notices_see_every_change(type), st->st_dev, st->st_ino};
+}
+
+namespace {
+
+// What the followed folder `directory` says of `name`: the name as it is
+// written, another entry equal to it ignoring case (the first in byte
+// order), or none; nothing when the lookup is to be made afresh. Where the
+// folder finds every spelling itself, the name as written is all there is
+// to look up.
+struct FollowedFind {
+    bool look_as_written = false;
+    std::optional<std::string> entry;
+};
+std::optional<FollowedFind> find_in_followed(const std::string& directory, std::string_view name) {
+    FollowedFolders* followed = FollowedFolders::current();
+    if (!followed) return std::nullopt;
+    const auto answer = followed->look_up(directory, name);
+    if (!answer) return std::nullopt;
+    if (answer->folds_case) return FollowedFind{true, std::nullopt};
+    const auto& twins = answer->twins;
+    if (std::find(twins.begin(), twins.end(), name) != twins.end()) return FollowedFind{false, std::string(name)};
+    if (twins.empty()) return FollowedFind{};
+    return FollowedFind{false, twins.front()};
+}
+
+}  // namespace
+
 namespace {
 
 // The first in byte order of the entries of `directory` that equal `name`
@@ -150,9 +185,6 @@ std::optional<std::string> first_twin(const std::string& directory, std::string_
     if (!dir) return std::nullopt;
     const TwinSearch search = choose_search(dir.get(), name);
     if (search == TwinSearch::none_needed) return std::nullopt;
-    if (FollowedFolders* followed = FollowedFolders::current(); followed && notices_see_every_change(dir.get()))
-        if (const auto twins = followed->twins(directory, name))
-            return twins->empty() ? std::nullopt : std::optional<std::string>(join_path(directory, twins->front()));
     std::optional<std::string> best;
     for_each_twin(dir.get(), search, name, [&](std::string_view candidate) {
         if (!best || candidate < std::string_view(*best)) best = std::string(candidate);
@@ -167,13 +199,29 @@ std::optional<std::string> first_twin(const std::string& directory, std::string_
 std::optional<std::string> find_entry(const std::string& directory, std::string_view name) {
     if (name.empty()) return std::nullopt;
     std::string exact = join_path(directory, name);
-    if (name == "." || name == ".." || exists_as_written(exact)) return exact;
+    if (name == "." || name == "..") return exact;
+    // A current view knows the folder's entries as well as a lookup would.
+    if (const auto followed = find_in_followed(directory, name)) {
+        if (followed->look_as_written) return exists_as_written(exact) ? std::optional(std::move(exact)) : std::nullopt;
+        if (!followed->entry) return std::nullopt;
+        return join_path(directory, *followed->entry);
+    }
+    if (exists_as_written(exact)) return exact;
     return first_twin(directory, name);
 }
 
 std::optional<ExistingEntry> find_existing(const std::string& directory, std::string_view name) {
     if (name.empty()) return std::nullopt;
     std::string exact = join_path(directory, name);
+    if (name != "." && name != "..") {
+        if (const auto followed = find_in_followed(directory, name)) {
+            if (!followed->look_as_written && !followed->entry) return std::nullopt;
+            std::string path = followed->look_as_written ? std::move(exact) : join_path(directory, *followed->entry);
+            const auto st = sys::lstat(path);
+            if (!st) return std::nullopt;  // gone since the notices were read
+            return ExistingEntry{std::move(path), *st};
+        }
+    }
     if (const auto st = sys::lstat(exact)) return ExistingEntry{std::move(exact), *st};
     if (name == "." || name == "..") return std::nullopt;
     auto twin = first_twin(directory, name);

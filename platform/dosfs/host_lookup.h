@@ -5,6 +5,8 @@
 // gives the name to hand to a system call.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +39,19 @@ std::vector<std::string> directory_entries(const std::string& directory);
 // one spelling already finds every other. Nothing is kept between calls.
 enum class TwinSearch { none_needed, spellings, folder_read };
 TwinSearch twin_search(const std::string& directory, std::string_view name);
+
+// What the lookups in a folder go by, read from the folder itself: whether
+// it finds every case spelling of a name itself (none_needed above),
+// whether the kernel's change notices report every change to it (a local
+// file system; on a network one they miss other machines' changes), and
+// which folder it is. Nothing when it cannot be opened.
+struct FolderFacts {
+    bool folds_case = false;
+    bool notices_see_every_change = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+std::optional<FolderFacts> folder_facts(const std::string& directory);
 
 // The entry of `directory` that `name` denotes: the name itself when it
 // exists as written, else the first in byte order of the entries equal to it

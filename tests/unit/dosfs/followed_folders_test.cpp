@@ -74,6 +74,8 @@ TEST_F(FollowedFoldersTest, ChangesShowAndWithoutNoticesLookupsAreMadeAfresh) {
         ASSERT_TRUE(twin->existing);
         EXPECT_EQ(twin->existing->host_path, at("wxyz0001.tga"));
         EXPECT_FALSE(resolve_new(at("WXYZ0002.TGA"))->existing);
+        EXPECT_FALSE(resolve(at("wxyz0002.tga"))) << "a name removed is missing";
+        EXPECT_EQ(resolve(at("abcd0001.tga")), at("ABCD0001.TGA"));
     }
     sys::Calls table = sys::real_calls();
     table.inotify_init1 = no_notices;
@@ -83,6 +85,23 @@ TEST_F(FollowedFoldersTest, ChangesShowAndWithoutNoticesLookupsAreMadeAfresh) {
     const auto twin = resolve_new(at("WXYZ0003.TGA"));
     ASSERT_TRUE(twin->existing);
     EXPECT_EQ(twin->existing->host_path, at("wxyz0003.tga"));
+}
+
+// A folder followed by its path, whose parent moves away and another
+// folder takes its path: its notices say nothing, since it was not changed,
+// and the lookups answer for the folder the path leads to now.
+TEST_F(FollowedFoldersTest, AFolderIsTheOneItsPathLeadsToNow) {
+    std::filesystem::create_directories(at("shots/take"));
+    make_file("shots/take/wxyz0001.tga", "in the first folder");
+    const FollowedFolders followed;
+    ASSERT_TRUE(resolve_new(at("shots/take/WXYZ0001.TGA"))->existing);
+    std::filesystem::rename(at("shots"), at("moved"));
+    std::filesystem::create_directories(at("shots/take"));
+    make_file("shots/take/wxyz0002.tga", "in the second folder");
+    EXPECT_FALSE(resolve_new(at("shots/take/WXYZ0001.TGA"))->existing);
+    const auto twin = resolve_new(at("shots/take/WXYZ0002.TGA"));
+    ASSERT_TRUE(twin->existing);
+    EXPECT_EQ(twin->existing->host_path, at("shots/take/wxyz0002.tga"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/dosfs/followed_folders.h"
 #include "platform/seqcmd/commands.h"
 #include "platform/sys/calls.h"
 #include "tests/support/temp_dir.h"
@@ -169,6 +170,73 @@ TEST_F(CommandFaults, OneCopyLooksAtEachNameOnceAndAtNoHiddenName) {
     EXPECT_EQ(counted_copy({"/Y", "SRC.TGA", "NEW.TGA"}), 0);
     EXPECT_GT(looks.hidden, 0);
     EXPECT_EQ(read_file(dir_ / "NEW.TGA"), std::string(200000, 's'));
+}
+
+// ---- A resident interpreter's COPY in the folder it follows: what the
+// folder is and which names it holds come from its view, so that a frame
+// costs the calls of the copy itself and no look at the folder or at
+// either name before the copy opens the source.
+
+struct FolderCalls {
+    int folder_opens = 0;  // the folder opened to be looked at or read
+    int file_system_looks = 0;
+    int flag_looks = 0;
+    int stop_looks = 0;
+};
+FolderCalls folder_calls;
+
+int folder_counted_openat(int dir, const char* path, int flags, mode_t mode) {
+    // An unnamed file is made with O_DIRECTORY among its flags: no look.
+    if ((flags & O_DIRECTORY) && (flags & O_TMPFILE) != O_TMPFILE) ++folder_calls.folder_opens;
+    return counted_openat(dir, path, flags, mode);
+}
+int counted_fstatfs(int fd, struct statfs* st) {
+    ++folder_calls.file_system_looks;
+    return below->fstatfs(fd, st);
+}
+int counted_ioctl(int fd, unsigned long request, void* argument) {
+    ++folder_calls.flag_looks;
+    return below->ioctl(fd, request, argument);
+}
+int counted_sigpending(sigset_t* set) {
+    ++folder_calls.stop_looks;
+    return below->sigpending(set);
+}
+
+int followed_copy(const seqcmd::Words& args) {
+    InjectedFaults injected;
+    below = &sys::calls();
+    sys::Calls table = sys::calls();
+    table.openat = folder_counted_openat;
+    table.fstatat = counted_fstatat;
+    table.linkat = counted_linkat;
+    table.fstatfs = counted_fstatfs;
+    table.ioctl = counted_ioctl;
+    table.sigpending = counted_sigpending;
+    sys::ScopedCalls counting(table);
+    looks = {};
+    folder_calls = {};
+    return seqcmd::copy_command(args);
+}
+
+TEST_F(CommandFaults, ACopyInAFollowedFolderLooksOnlyAtWhatItCopies) {
+    const dosfs::FollowedFolders followed;
+    EXPECT_EQ(followed_copy({"SRC.TGA", "FIRST.TGA"}), 0);  // the view is made
+    EXPECT_GT(folder_calls.folder_opens, 0);
+
+    EXPECT_EQ(followed_copy({"SRC.TGA", "NEW.TGA"}), 0);
+    EXPECT_EQ(looks.by_name, (std::map<std::string, int>{{"SRC.TGA", 1}})) << "the source's open, nothing else";
+    EXPECT_EQ(folder_calls.folder_opens, 0);
+    EXPECT_EQ(folder_calls.file_system_looks, 0);
+    EXPECT_EQ(folder_calls.flag_looks, 0);
+    EXPECT_EQ(folder_calls.stop_looks, 1) << "a frame is copied in one call";
+    EXPECT_EQ(read_file(dir_ / "NEW.TGA"), std::string(200000, 's'));
+
+    // An existing target, found in the view, is looked at for its status
+    // and kept.
+    EXPECT_EQ(followed_copy({"SRC.TGA", "new.tga"}), 3);
+    EXPECT_EQ(looks.by_name, (std::map<std::string, int>{{"SRC.TGA", 1}, {"NEW.TGA", 1}}));
+    EXPECT_THAT(faults.output, HasSubstr("File already exists - new.tga"));
 }
 
 struct RenameCase {

@@ -66,6 +66,25 @@ struct Packets {
     std::size_t pixels() const { return decoded.size() / pixel_bytes(); }
 };
 
+// Each call's pixels land in a block of their own with guard bytes behind
+// it: a call that writes past the pixels it was asked for changes them,
+// even where a later call would have written over those bytes.
+template <typename Read>
+Bytes read_in_calls(std::size_t total, std::size_t per_call, std::size_t pixel_size, Read read) {
+    constexpr std::size_t guard = 32;
+    Bytes out;
+    for (std::size_t done = 0; done < total;) {
+        const std::size_t n = std::min(per_call, total - done);
+        Bytes block(n * pixel_size + guard, 0xEE);
+        read(block.data(), n);
+        EXPECT_EQ(Bytes(block.end() - guard, block.end()), Bytes(guard, 0xEE))
+            << "written past pixels " << done << " to " << done + n - 1;
+        out.insert(out.end(), block.begin(), block.end() - guard);
+        done += n;
+    }
+    return out;
+}
+
 // Decodes all pixels, asking for `per_call` pixels at a time through a read
 // buffer of `buffer_size` bytes.
 Bytes decode(const Packets& p, std::size_t per_call, std::size_t buffer_size) {
@@ -74,17 +93,8 @@ Bytes decode(const Packets& p, std::size_t per_call, std::size_t buffer_size) {
     RleReader rle;
     EXPECT_EQ(rle.rle_open(reader, p.pixel, memory), 0);
     EXPECT_EQ(rle.buffer_size(), buffer_size);
-    Bytes out(p.decoded.size() + per_call * p.pixel_bytes(), 0xEE);
-    std::size_t done = 0;
-    while (done < p.pixels()) {
-        std::size_t n = std::min(per_call, p.pixels() - done);
-        rle.rle_read(out.data() + done * p.pixel_bytes(), n);
-        done += n;
-    }
-    EXPECT_EQ(Bytes(out.begin() + static_cast<std::ptrdiff_t>(p.decoded.size()), out.end()),
-              Bytes(per_call * p.pixel_bytes(), 0xEE))
-        << "written past the pixels";
-    out.resize(p.decoded.size());
+    Bytes out = read_in_calls(p.pixels(), per_call, p.pixel_bytes(),
+                              [&](std::uint8_t* to, std::size_t n) { rle.rle_read(to, n); });
     rle.rle_close();
     return out;
 }
@@ -116,17 +126,21 @@ std::vector<StreamCase> stream_cases() {
     // Runs are written in blocks that may reach past their end, but never
     // past what a call asks for: runs of every length up to some blocks,
     // ending at every distance from the end of a call.
-    for (int pixel = 1; pixel <= 4; ++pixel)
+    for (int pixel = 1; pixel <= 4; ++pixel) {
         add("runs of 1 to 70 pixels", pixel, [](Packets& p) {
             for (int n = 1; n <= 70; ++n) p.run(n, n);
         });
+        // With 129 pixels a call, the run of 128 ends the first call, with
+        // a whole raw packet's bytes still in the load behind it.
+        add("a run of 128 that ends a call", pixel, [](Packets& p) { p.run(1, 20).run(128, 21).raw(128, 22); });
+    }
     return cases;
 }
 
 TEST(RleReader, PacketsAcrossLinesAndLoadsDecodeExactly) {
     for (const StreamCase& c : stream_cases()) {
         for (std::size_t buffer : {std::size_t{128}, std::size_t{8192}}) {
-            for (std::size_t per_call : {1u, 7u, 100u, 128u, 1000u}) {
+            for (std::size_t per_call : {1u, 7u, 100u, 128u, 129u, 1000u}) {
                 SCOPED_TRACE(testing::Message() << c.what << ", buffer " << buffer << ", "
                                                 << per_call << " pixels per call");
                 EXPECT_EQ(decode(c.packets, per_call, buffer), c.packets.decoded);
@@ -161,25 +175,15 @@ std::vector<StreamCase> layouts_for(int pixel) {
 }
 
 // The pixels converted as they are decoded, `per_call` at a time, with
-// `extra` pixels asked for past the end of the data; writing beyond
-// count * to_size bytes shows as a changed guard byte.
+// `extra` pixels asked for past the end of the data.
 Bytes decode_converted(const Packets& p, std::size_t extra, std::size_t per_call, std::size_t buffer_size,
                        int to_size, bool grey_alpha) {
     MemoryReader reader(p.encoded);
     TestAllocator memory(larger_than(buffer_size));
     RleReader rle;
     EXPECT_EQ(rle.rle_open(reader, p.pixel, memory), 0);
-    const std::size_t total = p.pixels() + extra;
-    const auto to = static_cast<std::size_t>(to_size);
-    Bytes out(total * to + 16, 0xEE);
-    for (std::size_t done = 0; done < total;) {
-        std::size_t n = std::min(per_call, total - done);
-        rle.rle_read_converted(out.data() + done * to, n, to_size, grey_alpha);
-        done += n;
-    }
-    EXPECT_EQ(Bytes(out.end() - 16, out.end()), Bytes(16, 0xEE)) << "written past the pixels";
-    out.resize(total * to);
-    return out;
+    return read_in_calls(p.pixels() + extra, per_call, static_cast<std::size_t>(to_size),
+                         [&](std::uint8_t* to, std::size_t n) { rle.rle_read_converted(to, n, to_size, grey_alpha); });
 }
 
 // One pass gives byte for byte what decoding and then converting in place
@@ -210,7 +214,7 @@ TEST(RleReader, ConvertingWhileDecodingMatchesDecodingThenConverting) {
                     convert_pixels(expected, total, from, t.to);
                 expected.resize(total * static_cast<std::size_t>(t.to));
                 for (std::size_t buffer : {std::size_t{128}, std::size_t{8192}}) {
-                    for (std::size_t per_call : {1u, 7u, 100u, 1000u}) {
+                    for (std::size_t per_call : {1u, 7u, 100u, 128u, 129u, 1000u}) {
                         SCOPED_TRACE(testing::Message() << c.what << ", " << from << " to " << t.to
                                                         << (t.grey_alpha ? " grey with alpha" : "") << ", buffer "
                                                         << buffer << ", " << per_call << " per call");
