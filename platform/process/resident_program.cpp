@@ -14,7 +14,6 @@
 #include "platform/sys/files.h"
 #include "platform/sys/processes.h"
 #include "platform/sys/processors.h"
-#include "platform/sys/sockets.h"
 
 extern char** environ;
 
@@ -45,8 +44,9 @@ SpawnResult::Outcome ResidentProgram::start(const std::string& path, char* const
     // The program gets the processors this one was allowed, not the one
     // it keeps to with the program it replaces.
     pin_.release();
-    std::string argv0 = path, word(resident_switch), number = std::to_string(ends->child.get());
-    char* argv[] = {argv0.data(), word.data(), number.data(), nullptr};
+    std::string argv0 = path, word(resident_switch), in = std::to_string(ends->child.in.get()),
+                out = std::to_string(ends->child.out.get());
+    char* argv[] = {argv0.data(), word.data(), in.data(), out.data(), nullptr};
     const auto child = sys::spawn_child(argv0.c_str(), argv, envp ? envp : environ, detail::child_default_signals());
     if (!child) return detail::outcome_of_start_error(child.error().code());
     child_ = *child;
@@ -60,7 +60,7 @@ void ResidentProgram::share_processor() {
     if (!here) return;
     const std::string message = processor_message + std::to_string(*here);
     // Unanswered; one the program never gets only costs time.
-    if (sys::send_all(channel_.get(), bytes_of(message))) (void)pin_.hold(*here);
+    if (sys::send_message(channel_.out.get(), bytes_of(message))) (void)pin_.hold(*here);
 }
 
 SpawnResult ResidentProgram::reap() {
@@ -81,14 +81,14 @@ SpawnResult ResidentProgram::run_line(const std::string& path, std::string_view 
                 return refused;
             }
         }
-        if (sys::send_all(channel_.get(), bytes_of(message))) break;
+        if (sys::send_message(channel_.out.get(), bytes_of(message))) break;
         // Gone before it got the line (killed while it waited): the line
         // has not run, so a fresh start carries it out, once.
         (void)reap();
         if (attempt > 0) return {SpawnResult::Outcome::end_unknown, 0};
     }
     std::byte reply[largest_message];
-    const auto got = sys::receive_some(channel_.get(), reply);
+    const auto got = sys::receive_message(channel_.in.get(), reply);
     // No answer: the program ended while it carried out the line (a signal,
     // Ctrl+C among them), and how it ended is the line's status.
     if (!got || *got == 0) return reap();

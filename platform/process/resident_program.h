@@ -15,12 +15,13 @@
 
 #include "platform/process/process_start.h"
 #include "platform/process/processor_pin.h"
-#include "platform/sys/fd.h"
+#include "platform/sys/channel.h"
 
 namespace seq {
 
-// The word that tells seqcmd to serve lines over the descriptor whose
-// number follows it, instead of running one "/C" line.
+// The word that tells seqcmd to serve lines over the channel whose two
+// descriptors' numbers follow it (the one it reads lines from, the one it
+// writes statuses to), instead of running one "/C" line.
 inline constexpr std::string_view resident_switch = "/R";
 
 // The channel's messages: a line is 'L' and its characters (so that the
@@ -42,7 +43,7 @@ public:
     // Ends the program (the channel closed is its sign to end) and waits.
     ~ResidentProgram();
 
-    // Runs one line, starting `path` first (with argv {path, "/R", fd})
+    // Runs one line, starting `path` first (with argv {path, "/R", in, out})
     // when it is not running. The program's status for the line: what a
     // start of it per line would have given. A program that ends while it
     // carries out the line gives the status it ended with (128 + signal),
@@ -61,7 +62,7 @@ private:
     // Both on the processor this process ran on at the start.
     void share_processor();
 
-    sys::Fd channel_;
+    sys::ChannelEnd channel_;
     pid_t child_ = -1;
     ProcessorPin pin_;
 };

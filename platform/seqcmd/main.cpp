@@ -76,14 +76,14 @@ Every character is literal: there is no redirection, no pipe, no variable
 and no batch file. Names are found ignoring case, and new names take the
 upper-case DOS form; see frame-names(7).
 
-A tool's whole run: seqcmd /R FD, which the tools start themselves when
-seqcmd is their interpreter (COMSPEC unset, or naming this very file). It
-takes the run's command lines one at a time over the tool's descriptor FD
-and carries out each exactly as seqcmd /C would (the same screens,
+A tool's whole run: seqcmd /R IN OUT, which the tools start themselves
+when seqcmd is their interpreter (COMSPEC unset, or naming this very file).
+It takes the run's command lines one at a time from the tool's descriptor
+IN and carries out each exactly as seqcmd /C would (the same screens,
 questions and statuses, Ctrl+C the same stop), then sends its exit status
-back; a program of a line is started as its child (with every processor
+back over OUT; a program of a line is started as its child (with every processor
 seqcmd was started with: between lines seqcmd keeps to the tool's). It
-ends when the tool closes FD. SEQ_INTERPRETER_PER_LINE=1 in a tool's environment makes the
+ends when the tool closes IN. SEQ_INTERPRETER_PER_LINE=1 in a tool's environment makes the
 tool start seqcmd /C once per line instead (for benchmarks and tests).
 
 Example:
@@ -98,7 +98,7 @@ Environment:
 Exit codes:
   0    the command did what was asked (for a program: its own exit code)
   1    the command failed (missing source, refused target, bad name, ...)
-  2    seqcmd was started without /C (or /R FD) or with an option it does
+  2    seqcmd was started without /C (or /R IN OUT) or with an option it does
        not take
   3    COPY kept an existing DST because replacing it was not allowed
   4    COPY refused to replace a read-only DST although /Y allowed it
@@ -142,12 +142,14 @@ int main(int argc, char** argv) {
         return *seq::answer_standard_option(first, program);
     }
     if (same_word(argv[1], seq::resident_switch)) {
-        int fd = -1;
-        if (argc != 3 || !parse_descriptor(argv[2], fd)) return seq::refuse_argument(argv[argc > 2 ? 2 : 1], program);
+        int in = -1, out = -1;
+        if (argc != 4 || !parse_descriptor(argv[2], in))
+            return seq::refuse_argument(argv[argc > 2 ? 2 : 1], program);
+        if (!parse_descriptor(argv[3], out)) return seq::refuse_argument(argv[3], program);
         const auto viewer = viewer_in_process();
-        const int status = serve_lines(fd, viewer ? &*viewer : nullptr);
+        const int status = serve_lines(in, out, viewer ? &*viewer : nullptr);
         if (status == seq::usage_exit_code)
-            complain("seqcmd: /R wants the descriptor of a tool's channel (see 'seqcmd --help')");
+            complain("seqcmd: /R wants the two descriptors of a tool's channel (see 'seqcmd --help')");
         return status;
     }
     if (!same_word(argv[1], "/C")) return seq::refuse_argument(argv[1], program);

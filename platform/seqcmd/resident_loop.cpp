@@ -17,7 +17,6 @@
 #include "platform/sys/channel.h"
 #include "platform/sys/files.h"
 #include "platform/sys/signals.h"
-#include "platform/sys/sockets.h"
 
 namespace seq::seqcmd {
 
@@ -39,11 +38,13 @@ std::optional<int> processor_of(std::string_view digits) {
 
 }  // namespace
 
-int serve_lines(int fd, const InProcessProgram* in_process) {
-    const auto st = sys::fstat(fd);
-    if (!st || !S_ISSOCK(st->st_mode)) return 2;
-    // The programs it starts (PICLOAD) have no business with the channel.
-    (void)sys::keep_from_children(fd);
+int serve_lines(int in, int out, const InProcessProgram* in_process) {
+    for (const int fd : {in, out}) {
+        const auto st = sys::fstat(fd);
+        if (!st || !S_ISFIFO(st->st_mode)) return 2;
+        // The programs it starts (PICLOAD) have no business with the channel.
+        (void)sys::keep_from_children(fd);
+    }
     const auto line_mask = sys::block_signals(ending_signals());
     if (!line_mask) return 2;
 
@@ -53,7 +54,7 @@ int serve_lines(int fd, const InProcessProgram* in_process) {
     ProcessorPin pin;
     std::byte message[largest_message];
     for (;;) {
-        const auto got = sys::receive_some(fd, message);
+        const auto got = sys::receive_message(in, message);
         if (!got || *got == 0) return 0;
         const auto* text = reinterpret_cast<const char*>(message);
         if (text[0] == processor_message) {
@@ -69,7 +70,7 @@ int serve_lines(int fd, const InProcessProgram* in_process) {
         (void)sys::block_signals(ending_signals());
 
         const std::string reply = std::to_string(status);
-        if (!sys::send_all(fd, std::as_bytes(std::span(reply.data(), reply.size())))) return 0;
+        if (!sys::send_message(out, std::as_bytes(std::span(reply.data(), reply.size())))) return 0;
     }
 }
 

@@ -1,5 +1,5 @@
 // seqcmd resident: the lines of a whole tool run, one at a time, over a
-// channel the tool started it with (seqcmd /R FD), each carried out exactly
+// channel the tool started it with (seqcmd /R IN OUT), each carried out exactly
 // as seqcmd /C LINE would carry it out, its exit status sent back.
 //
 // Between lines the ending signals (Ctrl+C, SIGQUIT, SIGTERM, SIGHUP) are
@@ -17,8 +17,8 @@
 namespace seq::seqcmd {
 
 // The exit status of the resident seqcmd: 0 when the tool closed the
-// channel, 2 when `fd` is no channel. A line's program that is
-// `in_process` runs in seqcmd's own process.
-int serve_lines(int fd, const InProcessProgram* in_process = nullptr);
+// channel, 2 when `in` (the lines) and `out` (the statuses) are no channel.
+// A line's program that is `in_process` runs in seqcmd's own process.
+int serve_lines(int in, int out, const InProcessProgram* in_process = nullptr);
 
 }  // namespace seq::seqcmd

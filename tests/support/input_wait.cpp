@@ -54,11 +54,29 @@ bool read_stat(const std::string& pid, char& state, long& group) {
     return std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &group) == 3;
 }
 
-// /proc/<pid>/syscall names the call a blocked process sleeps in.
+// Whether descriptor `fd` of process `pid` is a terminal.
+bool is_terminal(const std::string& pid, unsigned long fd) {
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink("/proc/" + pid + "/fd/" + std::to_string(fd), ec);
+    if (ec) return false;
+    const std::string path = target.string();
+    return path.starts_with("/dev/pts/") || path.starts_with("/dev/tty") || path == "/dev/console";
+}
+
+// /proc/<pid>/syscall names the call a blocked process sleeps in, and its
+// arguments. A read counts only on a terminal: a resident interpreter that
+// waits for its tool's next line reads a pipe, and is not waiting for a key.
 bool sleeps_in_input_wait(const std::string& pid) {
     std::ifstream in("/proc/" + pid + "/syscall");
     long call = -1;
-    return (in >> call) && is_input_wait(call);
+    if (!(in >> call) || !is_input_wait(call)) return false;
+#ifdef SYS_read
+    if (call == SYS_read) {
+        std::string fd;
+        return (in >> fd) && is_terminal(pid, std::stoul(fd, nullptr, 16));
+    }
+#endif
+    return true;
 }
 
 }  // namespace
