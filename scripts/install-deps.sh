@@ -10,7 +10,7 @@
 # automatic update), it waits for it, up to 15 minutes.
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config scdoc libmicrohttpd-dev libspng-dev libdeflate-dev)
+build_packages=(cmake g++ make pkg-config scdoc libmicrohttpd-dev libspng-dev libdeflate-dev libisal-dev)
 test_packages=(libcpp-httplib-dev libgtest-dev libvterm-dev imagemagick python3 python3-pil ffmpeg chromium nodejs npm man-db groff-base dpkg-dev lintian bash-completion curl git)
 demo_packages=(curl)
 bench_packages=(libbenchmark-dev libstb-dev hyperfine ffmpeg imagemagick gnuplot-nox time strace python3-pil mmv rename musl-tools)

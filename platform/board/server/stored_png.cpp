@@ -1,5 +1,6 @@
 #include "platform/board/server/stored_png.h"
 
+#include <isa-l/crc.h>
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -18,12 +19,14 @@ void put_u32(std::uint8_t* at, std::uint32_t v) {
 }
 
 // Closes the chunk at `at` with `length` bytes of data already in place:
-// its length and type before them, its CRC (libdeflate's: several times as
-// fast as zlib's here) after. The end of the chunk.
+// its length and type before them, its CRC after (ISA-L's, the same CRC
+// as zlib's, in less than half of libdeflate's time on a row here: the
+// checksums of every row of every picture are most of what the snapshot
+// costs the drawing thread). The end of the chunk.
 std::uint8_t* close_chunk(std::uint8_t* at, const char (&type)[5], std::size_t length) {
     put_u32(at, static_cast<std::uint32_t>(length));
     std::memcpy(at + 4, type, 4);
-    put_u32(at + 8 + length, libdeflate_crc32(0, at + 4, 4 + length));
+    put_u32(at + 8 + length, crc32_gzip_refl(0, at + 4, 4 + length));
     return at + 12 + length;
 }
 
