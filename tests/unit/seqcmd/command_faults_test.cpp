@@ -239,6 +239,34 @@ TEST_F(CommandFaults, ACopyInAFollowedFolderLooksOnlyAtWhatItCopies) {
     EXPECT_THAT(faults.output, HasSubstr("File already exists - new.tga"));
 }
 
+// A REN there: the old name found and the new one found free in the view,
+// so that the rename itself is the line's only look at either name.
+TEST_F(CommandFaults, ARenInAFollowedFolderLooksAtNoNameBeforeTheRename) {
+    const dosfs::FollowedFolders followed;
+    EXPECT_EQ(followed_copy({"SRC.TGA", "FIRST.TGA"}), 0);  // the view is made
+    sys::Calls table = sys::calls();
+    below = &sys::calls();
+    table.openat = folder_counted_openat;
+    table.fstatat = counted_fstatat;
+    table.fstatfs = counted_fstatfs;
+    table.ioctl = counted_ioctl;
+    {
+        sys::ScopedCalls counting(table);
+        looks = {};
+        folder_calls = {};
+        EXPECT_EQ(seqcmd::rename_command({"FIRST.TGA", "SECOND.TGA"}), 0);
+    }
+    EXPECT_EQ(looks.by_name, (std::map<std::string, int>{})) << "no look at FIRST.TGA or SECOND.TGA";
+    EXPECT_EQ(folder_calls.folder_opens, 0);
+    EXPECT_EQ(folder_calls.file_system_looks, 0);
+    EXPECT_EQ(list_dir(dir_.path()), (std::vector<std::string>{"DISK", "SECOND.TGA", "SRC.TGA"}));
+
+    // A twin made meanwhile by another program is seen: the name is taken.
+    write_file(dir_ / "third.tga", "another program's");
+    EXPECT_EQ(rename({"SECOND.TGA", "THIRD.TGA"}, [] {}), 1);
+    EXPECT_THAT(faults.output, HasSubstr("Duplicate file name - THIRD.TGA"));
+}
+
 struct RenameCase {
     const char* name;
     std::function<void()> inject;
