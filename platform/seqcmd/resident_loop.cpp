@@ -22,10 +22,13 @@ namespace seq::seqcmd {
 
 namespace {
 
-sigset_t ending_signals() {
+// Held between lines: the ending signals, and SIGPIPE, so that a status
+// written to a tool that has gone is EPIPE (and seqcmd ends, as when the
+// tool closes the channel).
+sigset_t held_between_lines() {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&set, s);
     return set;
 }
 
@@ -45,7 +48,7 @@ int serve_lines(int in, int out, const InProcessProgram* in_process) {
         // The programs it starts (PICLOAD) have no business with the channel.
         (void)sys::keep_from_children(fd);
     }
-    const auto line_mask = sys::block_signals(ending_signals());
+    const auto line_mask = sys::block_signals(held_between_lines());
     if (!line_mask) return 2;
 
     // The one thing a line leaves for the next: what the folders hold,
@@ -67,10 +70,11 @@ int serve_lines(int in, int out, const InProcessProgram* in_process) {
 
         (void)sys::set_signal_mask(*line_mask);
         const int status = run_line(line, ProgramStart::as_child, in_process, &pin);
-        (void)sys::block_signals(ending_signals());
+        (void)sys::block_signals(held_between_lines());
 
         const std::string reply = std::to_string(status);
-        if (!sys::send_message(out, std::as_bytes(std::span(reply.data(), reply.size())))) return 0;
+        const auto reply_bytes = std::as_bytes(std::span(reply.data(), reply.size()));
+        if (!sys::send_message(out, reply_bytes, sys::PipeSignal::held_by_caller)) return 0;
     }
 }
 

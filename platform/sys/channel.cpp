@@ -44,21 +44,32 @@ Result<ChannelEnds> channel_pair() {
     return pair;
 }
 
-Result<void> send_message(int fd, std::span<const std::byte> message) {
-    if (message.size() > largest_channel_message) return Error(EMSGSIZE, "write");
-    // SIGPIPE is held for the write: a side that has gone is EPIPE, and the
-    // signal the write raised for it is dropped, unless the caller held
-    // SIGPIPE itself.
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    const auto mask = block_signals(pipe_signal);
+namespace {
+
+Result<void> write_message(int fd, std::span<const std::byte> message) {
     ssize_t written;
     do {
         written = calls().write(fd, message.data(), message.size());
     } while (written < 0 && errno == EINTR);
-    const int error = errno;
-    if (written < 0 && error == EPIPE && mask && sigismember(&*mask, SIGPIPE) == 0) {
+    if (written < 0) return last_error("write");
+    if (static_cast<std::size_t>(written) != message.size()) return Error(EIO, "write");
+    return {};
+}
+
+}  // namespace
+
+Result<void> send_message(int fd, std::span<const std::byte> message, PipeSignal pipe_signal) {
+    if (message.size() > largest_channel_message) return Error(EMSGSIZE, "write");
+    if (pipe_signal == PipeSignal::held_by_caller) return write_message(fd, message);
+    // SIGPIPE is held for the write: a side that has gone is EPIPE, and the
+    // signal the write raised for it is dropped, unless the caller held
+    // SIGPIPE itself.
+    sigset_t pipe_alone;
+    sigemptyset(&pipe_alone);
+    sigaddset(&pipe_alone, SIGPIPE);
+    const auto mask = block_signals(pipe_alone);
+    const auto written = write_message(fd, message);
+    if (!written && written.error().is(EPIPE) && mask && sigismember(&*mask, SIGPIPE) == 0) {
         // A signal pending while its action is to ignore it is dropped.
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
@@ -66,9 +77,7 @@ Result<void> send_message(int fd, std::span<const std::byte> message) {
         if (const auto before = set_signal_action(SIGPIPE, ignore)) (void)set_signal_action(SIGPIPE, *before);
     }
     if (mask) (void)set_signal_mask(*mask);
-    if (written < 0) return Error(error, "write");
-    if (static_cast<std::size_t>(written) != message.size()) return Error(EIO, "write");
-    return {};
+    return written;
 }
 
 Result<std::size_t> receive_message(int fd, std::span<std::byte> into) {

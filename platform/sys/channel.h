@@ -36,8 +36,11 @@ Result<ChannelEnds> channel_pair();
 inline constexpr std::size_t largest_channel_message = 4096;
 
 // Writes one message of at most largest_channel_message bytes, whole. An
-// other side that has gone is EPIPE, never SIGPIPE.
-Result<void> send_message(int fd, std::span<const std::byte> message);
+// other side that has gone is EPIPE, never SIGPIPE: the write holds it
+// (`hold`), or the caller holds it already and keeps a pending one to
+// itself (`held_by_caller`).
+enum class PipeSignal { hold, held_by_caller };
+Result<void> send_message(int fd, std::span<const std::byte> message, PipeSignal pipe_signal = PipeSignal::hold);
 // The next message (cut to `into`); 0 bytes when the other side has closed
 // its end or gone.
 Result<std::size_t> receive_message(int fd, std::span<std::byte> into);
