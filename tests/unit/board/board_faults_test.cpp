@@ -741,6 +741,34 @@ TEST(SnapshotWriter, ThePictureIsTheScreenAtTheTakeWhateverWasRenderedAhead) {
     }
 }
 
+// 4-byte pixels are rendered several at a time where the processor allows:
+// every pixel lands in its place, at every width around the steps of
+// those loops, and nothing is written past the row (the picture is one row,
+// its RGB exactly as long).
+TEST(SnapshotWriter, FourBytePixelsAreRenderedEachInItsPlaceAtAnyWidth) {
+    std::vector<int> widths;
+    for (int w = 1; w <= 40; ++w) widths.push_back(w);
+    widths.insert(widths.end(), {639, 640, 641});
+    for (const int w : widths) {
+        ScreenPicture picture;
+        picture.mode = {w, 1, 32};
+        for (int x = 0; x < w; ++x)
+            picture.pixels.insert(picture.pixels.end(), {static_cast<std::uint8_t>(3 * x), static_cast<std::uint8_t>(5 * x + 1),
+                                                         static_cast<std::uint8_t>(7 * x + 2), 0xEE});
+        std::vector<std::uint8_t> rgb;
+        render_rgb(picture, rgb);
+        ASSERT_EQ(rgb.size(), static_cast<std::size_t>(w) * 3);
+        int wrong = 0;
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = &rgb[static_cast<std::size_t>(x) * 3];
+            if (p[0] != static_cast<std::uint8_t>(7 * x + 2) || p[1] != static_cast<std::uint8_t>(5 * x + 1) ||
+                p[2] != static_cast<std::uint8_t>(3 * x))
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << "width " << w;
+    }
+}
+
 // The rows are written into the next picture's file as they are drawn; the
 // rows a picture leaves as they were are in its file all the same, from
 // the pictures before.
