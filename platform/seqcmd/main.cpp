@@ -81,10 +81,11 @@ when seqcmd is their interpreter (COMSPEC unset, or naming this very file).
 It takes the run's command lines one at a time from the tool's descriptor
 IN and carries out each exactly as seqcmd /C would (the same screens,
 questions and statuses, Ctrl+C the same stop), then sends its exit status
-back over OUT; a program of a line is started as its child (with every processor
-seqcmd was started with: between lines seqcmd keeps to the tool's). It
-ends when the tool closes IN. SEQ_INTERPRETER_PER_LINE=1 in a tool's environment makes the
-tool start seqcmd /C once per line instead (for benchmarks and tests).
+back over OUT; a program of a line is started as its child (with every
+processor seqcmd was started with: between lines seqcmd keeps to the
+tool's). It ends when the tool closes IN. SEQ_INTERPRETER_PER_LINE=1 in a
+tool's environment makes the tool start seqcmd /C once per line instead
+(for benchmarks and tests).
 
 Example:
   seqcmd /C COPY ABCD0007.TGA WXYZ0007.TGA
