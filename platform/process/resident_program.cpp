@@ -1,7 +1,6 @@
 #include "platform/process/resident_program.h"
 
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
