@@ -58,7 +58,10 @@ int serve_lines(int in, int out, const InProcessProgram* in_process) {
     std::byte message[largest_message];
     for (;;) {
         const auto got = sys::receive_message(in, message);
-        if (!got || *got == 0) return 0;
+        // The tool closing its end is the end of the run; a read that fails
+        // (`in` no end to read lines from) is no channel.
+        if (!got) return 2;
+        if (*got == 0) return 0;
         const auto* text = reinterpret_cast<const char*>(message);
         if (text[0] == processor_message) {
             if (const auto processor = processor_of(std::string_view(text + 1, *got - 1)))

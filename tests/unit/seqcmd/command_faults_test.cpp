@@ -4,6 +4,9 @@
 // status, and what is left in the folder. The same on real file systems
 // is in tests/e2e/faults (as root).
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +19,7 @@
 
 #include "platform/dosfs/followed_folders.h"
 #include "platform/seqcmd/commands.h"
+#include "platform/seqcmd/resident_loop.h"
 #include "platform/sys/calls.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -265,6 +269,22 @@ TEST_F(CommandFaults, ARenInAFollowedFolderLooksAtNoNameBeforeTheRename) {
     write_file(dir_ / "third.tga", "another program's");
     EXPECT_EQ(rename({"SECOND.TGA", "THIRD.TGA"}, [] {}), 1);
     EXPECT_THAT(faults.output, HasSubstr("Duplicate file name - THIRD.TGA"));
+}
+
+// seqcmd /R given the two ends of its channel the wrong way round reads
+// from an end made for writing: no channel, not a run that ended well.
+TEST(ResidentLoop, DescriptorsTheWrongWayRoundAreNoChannel) {
+    int lines[2], statuses[2];
+    ASSERT_EQ(::pipe(lines), 0);
+    ASSERT_EQ(::pipe(statuses), 0);
+    sigset_t before;
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+    EXPECT_EQ(seqcmd::serve_lines(lines[1], statuses[0]), 2);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::close(lines[1]);  // the tool's end closed: the run is over
+    EXPECT_EQ(seqcmd::serve_lines(lines[0], statuses[1]), 0);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    for (int fd : {lines[0], statuses[0], statuses[1]}) ::close(fd);
 }
 
 struct RenameCase {
