@@ -29,11 +29,8 @@ std::span<const std::byte> bytes_of(std::string_view text) {
 ResidentProgram::~ResidentProgram() { stop(); }
 
 void ResidentProgram::stop() {
-    if (!channel_) return;
-    channel_.reset();  // end of input: the program ends by itself
-    (void)sys::wait_for_child(child_);
-    child_ = -1;
-    pin_.release();
+    // The end of its input: the program ends by itself.
+    if (channel_) (void)reap();
 }
 
 SpawnResult::Outcome ResidentProgram::start(const std::string& path, char* const* envp) {
@@ -66,6 +63,8 @@ SpawnResult ResidentProgram::reap() {
     channel_.reset();
     const auto waited = sys::wait_for_child(child_);
     child_ = -1;
+    // Nothing left to take turns with.
+    pin_.release();
     return detail::result_of_wait(waited);
 }
 
