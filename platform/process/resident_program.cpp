@@ -26,6 +26,13 @@ std::span<const std::byte> bytes_of(std::string_view text) {
 
 }  // namespace
 
+std::optional<int> number_in_message(std::string_view text) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return number;
+}
+
 ResidentProgram::~ResidentProgram() { stop(); }
 
 void ResidentProgram::stop() {
@@ -90,15 +97,13 @@ SpawnResult ResidentProgram::run_line(const std::string& path, std::string_view 
     // No answer: the program ended while it carried out the line (a signal,
     // Ctrl+C among them), and how it ended is the line's status.
     if (!got || *got == 0) return reap();
-    const auto* text = reinterpret_cast<const char*>(reply);
-    int status = 0;
-    const auto [end, error] = std::from_chars(text, text + *got, status);
-    if (error != std::errc() || end != text + *got || status < 0 || status > 255) {
+    const auto status = number_in_message(std::string_view(reinterpret_cast<const char*>(reply), *got));
+    if (!status || *status < 0 || *status > 255) {
         // Garbage is no status: the program is not what it should be.
         stop();
         return {SpawnResult::Outcome::end_unknown, 0};
     }
-    return {SpawnResult::Outcome::ran, status};
+    return {SpawnResult::Outcome::ran, *status};
 }
 
 }  // namespace seq

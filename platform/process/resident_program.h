@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ inline constexpr std::string_view resident_switch = "/R";
 // (see processor_pin.h).
 inline constexpr char line_message = 'L';
 inline constexpr char processor_message = 'P';
+
+// The number a message carries (a status, a processor): decimal digits and
+// nothing else, or none.
+std::optional<int> number_in_message(std::string_view text);
 inline constexpr std::size_t largest_message = 256;
 
 class ResidentProgram {

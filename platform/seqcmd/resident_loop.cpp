@@ -3,9 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <charconv>
 #include <cstddef>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,13 +28,6 @@ sigset_t held_between_lines() {
     sigemptyset(&set);
     for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&set, s);
     return set;
-}
-
-std::optional<int> processor_of(std::string_view digits) {
-    int processor = -1;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), processor);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return processor;
 }
 
 }  // namespace
@@ -64,7 +55,7 @@ int serve_lines(int in, int out, const InProcessProgram* in_process) {
         if (*got == 0) return 0;
         const auto* text = reinterpret_cast<const char*>(message);
         if (text[0] == processor_message) {
-            if (const auto processor = processor_of(std::string_view(text + 1, *got - 1)))
+            if (const auto processor = number_in_message(std::string_view(text + 1, *got - 1)))
                 (void)pin.hold(*processor);
             continue;
         }
