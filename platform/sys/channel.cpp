@@ -16,11 +16,14 @@ static_assert(largest_channel_message <= PIPE_BUF, "a message must be one write 
 
 namespace {
 
-Result<void> leave_open_across_exec(int fd) {
+Result<void> set_close_on_exec(int fd, bool closed) {
     const int flags = calls().fcntl(fd, F_GETFD, 0);
-    if (flags < 0 || calls().fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC) != 0) return last_error("fcntl");
+    const int wanted = closed ? flags | FD_CLOEXEC : flags & ~FD_CLOEXEC;
+    if (flags < 0 || calls().fcntl(fd, F_SETFD, wanted) != 0) return last_error("fcntl");
     return {};
 }
+
+Result<void> leave_open_across_exec(int fd) { return set_close_on_exec(fd, false); }
 
 // A pipe made once per run and never faulted in tests: no slot in the call
 // table. O_DIRECT: every write of up to PIPE_BUF bytes is one packet, and
@@ -88,10 +91,6 @@ Result<std::size_t> receive_message(int fd, std::span<std::byte> into) {
     }
 }
 
-Result<void> keep_from_children(int fd) {
-    const int flags = calls().fcntl(fd, F_GETFD, 0);
-    if (flags < 0 || calls().fcntl(fd, F_SETFD, flags | FD_CLOEXEC) != 0) return last_error("fcntl");
-    return {};
-}
+Result<void> keep_from_children(int fd) { return set_close_on_exec(fd, true); }
 
 }  // namespace seq::sys
